@@ -1,0 +1,12 @@
+#include "Commands.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace korvane {
+
+void addCommands(CLI::App& app, CliContext& context) {
+    (void)app;
+    (void)context;
+}
+
+} // namespace korvane

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model/Enums.hpp"
+
+#include <optional>
+
+namespace korvane {
+
+// What the tray icon shows; derived by the store, never stored.
+struct IconState {
+    int count = 0;
+    std::optional<Severity> severity;
+    bool hasUndismissedCritical = false;
+
+    bool operator==(const IconState&) const = default;
+};
+
+} // namespace korvane

@@ -1,0 +1,264 @@
+#include "model/RecordJson.hpp"
+
+namespace korvane::RecordJson {
+
+namespace {
+
+Json timeJson(TimePoint t) {
+    return IsoDate::format(t);
+}
+
+TimePoint timeFrom(const Json& value, std::string_view key) {
+    const std::string text = JsonRead::asString(value, key);
+    const auto parsed = IsoDate::parse(text);
+    if (!parsed) {
+        throw DecodeError("\"" + std::string(key) + "\" is not a date of the form " +
+                          "2026-03-01T08:15:00Z: " + text);
+    }
+    return *parsed;
+}
+
+TimePoint requiredTime(const Json& object, std::string_view key) {
+    return timeFrom(JsonRead::field(object, key), key);
+}
+
+std::optional<TimePoint> optionalTime(const Json& object, std::string_view key) {
+    const Json* value = JsonRead::optionalField(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return timeFrom(*value, key);
+}
+
+Severity severityFrom(const Json& value, std::string_view key) {
+    if (!value.is_number_integer()) {
+        throw DecodeError("\"" + std::string(key) + "\" must be an integer from 0 to 3");
+    }
+    const auto severity = SeverityInfo::fromRaw(value.get<long long>());
+    if (!severity) {
+        throw DecodeError("\"" + std::string(key) + "\" must be an integer from 0 to 3");
+    }
+    return *severity;
+}
+
+template <typename T, typename Decode>
+std::vector<T> listFrom(const Json& value, std::string_view key, Decode decode) {
+    if (!value.is_array()) {
+        throw DecodeError("\"" + std::string(key) + "\" must be an array");
+    }
+    std::vector<T> list;
+    list.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        try {
+            list.push_back(decode(value[i]));
+        } catch (const DecodeError& error) {
+            throw DecodeError(std::string(key) + "[" + std::to_string(i) + "]: " + error.what());
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+Json toJson(const RawItem& item) {
+    Json meta = Json::object();
+    for (const auto& [key, value] : item.meta) {
+        meta[key] = value;
+    }
+    return Json{{"id", item.id},
+                {"sourceID", item.sourceID},
+                {"sourceName", item.sourceName},
+                {"tier", SourceTierInfo::rawValue(item.tier)},
+                {"title", item.title},
+                {"summary", item.summary},
+                {"url", item.url},
+                {"published", timeJson(item.published)},
+                {"meta", std::move(meta)}};
+}
+
+RawItem rawItemFromJson(const Json& json) {
+    JsonRead::object(json, "a raw item");
+    RawItem item;
+    item.id = JsonRead::string(json, "id");
+    item.sourceID = JsonRead::string(json, "sourceID");
+    item.sourceName = JsonRead::string(json, "sourceName");
+    const std::string tier = JsonRead::string(json, "tier");
+    const auto parsedTier = SourceTierInfo::fromRaw(tier);
+    if (!parsedTier) {
+        throw DecodeError("\"tier\" has an unknown value: " + tier);
+    }
+    item.tier = *parsedTier;
+    item.title = JsonRead::string(json, "title");
+    item.summary = JsonRead::string(json, "summary");
+    item.url = JsonRead::string(json, "url");
+    item.published = requiredTime(json, "published");
+    const Json& meta = JsonRead::field(json, "meta");
+    if (!meta.is_object()) {
+        throw DecodeError("\"meta\" must be an object of strings");
+    }
+    for (const auto& [key, value] : meta.items()) {
+        if (!value.is_string()) {
+            throw DecodeError("\"meta\" must be an object of strings");
+        }
+        item.meta.emplace(key, value.get<std::string>());
+    }
+    return item;
+}
+
+Json toJson(const ScoreLine& line) {
+    return Json{{"label", line.label}, {"points", line.points}};
+}
+
+ScoreLine scoreLineFromJson(const Json& json) {
+    JsonRead::object(json, "a score line");
+    return ScoreLine{JsonRead::string(json, "label"), JsonRead::number(json, "points")};
+}
+
+Json toJson(const ScoreBreakdown& breakdown) {
+    Json lines = Json::array();
+    for (const auto& line : breakdown.lines) {
+        lines.push_back(toJson(line));
+    }
+    return Json{{"lines", std::move(lines)},
+                {"subtotal", breakdown.subtotal},
+                {"confirmationMultiplier", breakdown.confirmationMultiplier},
+                {"geoMultiplier", breakdown.geoMultiplier},
+                {"floors", breakdown.floors},
+                {"caps", breakdown.caps},
+                {"total", breakdown.total},
+                {"severity", SeverityInfo::rawValue(breakdown.severity)},
+                {"whyLine", breakdown.whyLine}};
+}
+
+ScoreBreakdown breakdownFromJson(const Json& json) {
+    JsonRead::object(json, "a score breakdown");
+    ScoreBreakdown breakdown;
+    breakdown.lines =
+        listFrom<ScoreLine>(JsonRead::field(json, "lines"), "lines", scoreLineFromJson);
+    breakdown.subtotal = JsonRead::number(json, "subtotal");
+    breakdown.confirmationMultiplier = JsonRead::number(json, "confirmationMultiplier");
+    breakdown.geoMultiplier = JsonRead::number(json, "geoMultiplier");
+    breakdown.floors = JsonRead::stringList(json, "floors");
+    breakdown.caps = JsonRead::stringList(json, "caps");
+    breakdown.total = JsonRead::number(json, "total");
+    breakdown.severity = severityFrom(JsonRead::field(json, "severity"), "severity");
+    breakdown.whyLine = JsonRead::string(json, "whyLine");
+    return breakdown;
+}
+
+Json toJson(const CyberEvent& event) {
+    Json json{{"id", event.id},
+              {"headline", event.headline},
+              {"summary", event.summary},
+              {"url", event.url},
+              {"sources", toJson(event.sources)},
+              {"firstSeen", timeJson(event.firstSeen)},
+              {"lastUpdated", timeJson(event.lastUpdated)},
+              {"raisedAt", timeJson(event.raisedAt)},
+              {"confirmation", ConfirmationInfo::rawValue(event.confirmation)},
+              {"breakdown", toJson(event.breakdown)},
+              {"dismissed", event.dismissed},
+              {"notified", event.notified}};
+    if (event.country) {
+        json["country"] = *event.country;
+    }
+    if (event.dismissedAt) {
+        json["dismissedAt"] = timeJson(*event.dismissedAt);
+    }
+    if (event.lastReminderAt) {
+        json["lastReminderAt"] = timeJson(*event.lastReminderAt);
+    }
+    if (event.notifiedSeverity) {
+        json["notifiedSeverity"] = SeverityInfo::rawValue(*event.notifiedSeverity);
+    }
+    return json;
+}
+
+CyberEvent eventFromJson(const Json& json) {
+    JsonRead::object(json, "an incident");
+    CyberEvent event;
+    event.id = JsonRead::string(json, "id");
+    event.headline = JsonRead::string(json, "headline");
+    event.summary = JsonRead::string(json, "summary");
+    event.url = JsonRead::string(json, "url");
+    event.sources = listFrom<RawItem>(JsonRead::field(json, "sources"), "sources", rawItemFromJson);
+    event.firstSeen = requiredTime(json, "firstSeen");
+    event.lastUpdated = requiredTime(json, "lastUpdated");
+    event.raisedAt = requiredTime(json, "raisedAt");
+    if (const Json* country = JsonRead::optionalField(json, "country")) {
+        event.country = JsonRead::asString(*country, "country");
+    }
+    const std::string confirmation = JsonRead::string(json, "confirmation");
+    const auto parsedConfirmation = ConfirmationInfo::fromRaw(confirmation);
+    if (!parsedConfirmation) {
+        throw DecodeError("\"confirmation\" has an unknown value: " + confirmation);
+    }
+    event.confirmation = *parsedConfirmation;
+    try {
+        event.breakdown = breakdownFromJson(JsonRead::field(json, "breakdown"));
+    } catch (const DecodeError& error) {
+        throw DecodeError(std::string("breakdown: ") + error.what());
+    }
+    event.dismissed = JsonRead::boolean(json, "dismissed");
+    event.dismissedAt = optionalTime(json, "dismissedAt");
+    event.lastReminderAt = optionalTime(json, "lastReminderAt");
+    event.notified = JsonRead::boolean(json, "notified");
+    if (const Json* severity = JsonRead::optionalField(json, "notifiedSeverity")) {
+        event.notifiedSeverity = severityFrom(*severity, "notifiedSeverity");
+    }
+    return event;
+}
+
+Json toJson(const SourceStatus& status) {
+    Json json{{"id", status.id},
+              {"name", status.name},
+              {"ok", status.ok},
+              {"itemCount", status.itemCount}};
+    if (status.lastError) {
+        json["lastError"] = *status.lastError;
+    }
+    if (status.lastFetched) {
+        json["lastFetched"] = timeJson(*status.lastFetched);
+    }
+    return json;
+}
+
+SourceStatus statusFromJson(const Json& json) {
+    JsonRead::object(json, "a source status");
+    SourceStatus status;
+    status.id = JsonRead::string(json, "id");
+    status.name = JsonRead::string(json, "name");
+    status.ok = JsonRead::boolean(json, "ok");
+    if (const Json* error = JsonRead::optionalField(json, "lastError")) {
+        status.lastError = JsonRead::asString(*error, "lastError");
+    }
+    status.lastFetched = optionalTime(json, "lastFetched");
+    status.itemCount = JsonRead::integer(json, "itemCount");
+    return status;
+}
+
+Json toJson(const std::vector<RawItem>& items) {
+    Json json = Json::array();
+    for (const auto& item : items) {
+        json.push_back(toJson(item));
+    }
+    return json;
+}
+
+Json toJson(const std::vector<CyberEvent>& events) {
+    Json json = Json::array();
+    for (const auto& event : events) {
+        json.push_back(toJson(event));
+    }
+    return json;
+}
+
+std::vector<RawItem> rawItemsFromJson(const Json& json) {
+    return listFrom<RawItem>(json, "items", rawItemFromJson);
+}
+
+std::vector<CyberEvent> eventsFromJson(const Json& json) {
+    return listFrom<CyberEvent>(json, "events", eventFromJson);
+}
+
+} // namespace korvane::RecordJson

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/Time.hpp"
+
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// The health of one source after the latest scan.
+struct SourceStatus {
+    std::string id;
+    std::string name;
+    bool ok = false;
+    std::optional<std::string> lastError;
+    std::optional<TimePoint> lastFetched;
+    long long itemCount = 0;
+
+    bool operator==(const SourceStatus&) const = default;
+};
+
+} // namespace korvane

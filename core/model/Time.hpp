@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+using TimePoint = std::chrono::system_clock::time_point;
+using Seconds = std::chrono::duration<double>;
+
+// Seconds since 1970 as a double, the unit the scoring and expiry rules are written in.
+double secondsSinceEpoch(TimePoint t);
+TimePoint fromSecondsSinceEpoch(double seconds);
+// b - a in seconds.
+double secondsBetween(TimePoint a, TimePoint b);
+TimePoint floorToSecond(TimePoint t);
+// A proleptic Gregorian civil date and time in UTC; no validation beyond what the types hold.
+TimePoint utcTime(int year, unsigned month, unsigned day, int hour = 0, int minute = 0,
+                  int second = 0);
+
+// The events file's date form: "2026-03-01T08:15:00Z", UTC, whole seconds.
+namespace IsoDate {
+std::string format(TimePoint t);
+// Strict: exactly YYYY-MM-DDTHH:MM:SSZ with a valid calendar date; anything else is absent.
+std::optional<TimePoint> parse(std::string_view text);
+} // namespace IsoDate
+
+} // namespace korvane

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Starts KorvaneDock from a build folder: the tray app when a display is available, else the CLI.
+set -euo pipefail
+build="${1:-build}"
+bin="$build/bin"
+if [ -x "$bin/korvanedock" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    exec "$bin/korvanedock"
+fi
+exec "$bin/korvane" resources

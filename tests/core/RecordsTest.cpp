@@ -1,0 +1,142 @@
+#include "model/RecordJson.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+
+namespace {
+
+RawItem sampleItem(std::string id, std::string sourceName) {
+    return RawItem{std::move(id),
+                   "src",
+                   std::move(sourceName),
+                   SourceTier::press,
+                   "Title",
+                   "",
+                   "https://example.com",
+                   utcTime(2026, 3, 1, 8, 15),
+                   {{"cve", "CVE-2026-1"}}};
+}
+
+CyberEvent sampleEvent() {
+    CyberEvent event;
+    event.id = "ent:acme";
+    event.headline = "Acme breached";
+    event.summary = "Summary";
+    event.url = "https://example.com/a";
+    event.sources = {sampleItem("a", "B"), sampleItem("b", "A"), sampleItem("c", "B")};
+    event.firstSeen = utcTime(2026, 3, 1, 8, 0);
+    event.lastUpdated = utcTime(2026, 3, 1, 9, 0);
+    event.raisedAt = utcTime(2026, 3, 1, 9, 0);
+    event.confirmation = Confirmation::reported;
+    event.breakdown.lines = {{"Event: Data breach", 40}};
+    event.breakdown.severity = Severity::high;
+    return event;
+}
+
+} // namespace
+
+TEST(SeverityTest, fromScoreUsesInclusiveLowerBounds) {
+    const std::vector<std::pair<double, Severity>> cases = {
+        {80, Severity::critical}, {79.999, Severity::high},     {60, Severity::high},
+        {59.9, Severity::medium}, {35, Severity::medium},       {34.99, Severity::low},
+        {-5, Severity::low},      {std::nan(""), Severity::low}};
+    for (const auto& [score, expected] : cases) {
+        EXPECT_EQ(SeverityInfo::fromScore(score), expected) << score;
+    }
+}
+
+TEST(SeverityTest, labelsAndOrder) {
+    EXPECT_EQ(SeverityInfo::label(Severity::medium), "Medium");
+    EXPECT_LT(Severity::low, Severity::critical);
+    EXPECT_EQ(ConfirmationInfo::label(Confirmation::unconfirmed), "Unconfirmed");
+    EXPECT_FALSE(SourceTierInfo::fromRaw("Official"));
+}
+
+TEST(RecordsTest, sourceNamesAreDistinctAndSorted) {
+    CyberEvent event = sampleEvent();
+    EXPECT_EQ(event.sourceNames(), (std::vector<std::string>{"A", "B"}));
+    event.sources.clear();
+    EXPECT_TRUE(event.sourceNames().empty());
+}
+
+TEST(RecordsTest, incidentRoundTripsAndLeavesAbsentOptionalsOut) {
+    const CyberEvent event = sampleEvent();
+    const Json json = RecordJson::toJson(event);
+    for (const char* key : {"country", "dismissedAt", "lastReminderAt", "notifiedSeverity"}) {
+        EXPECT_FALSE(json.contains(key)) << key;
+    }
+    EXPECT_EQ(json["firstSeen"], "2026-03-01T08:00:00Z");
+    EXPECT_EQ(RecordJson::eventFromJson(json), event);
+
+    CyberEvent full = event;
+    full.country = "AU";
+    full.dismissed = true;
+    full.dismissedAt = utcTime(2026, 3, 2);
+    full.lastReminderAt = utcTime(2026, 3, 2, 1);
+    full.notified = true;
+    full.notifiedSeverity = Severity::critical;
+    EXPECT_EQ(RecordJson::eventFromJson(RecordJson::toJson(full)), full);
+}
+
+TEST(RecordsTest, nullOptionalsReadAsAbsent) {
+    Json json = RecordJson::toJson(sampleEvent());
+    for (const char* key : {"country", "dismissedAt", "lastReminderAt", "notifiedSeverity"}) {
+        json[key] = nullptr;
+    }
+    EXPECT_EQ(RecordJson::eventFromJson(json), sampleEvent());
+}
+
+TEST(RecordsTest, strictDecodingRejectsBadRecords) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"missing dismissed", [](Json& j) { j.erase("dismissed"); }},
+        {"null required key", [](Json& j) { j["headline"] = nullptr; }},
+        {"severity 4", [](Json& j) { j["breakdown"]["severity"] = 4; }},
+        {"severity -1", [](Json& j) { j["breakdown"]["severity"] = -1; }},
+        {"notified severity 7", [](Json& j) { j["notifiedSeverity"] = 7; }},
+        {"capitalised tier", [](Json& j) { j["sources"][0]["tier"] = "Official"; }},
+        {"number as string", [](Json& j) { j["breakdown"]["total"] = "12"; }},
+        {"fractional second", [](Json& j) { j["raisedAt"] = "2026-03-01T08:15:00.123Z"; }},
+        {"date without zone", [](Json& j) { j["raisedAt"] = "2026-03-01T08:15:00"; }},
+        {"meta value not a string", [](Json& j) { j["sources"][0]["meta"]["cvss"] = 9.8; }},
+        {"unknown confirmation", [](Json& j) { j["confirmation"] = "sure"; }},
+    };
+    for (const auto& c : cases) {
+        Json json = RecordJson::toJson(sampleEvent());
+        c.spoil(json);
+        EXPECT_THROW(RecordJson::eventFromJson(json), DecodeError) << c.name;
+    }
+}
+
+TEST(RecordsTest, incidentsDifferingOnlyInReminderAreNotEqual) {
+    CyberEvent a = sampleEvent();
+    CyberEvent b = a;
+    b.lastReminderAt = utcTime(2026, 3, 1, 10);
+    EXPECT_NE(a, b);
+}
+
+TEST(RecordsTest, sourceStatusRoundTrips) {
+    SourceStatus status{"nvd-critical",      "NVD Critical CVEs", false,
+                        "HTTP 503 from nvd", utcTime(2026, 1, 1), 0};
+    const Json json = RecordJson::toJson(status);
+    EXPECT_EQ(RecordJson::statusFromJson(json), status);
+    SourceStatus ok{"hibp", "Have I Been Pwned", true, std::nullopt, std::nullopt, 3};
+    EXPECT_FALSE(RecordJson::toJson(ok).contains("lastError"));
+    EXPECT_EQ(RecordJson::statusFromJson(RecordJson::toJson(ok)), ok);
+}
+
+TEST(IsoDateTest, acceptsOnlyTheWholeSecondUtcForm) {
+    EXPECT_EQ(IsoDate::parse("2026-03-01T08:15:00Z"), utcTime(2026, 3, 1, 8, 15));
+    for (const char* bad :
+         {"2026-03-01T08:15:00.5Z", "2026-03-01T08:15:00", "2026-03-01T08:15:00+00:00",
+          "2026-02-30T08:15:00Z", "2026-03-01 08:15:00Z", ""}) {
+        EXPECT_FALSE(IsoDate::parse(bad)) << bad;
+    }
+    const TimePoint withMillis = utcTime(2026, 3, 1, 8, 15) + std::chrono::milliseconds(999);
+    EXPECT_EQ(IsoDate::format(withMillis), "2026-03-01T08:15:00Z");
+    EXPECT_EQ(IsoDate::format(utcTime(1969, 12, 31, 23, 59, 59)), "1969-12-31T23:59:59Z");
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace korvane::test {
+
+// A fresh folder under the system temp folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    // Writes a file below the folder (creating parents) and returns its path.
+    std::filesystem::path write(const std::filesystem::path& relative,
+                                const std::string& content) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable and restores it on destruction.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_previous;
+};
+
+// The project's hand-made fixtures (tests/fixtures).
+std::filesystem::path fixture(const std::string& relative);
+// A real public document of ../shared/corpus, or absent when the corpus is not there.
+std::optional<std::filesystem::path> corpusFile(const std::string& relative);
+std::string readFile(const std::filesystem::path& path);
+
+} // namespace korvane::test
