@@ -8,7 +8,8 @@ class App;
 
 namespace korvane {
 
-// Registers every subcommand on the app; each sets context.exitCode when it fails.
+// Registers every subcommand on the app; a command that fails sets context.exitCode.
 void addCommands(CLI::App& app, CliContext& context);
 
+// One registration function per command group, each in its own file.
 } // namespace korvane

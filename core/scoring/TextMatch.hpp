@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// Term test, tokenizer, significant words and the records/devices/CVE extractors shared by
+// scoring and clustering. All text is UTF-8; letter-or-number follows Unicode (ICU), judged per
+// user-perceived character (a combining mark continues the character before it).
+namespace korvane::TextMatch {
+
+struct Token {
+    std::string lower;
+    std::string orig;
+
+    bool operator==(const Token&) const = default;
+};
+
+// The term test with word boundaries; callers pass lower-cased text, terms are used as written.
+bool contains(std::string_view text, std::string_view term);
+// True as soon as one term passes the term test, in list order; false for an empty list.
+bool any(std::string_view text, const std::vector<std::string>& terms);
+std::vector<Token> tokenize(std::string_view text);
+// Lower-case tokens of at least 4 characters that are not stop words.
+std::unordered_set<std::string> significantTokens(std::string_view text);
+std::optional<double> recordsMentioned(std::string_view text);
+std::optional<double> exposedDevices(std::string_view text);
+// Every match of "CVE-\d{4}-\d{4,}" (case-insensitive), as written, in text order.
+std::vector<std::string> cveIDs(std::string_view text);
+// Lower case by Unicode rules (ICU root locale).
+std::string lower(std::string_view text);
+
+} // namespace korvane::TextMatch
