@@ -1,8 +1,9 @@
+#include "model/Decimal.hpp"
 #include "model/RecordJson.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace korvane;
+    using namespace korvane;
 
 namespace {
 
@@ -139,4 +140,32 @@ TEST(IsoDateTest, acceptsOnlyTheWholeSecondUtcForm) {
     const TimePoint withMillis = utcTime(2026, 3, 1, 8, 15) + std::chrono::milliseconds(999);
     EXPECT_EQ(IsoDate::format(withMillis), "2026-03-01T08:15:00Z");
     EXPECT_EQ(IsoDate::format(utcTime(1969, 12, 31, 23, 59, 59)), "1969-12-31T23:59:59Z");
+}
+
+TEST(DecimalTest, acceptsOnlyPlainFiniteDecimalLiterals) {
+    const std::vector<std::pair<const char*, std::optional<double>>> cases = {
+        {"9.8", 9.8},
+        {"7", 7.0},
+        {"-1.5", -1.5},
+        {"+2", 2.0},
+        {"0.9731", 0.9731},
+        {"1e3", 1000.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"", std::nullopt},
+        {" 9.8", std::nullopt},
+        {"9.8 ", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,000", std::nullopt},
+        {"n/a", std::nullopt},
+        {"1e999", std::nullopt},
+        {"-", std::nullopt},
+        {"1e", std::nullopt},
+        {".", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Decimal::parse(text), expected) << text;
+    }
 }
