@@ -1,6 +1,7 @@
 #include "ingestion/TextClean.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/ustring.h>
 
@@ -179,6 +180,34 @@ TEST(TextCleanTest, prefixAndTrimmedWorkOnCharacters) {
     EXPECT_EQ(TextClean::trimmed("\u200Bx\u200B"), "\u200Bx\u200B"); // zero width is no space
     EXPECT_EQ(TextClean::trimmed("\xE2\x80"), "\xE2\x80");
     EXPECT_EQ(TextClean::trimmed(""), "");
+}
+
+// Characters are grapheme clusters as ICU's character break iterator finds them, whatever short
+// cuts the counting takes.
+TEST(TextCleanTest, charactersAreGraphemeClusters) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        icu::UnicodeString u(u"a");
+        u.append(c).append(c).append(u"\u2014\u00E9b");
+        iterator->setText(u);
+        iterator->first();
+        std::string text;
+        u.toUTF8String(text);
+        for (int32_t count = 1; count <= 5; ++count) {
+            const int32_t boundary = iterator->next();
+            std::string expected;
+            u.tempSubString(0, boundary == icu::BreakIterator::DONE ? u.length() : boundary)
+                .toUTF8String(expected);
+            ASSERT_EQ(TextClean::prefix(text, std::size_t(count)), expected)
+                << "U+" << std::hex << c << " count " << count;
+        }
+    }
 }
 
 // The white-space rule must be exactly the regular-expression dialect's \s.
