@@ -645,7 +645,8 @@ std::string plain(std::string_view input, std::optional<std::size_t> limit) {
     }
     // A summary keeps a few hundred characters of what may be a whole article: collapse only as
     // much as the cut needs.
-    for (std::size_t budget = 4 * *limit + 64;; budget *= 2) {
+    std::size_t budget = *limit < npos / 8 ? 4 * *limit + 64 : npos;
+    for (;;) {
         Collapsed collapsed = collapseSpaces(text, budget);
         if (auto cut = cutAfter(collapsed.text, *limit)) {
             return std::move(*cut);
@@ -653,6 +654,7 @@ std::string plain(std::string_view input, std::optional<std::size_t> limit) {
         if (collapsed.complete) {
             return std::move(collapsed.text);
         }
+        budget = budget < npos / 2 ? budget * 2 : npos;
     }
 }
 

@@ -165,6 +165,12 @@ TEST(TextCleanTest, limitCountsCharactersAndMarksTheCut) {
     EXPECT_EQ(TextClean::plain(repeat(family, 10), 5), repeat(family, 4) + "\u2026");
     EXPECT_EQ(TextClean::plain(repeat("e\u0301", 5), 5), repeat("e\u0301", 5));
     EXPECT_EQ(TextClean::plain(repeat("e\u0301", 6), 5), repeat("e\u0301", 4) + "\u2026");
+    // Characters of many bytes each, so the cut lies far into the text.
+    const std::string heavy = "e" + repeat("\u0301", 30);
+    EXPECT_EQ(TextClean::plain(repeat(heavy + " ", 500), 400),
+              repeat(heavy + " ", 199) + heavy + "\u2026");
+    EXPECT_EQ(TextClean::plain(repeat("a", 400) + std::string(5000, ' ') + "\n", 400),
+              repeat("a", 400));
     // The limit counts the cleaned text, not the markup.
     EXPECT_EQ(TextClean::plain("<p>" + repeat("x", 10) + "</p>", 10), repeat("x", 10));
     EXPECT_EQ(TextClean::plain("ab", 1), "\u2026");
