@@ -95,9 +95,37 @@ std::optional<TimePoint> parseInternetDateTime(std::string_view s) {
     return fromSeconds(local - offset, fraction);
 }
 
-// The usual RSS form, "Mon, 21 Jul 2025 10:11:24 +0000" (or GMT, UTC), read directly: the
-// formatters give the same instant but take microseconds, and feeds carry one per entry. Any
-// other spelling (other letter case, zone names, two-digit or far years) is left to them.
+// The usual RSS form, "Mon, 21 Jul 2025 10:11:24 +0000" (or GMT, UTC, or a US zone name), read
+// directly: the formatters give the same instant but take microseconds, and feeds carry one per
+// entry. Any other spelling (other letter case, other zone names, two-digit or far years) is left
+// to them.
+// The zone names the formatters read as these fixed offsets in every season and whatever the
+// local zone.
+std::optional<int> namedOffsetMinutes(std::string_view zone) {
+    struct NamedZone {
+        std::string_view name;
+        int offsetMinutes;
+    };
+    constexpr std::array<NamedZone, 10> zones = {{
+        {"GMT", 0},
+        {"UTC", 0},
+        {"EST", -5 * 60},
+        {"EDT", -4 * 60},
+        {"CST", -6 * 60},
+        {"CDT", -5 * 60},
+        {"MST", -7 * 60},
+        {"MDT", -6 * 60},
+        {"PST", -8 * 60},
+        {"PDT", -7 * 60},
+    }};
+    for (const auto& named : zones) {
+        if (named.name == zone) {
+            return named.offsetMinutes;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<TimePoint> parseCommonMailDate(std::string_view s) {
     constexpr std::array<std::string_view, 7> weekdays = {"Mon", "Tue", "Wed", "Thu",
                                                           "Fri", "Sat", "Sun"};
@@ -127,7 +155,9 @@ std::optional<TimePoint> parseCommonMailDate(std::string_view s) {
             return std::nullopt;
         }
         offsetMinutes = (zone[0] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutesPart);
-    } else if (zone != "GMT" && zone != "UTC") {
+    } else if (const auto named = namedOffsetMinutes(zone)) {
+        offsetMinutes = *named;
+    } else {
         return std::nullopt;
     }
     if (month == months.end() || year < 1900 || year > 2199) {

@@ -79,8 +79,9 @@ TEST(DateParsingTest, usualMailFormAgreesWithTheFormatters) {
     const std::vector<const char*> weekdays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     const std::vector<const char*> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::vector<const char*> zones = {"+0000", "-0400", "+0530", "+2359", "-2359", "+2400",
-                                            "+0060", "GMT",   "UTC",   "EDT",   "Z"};
+    const std::vector<const char*> zones = {
+        "+0000", "-0400", "+0530", "+2359", "-2359", "+2400", "+0060", "GMT", "UTC", "Z",
+        "EST",   "EDT",   "CST",   "CDT",   "MST",   "MDT",   "PST",   "PDT", "IST", "BST"};
     const std::vector<int> years = {1899, 1900, 1970, 2024, 2025, 2100, 2199, 2200};
     std::mt19937 random(42);
     const auto pick = [&](std::size_t size) {
