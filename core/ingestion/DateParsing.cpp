@@ -1,0 +1,182 @@
+#include "ingestion/DateParsing.hpp"
+
+#include "ingestion/TextClean.hpp"
+
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace korvane::DateParsing {
+
+namespace {
+
+using namespace std::chrono;
+
+std::optional<TimePoint> fromSeconds(sys_seconds t, nanoseconds fraction) {
+    // TimePoint counts nanoseconds and covers about 1678 to 2261; an instant outside is unusable.
+    constexpr auto first = ceil<seconds>(TimePoint::min()).time_since_epoch();
+    constexpr auto last = floor<seconds>(TimePoint::max()).time_since_epoch() - seconds{1};
+    if (t.time_since_epoch() < first || t.time_since_epoch() > last) {
+        return std::nullopt;
+    }
+    return TimePoint(t) + duration_cast<TimePoint::duration>(fraction);
+}
+
+std::optional<TimePoint> fromMilliseconds(double ms) {
+    if (!std::isfinite(ms) || std::abs(ms) > 1e17) {
+        return std::nullopt;
+    }
+    const milliseconds whole{std::llround(ms)};
+    return fromSeconds(sys_seconds(floor<seconds>(whole)), whole - floor<seconds>(whole));
+}
+
+bool digitsAt(std::string_view s, std::size_t pos, std::size_t count, int& value) {
+    if (pos + count > s.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// RFC 3339 internet date-time, with or without fractional seconds: "2025-07-21T10:11:24Z",
+// "2025-07-21T10:11:24.123+02:00".
+std::optional<TimePoint> parseInternetDateTime(std::string_view s) {
+    int year, month, day, hour, minute, second;
+    if (s.size() < 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
+        s[16] != ':' || !digitsAt(s, 0, 4, year) || !digitsAt(s, 5, 2, month) ||
+        !digitsAt(s, 8, 2, day) || !digitsAt(s, 11, 2, hour) || !digitsAt(s, 14, 2, minute) ||
+        !digitsAt(s, 17, 2, second)) {
+        return std::nullopt;
+    }
+    std::size_t i = 19;
+    nanoseconds fraction{0};
+    if (s[i] == '.') {
+        const std::size_t start = ++i;
+        int64_t scale = 100'000'000;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10) {
+            fraction += nanoseconds{(s[i] - '0') * scale}; // digits beyond nanoseconds add 0
+        }
+        if (i == start) {
+            return std::nullopt;
+        }
+    }
+    minutes offset{0};
+    if (i + 1 == s.size() && s[i] == 'Z') {
+        ++i;
+    } else if (i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && s[i + 3] == ':') {
+        int offsetHours, offsetMinutes;
+        if (!digitsAt(s, i + 1, 2, offsetHours) || !digitsAt(s, i + 4, 2, offsetMinutes) ||
+            offsetHours > 23 || offsetMinutes > 59) {
+            return std::nullopt;
+        }
+        offset = minutes{(s[i] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes)};
+        i += 6;
+    }
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                              std::chrono::day{unsigned(day)}};
+    if (i != s.size() || !date.ok() || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const sys_seconds local = sys_days(date) + hours{hour} + minutes{minute} + seconds{second};
+    return fromSeconds(local - offset, fraction);
+}
+
+// Tried in this order; the first that reads the whole text wins.
+constexpr std::array<const char16_t*, 12> patterns = {
+    u"EEE, dd MMM yyyy HH:mm:ss Z",   u"EEE, d MMM yyyy HH:mm:ss Z",
+    u"EEE, dd MMM yyyy HH:mm:ss zzz", u"EEE, d MMM yyyy HH:mm:ss zzz",
+    u"EEE, dd MMM yyyy HH:mm Z",      u"dd MMM yyyy HH:mm:ss Z",
+    u"EEE, dd MMM yy HH:mm:ss Z",     u"EEE, d MMM yy HH:mm:ss Z",
+    u"yyyy-MM-dd'T'HH:mm:ss.SSS",     u"yyyy-MM-dd'T'HH:mm:ss",
+    u"yyyy-MM-dd HH:mm:ss",           u"yyyy-MM-dd",
+};
+
+void require(UErrorCode status) {
+    if (U_FAILURE(status)) {
+        // Constant patterns and ICU's own data: a failure here is an installation defect.
+        std::fprintf(stderr, "cannot build the date formats: %s\n", u_errorName(status));
+        std::abort();
+    }
+}
+
+// ICU formatters are not thread-safe; each fetch thread gets its own set.
+struct Formatters {
+    std::array<std::unique_ptr<icu::SimpleDateFormat>, patterns.size()> formats;
+    // Same calendar rules as the formatters, for the two-digit-year correction.
+    std::unique_ptr<icu::Calendar> utcCalendar;
+
+    Formatters() {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale posix("en_US_POSIX");
+        const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(u"UTC"));
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            const icu::UnicodeString pattern(patterns[i]);
+            formats[i] = std::make_unique<icu::SimpleDateFormat>(pattern, posix, status);
+            require(status);
+            formats[i]->setLenient(false);
+            // The other forms carry their own zone and keep the default one.
+            if (pattern.startsWith(u"yyyy")) {
+                formats[i]->setTimeZone(*utc);
+            }
+        }
+        utcCalendar = std::make_unique<icu::GregorianCalendar>(*utc, posix, status);
+        require(status);
+    }
+};
+
+Formatters& formatters() {
+    thread_local Formatters instance;
+    return instance;
+}
+
+// A year below 100 is a two-digit year read literally; move it to this century.
+std::optional<TimePoint> withCentury(UDate date, icu::Calendar& utc) {
+    UErrorCode status = U_ZERO_ERROR;
+    utc.setTime(date, status);
+    if (utc.get(UCAL_YEAR, status) <= 99) {
+        utc.add(UCAL_YEAR, 2000, status);
+        date = utc.getTime(status);
+    }
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return fromMilliseconds(date);
+}
+
+} // namespace
+
+std::optional<TimePoint> parse(std::string_view text) {
+    const std::string_view s = TextClean::trimmed(text);
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    if (auto instant = parseInternetDateTime(s)) {
+        return instant;
+    }
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+    Formatters& f = formatters();
+    for (const auto& format : f.formats) {
+        icu::ParsePosition position(0);
+        const UDate date = format->parse(u, position);
+        if (position.getErrorIndex() < 0 && position.getIndex() == u.length()) {
+            return withCentury(date, *f.utcCalendar);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace korvane::DateParsing

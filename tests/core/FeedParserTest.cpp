@@ -1,0 +1,287 @@
+#include "ingestion/FeedParser.hpp"
+
+#include "TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<ParsedEntry> parseFixture(const std::string& name) {
+    return FeedParser::parse(test::readFile(test::fixture("feeds/" + name)));
+}
+
+std::vector<std::string> titles(const std::vector<ParsedEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& entry : entries) {
+        out.push_back(entry.title);
+    }
+    return out;
+}
+
+std::string rss(const std::string& items) {
+    return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel>" + items + "</channel></rss>";
+}
+
+const TimePoint now = utcTime(2026, 12, 16, 8);
+
+} // namespace
+
+TEST(FeedParserTest, truncatedDocumentKeepsTheEntriesCompletedBeforeTheBreak) {
+    const auto entries = parseFixture("TruncatedAfterTwoItems.xml");
+    EXPECT_EQ(titles(entries), (std::vector<std::string>{"First incident", "Second incident"}));
+    EXPECT_EQ(entries[0].published, utcTime(2025, 7, 21, 10, 11, 24));
+}
+
+TEST(FeedParserTest, atomTakesTheFirstAlternateLinkAndPrefersPublishedOverUpdated) {
+    const auto entries = parseFixture("AtomLinksRelAlternate.xml");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].link, "https://blog.example/1");
+    EXPECT_EQ(entries[0].guid, "tag:blog.example,2025:1");
+    EXPECT_EQ(entries[0].published, utcTime(2025, 7, 19, 8));
+    EXPECT_EQ(entries[1].link, "https://blog.example/2");
+    EXPECT_EQ(entries[1].published, utcTime(2025, 7, 20, 7, 30));
+    EXPECT_EQ(entries[2].link, ""); // only a self link
+    EXPECT_EQ(entries[2].published, utcTime(2025, 7, 18, 8));
+    EXPECT_EQ(entries[2].summary, "Short summary");
+}
+
+TEST(FeedParserTest, rssSummaryComesFromTheFirstDescriptionAndIsCleaned) {
+    const auto entries = parseFixture("SummaryPrefersDescription.xml");
+    ASSERT_EQ(entries.size(), 3u);
+    const ParsedEntry first{
+        .title = "Breach at \"Acme\" & partners",
+        .link = "https://news.example/acme",
+        .guid = "acme-2025",
+        .summary = "Attackers stole data from Acme. The post Breach appeared first on News.",
+        .published = utcTime(2025, 7, 21, 10, 11, 24),
+        .publisher = std::nullopt,
+        .publisherURL = std::nullopt,
+    };
+    EXPECT_EQ(entries[0], first);
+    // A description that repeats the title says nothing more; a bad date is no date.
+    EXPECT_EQ(entries[1].title, "Same words");
+    EXPECT_EQ(entries[1].summary, "");
+    EXPECT_EQ(entries[1].published, std::nullopt);
+    // An empty first title lets a later one in; escaped markup is cleaned like CDATA markup.
+    EXPECT_EQ(entries[2].title, "Second title element fills an empty first");
+    EXPECT_EQ(entries[2].summary, "Escaped markup & an entity");
+}
+
+TEST(FeedParserTest, summaryIsCutAtFourHundredCharacters) {
+    const std::string body(500, 'x');
+    const auto entries = FeedParser::parse(
+        rss("<item><title>t</title><description>" + body + "</description></item>"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].summary, std::string(399, 'x') + "\u2026");
+}
+
+TEST(FeedParserTest, sourceElementGivesThePublisherAndItsUrl) {
+    const std::string data = test::readFile(test::fixture("feeds/GoogleNewsSourceElement.xml"));
+    const auto entries = FeedParser::parse(data);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].publisher, "The Record");
+    EXPECT_EQ(entries[0].publisherURL, "https://therecord.example");
+    EXPECT_EQ(entries[0].summary, "Hospital hit by ransomware The Record");
+
+    const auto items =
+        FeedParser::rawItems(data, "gnews-test", "Google News", SourceTier::press, {}, true, now);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].meta, (Meta{{"publisher", "The Record"},
+                                   {"publisherURL", "https://therecord.example"},
+                                   {"official", "1"}}));
+}
+
+TEST(FeedParserTest, undeclaredEntityStopsTheDocumentButIsDecodedInsideCdata) {
+    const auto entries = parseFixture("UndeclaredEntityOutsideCdata.xml");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].summary, "before after \u2026");
+}
+
+TEST(FeedParserTest, fieldWithChildElementsKeepsOnlyTheTextAfterTheLastChild) {
+    const auto entries = parseFixture("ChildElementsInsideField.xml");
+    ASSERT_EQ(entries.size(), 1u); // the RDF channel's title and link are no entry
+    EXPECT_EQ(entries[0].title, "RDF item");
+    EXPECT_EQ(entries[0].summary, "kept tail");
+    EXPECT_EQ(entries[0].published, utcTime(2025, 7, 21, 10, 11, 24));
+}
+
+TEST(FeedParserTest, declaredEncodingsAreDecoded) {
+    const auto windows = parseFixture("Windows1252Declared.xml");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].title, "\u201CQuoted\u201D \u20AC price");
+    EXPECT_EQ(windows[0].summary, "Caf\u00E9 \u2013 na\u00EFve");
+
+    const auto declared = [](const std::string& encoding, const std::string& title) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><rss><channel><item><title>" +
+               title + "</title></item></channel></rss>";
+    };
+    // KOI8-R for "Привет"
+    const auto koi8 = FeedParser::parse(declared("KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4"));
+    ASSERT_EQ(koi8.size(), 1u);
+    EXPECT_EQ(koi8[0].title, "\u041F\u0440\u0438\u0432\u0435\u0442");
+    const auto latin1 = FeedParser::parse(declared("ISO-8859-1", "Caf\xE9"));
+    ASSERT_EQ(latin1.size(), 1u);
+    EXPECT_EQ(latin1[0].title, "Caf\u00E9");
+    // UTF-16 with a byte order mark.
+    const std::string utf8 = rss("<item><title>Wide</title></item>");
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : utf8) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    EXPECT_EQ(titles(FeedParser::parse(utf16)), std::vector<std::string>{"Wide"});
+    // Encodings without a byte table give nothing rather than misread text.
+    for (const std::string encoding : {"Big5", "Shift_JIS", "UTF-32", "EBCDIC-US", "invalid", ""}) {
+        EXPECT_TRUE(FeedParser::parse(declared(encoding, "\xA4\xA4\xA4\xE5")).empty()) << encoding;
+    }
+}
+
+TEST(FeedParserTest, bytesThatAreNoFeedGiveNoEntries) {
+    for (const std::string& data : {
+             std::string(),
+             std::string("not xml at all"),
+             std::string("<html><body><p>Please log in</p></body></html>"),
+             std::string("<!-- comment first -->\n<?xml version=\"1.0\"?><rss><item><title>x"
+                         "</title></item></rss>"),
+         }) {
+        EXPECT_TRUE(FeedParser::parse(data).empty()) << data;
+    }
+    // Random bytes after a valid start must not crash.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 200; ++round) {
+        std::string data = "<rss><item><title>";
+        for (int i = 0; i < 300; ++i) {
+            data += char(byte(random));
+        }
+        EXPECT_LE(FeedParser::parse(data).size(), 1u);
+    }
+}
+
+TEST(FeedParserTest, rawItemsFillTitleIdUrlAndDate) {
+    const std::string data = test::readFile(test::fixture("feeds/EntriesWithoutTitleOrLink.xml"));
+    const auto items =
+        FeedParser::rawItems(data, "masto", "Mastodon", SourceTier::social, {}, false, now);
+    ASSERT_EQ(items.size(), 3u); // the entry with neither title nor summary is dropped
+
+    // No title: the summary's first 140 characters; the guid is both key and url.
+    EXPECT_EQ(items[0].title, items[0].summary.substr(0, 140));
+    EXPECT_EQ(items[0].title.size(), 140u);
+    EXPECT_EQ(items[0].id, "masto:https://social.example/@user/1");
+    EXPECT_EQ(items[0].url, "https://social.example/@user/1");
+    EXPECT_EQ(items[0].published, now);
+    EXPECT_TRUE(items[0].meta.empty());
+
+    // Neither guid nor link: the title is the key and the url stays empty.
+    EXPECT_EQ(items[1].id, "masto:Only a title");
+    EXPECT_EQ(items[1].url, "");
+
+    EXPECT_EQ(items[2].id, "masto:https://news.example/weather");
+    EXPECT_EQ(items[2].sourceID, "masto");
+    EXPECT_EQ(items[2].sourceName, "Mastodon");
+    EXPECT_EQ(items[2].tier, SourceTier::social);
+    EXPECT_EQ(items[2].published, utcTime(2025, 7, 21, 10, 11, 24));
+}
+
+TEST(FeedParserTest, keywordFilterMatchesTitleOrSummaryInAnyCase) {
+    const std::string data = test::readFile(test::fixture("feeds/EntriesWithoutTitleOrLink.xml"));
+    const auto kept =
+        FeedParser::rawItems(data, "s", "S", SourceTier::press, {"Ransomware"}, false, now);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, "s:https://social.example/@user/1");
+    EXPECT_EQ(
+        FeedParser::rawItems(data, "s", "S", SourceTier::press, {"WEATHER", "hospital"}, false, now)
+            .size(),
+        2u);
+    const std::string accented =
+        rss("<item><title>\u00C9CHEC de s\u00E9curit\u00E9</title></item>");
+    EXPECT_EQ(
+        FeedParser::rawItems(accented, "s", "S", SourceTier::press, {"\u00E9chec"}, false, now)
+            .size(),
+        1u);
+    EXPECT_TRUE(
+        FeedParser::rawItems(data, "s", "S", SourceTier::press, {"outage"}, false, now).empty());
+}
+
+namespace {
+
+std::size_t countOpenings(const std::string& data, const std::string& name) {
+    std::size_t count = 0;
+    for (const std::string& open : {"<" + name + ">", "<" + name + " "}) {
+        for (auto pos = data.find(open); pos != std::string::npos; pos = data.find(open, pos + 1)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<std::filesystem::path> documentsIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder)) {
+        if (file.is_regular_file()) {
+            out.push_back(file.path());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(FeedParserTest, realFeedsGiveEveryEntryWithTitleAndSaneDate) {
+    // Dates in these are in forms no feed date format covers, or missing.
+    const std::set<std::string> undated = {"heise_newsticker_rdf.xml", "cyberdash_crowdstrike.xml",
+                                           "cyberdash_proofpoint.xml"};
+    bool found = false;
+    for (const std::string folder : {"news", "mastodon", "gnews"}) {
+        const auto path = test::corpusFile(folder);
+        if (!path) {
+            continue;
+        }
+        found = true;
+        for (const auto& file : documentsIn(*path)) {
+            SCOPED_TRACE(file.string());
+            const std::string data = test::readFile(file);
+            const auto entries = FeedParser::parse(data);
+            EXPECT_EQ(entries.size(), countOpenings(data, "item") + countOpenings(data, "entry"));
+            for (const auto& entry : entries) {
+                EXPECT_FALSE(entry.title.empty() && entry.summary.empty());
+                EXPECT_TRUE(entry.published || undated.contains(file.filename().string()))
+                    << entry.title;
+            }
+            const auto items =
+                FeedParser::rawItems(data, "corpus", "Corpus", SourceTier::press, {}, false, now);
+            EXPECT_EQ(items.size(), entries.size());
+            for (const auto& item : items) {
+                EXPECT_FALSE(item.title.empty());
+                EXPECT_GT(item.published, utcTime(1995, 1, 1)) << item.title;
+                EXPECT_LE(item.published, utcTime(2027, 12, 31)) << item.title;
+            }
+        }
+    }
+    if (!found) {
+        GTEST_SKIP() << "corpus not found at " KORVANE_CORPUS_DIR;
+    }
+}
+
+TEST(FeedParserTest, oddFeedsParseWithoutCrashing) {
+    const auto folder = test::corpusFile("oddfeeds");
+    if (!folder) {
+        GTEST_SKIP() << "corpus not found at " KORVANE_CORPUS_DIR;
+    }
+    for (const auto& file : documentsIn(*folder)) {
+        SCOPED_TRACE(file.string());
+        const std::string data = test::readFile(file);
+        const auto items =
+            FeedParser::rawItems(data, "odd", "Odd", SourceTier::extra, {}, false, now);
+        EXPECT_LE(items.size(), FeedParser::parse(data).size());
+    }
+}
