@@ -18,15 +18,15 @@ public:
     const std::string& id() const override { return m_id; }
     const std::string& name() const override { return m_name; }
     SourceTier tier() const override { return SourceTier::press; }
-    const std::string& query() const { return m_query; }
     std::vector<RawItem> fetch(const FetchContext& context) const override;
 
     // The publisher, trimmed and in any letter case, equals an allowlist entry or contains an
     // entry of at least 6 characters.
     bool allowed(std::string_view publisher) const;
-    std::string requestURL() const;
 
 private:
+    std::string requestURL() const;
+
     std::string m_id;
     std::string m_name;
     std::string m_query;

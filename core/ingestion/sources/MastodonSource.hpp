@@ -16,8 +16,6 @@ public:
     const std::string& id() const override { return m_id; }
     const std::string& name() const override { return m_name; }
     SourceTier tier() const override { return SourceTier::social; }
-    const std::string& instance() const { return m_instance; }
-    const std::string& user() const { return m_user; }
     std::vector<RawItem> fetch(const FetchContext& context) const override;
 
 private:
