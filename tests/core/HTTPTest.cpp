@@ -1,0 +1,175 @@
+#include "ingestion/HTTP.hpp"
+#include "ingestion/FetchErrors.hpp"
+
+#include "LoopbackServer.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace korvane;
+using korvane::test::LoopbackServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string feedAccept = "application/rss+xml, application/xml";
+
+std::string get(const std::string& url, double timeout = 5) {
+    return HTTP::get(url, feedAccept, timeout);
+}
+
+// The message of the exception that `fetch` throws, checked to be of type Error.
+template <class Error>
+std::string failure(const std::function<void()>& fetch) {
+    try {
+        fetch();
+    } catch (const Error& error) {
+        return error.what();
+    } catch (const std::exception& other) {
+        return std::string("unexpected exception: ") + other.what();
+    }
+    return "no exception";
+}
+
+class HTTPTest : public ::testing::Test {
+protected:
+    LoopbackServer server;
+};
+
+} // namespace
+
+TEST_F(HTTPTest, onlyTwoHundredsPass) {
+    struct Case {
+        int status;
+        std::string expected; // body, or the HTTPError message
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {200, "body", true},
+        {204, "", true},
+        {299, "body", true},
+        {304, "HTTP 304 from 127.0.0.1", false},
+        {404, "HTTP 404 from 127.0.0.1", false},
+        {500, "HTTP 500 from 127.0.0.1", false},
+        {503, "HTTP 503 from 127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = "/status" + std::to_string(c.status);
+        server.serve(path, c.status == 204 ? "" : "body", "application/rss+xml", c.status);
+        if (c.ok) {
+            EXPECT_EQ(get(server.url(path)), c.expected) << c.status;
+        } else {
+            EXPECT_EQ(failure<HTTPError>([&] { get(server.url(path)); }), c.expected) << c.status;
+        }
+    }
+}
+
+TEST_F(HTTPTest, sendsIdentificationAndNoCookiesEvenAfterTheServerSetsOne) {
+    server.handle("/cookie", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "session=1; Path=/");
+        res.set_redirect(server.url("/echo"));
+    });
+    server.echoHeaders("/echo");
+    const std::string headers = get(server.url("/cookie"));
+    EXPECT_NE(headers.find("User-Agent: Korvane/1.0 (open-source cyber news monitor)\n"),
+              std::string::npos)
+        << headers;
+    EXPECT_NE(headers.find("Accept: " + feedAccept + "\n"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Accept-Encoding: "), std::string::npos) << headers;
+    EXPECT_EQ(headers.find("Cookie"), std::string::npos) << headers;
+}
+
+TEST_F(HTTPTest, decodesCompressedBodies) {
+    const std::string feed = "<rss><channel><title>compressed</title></channel></rss>";
+    server.serveGzip("/gzip", feed);
+    EXPECT_EQ(get(server.url("/gzip")), feed);
+}
+
+TEST_F(HTTPTest, followsRedirectsOnlyToHttpAndNotForever) {
+    server.serve("/target", "arrived");
+    server.redirect("/moved", server.url("/target"), 301);
+    server.redirect("/to-file", "file:///etc/hostname");
+    server.redirect("/loop", "/loop");
+    EXPECT_EQ(get(server.url("/moved")), "arrived");
+    EXPECT_NE(failure<TransportError>([&] { get(server.url("/to-file")); }), "no exception");
+    EXPECT_NE(failure<TransportError>([&] { get(server.url("/loop")); }).find("redirects"),
+              std::string::npos);
+}
+
+TEST_F(HTTPTest, refusesTextThatIsNotAUrlAndSchemesOtherThanHttp) {
+    for (const std::string text : {"", "not a url", "http://exa mple.com/feed", "/relative"}) {
+        EXPECT_EQ(failure<HTTPError>([&] { get(text); }), "Invalid URL") << text;
+    }
+    for (const std::string text : {"file:///etc/hostname", "ftp://127.0.0.1/feed"}) {
+        EXPECT_NE(failure<TransportError>([&] { get(text); }).find("not supported"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(HTTPTest, responsesAboveTheLimitFail) {
+    struct Case {
+        std::size_t size;
+        bool announced;
+        bool tooLarge;
+    };
+    const std::vector<Case> cases = {
+        {HTTP::maxResponseBytes, false, false},
+        {HTTP::maxResponseBytes + 1, false, true},
+        {HTTP::maxResponseBytes + 1, true, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string path = "/size" + std::to_string(index++);
+        server.stream(path, c.size, c.announced);
+        if (c.tooLarge) {
+            EXPECT_EQ(failure<HTTPError>([&] { get(server.url(path)); }),
+                      "Response too large from 127.0.0.1")
+                << path;
+        } else {
+            EXPECT_EQ(get(server.url(path)).size(), c.size);
+        }
+    }
+}
+
+TEST_F(HTTPTest, transportFailuresCarryCurlsText) {
+    server.closeMidBody("/cut");
+    EXPECT_NE(failure<TransportError>([&] { get(server.url("/cut")); }), "no exception");
+
+    std::string closedOrigin;
+    {
+        LoopbackServer gone;
+        closedOrigin = gone.origin();
+    }
+    EXPECT_NE(failure<TransportError>([&] { get(closedOrigin + "/feed"); }).find("127.0.0.1"),
+              std::string::npos);
+}
+
+TEST_F(HTTPTest, theTimeLimitCountsStretchesWithoutProgress) {
+    server.trickle("/slow-but-steady", "0123456789", 150ms);
+    server.hang("/silent");
+    EXPECT_EQ(get(server.url("/slow-but-steady"), 1), "0123456789");
+    EXPECT_NE(failure<TransportError>([&] { get(server.url("/silent"), 1); }), "no exception");
+}
+
+TEST_F(HTTPTest, aStopRequestEndsATransferPromptly) {
+    server.hang("/silent");
+    std::stop_source stop;
+    auto fetch = std::async(std::launch::async, [&] {
+        return failure<CancelledError>(
+            [&] { HTTP::get(server.url("/silent"), feedAccept, 15, stop.get_token()); });
+    });
+    std::this_thread::sleep_for(100ms);
+    const auto requested = std::chrono::steady_clock::now();
+    stop.request_stop();
+    EXPECT_EQ(fetch.get(), "Cancelled");
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, 500ms);
+
+    EXPECT_EQ(failure<CancelledError>(
+                  [&] { HTTP::get(server.url("/silent"), feedAccept, 15, stop.get_token()); }),
+              "Cancelled");
+}
