@@ -12,4 +12,6 @@ namespace korvane {
 void addCommands(CLI::App& app, CliContext& context);
 
 // One registration function per command group, each in its own file.
+// list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
+void addStoreCommands(CLI::App& app, CliContext& context);
 } // namespace korvane
