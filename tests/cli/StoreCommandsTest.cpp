@@ -52,7 +52,13 @@ class StoreCommandsTest : public ::testing::Test {
 protected:
     TempDir data;
     ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
-    ScopedEnv bundle{"KORVANE_BUNDLE", std::string(KORVANE_SOURCE_BUNDLE)};
+    // The commands that change incidents load a rule set, whatever the shipped one holds.
+    const fs::path bundlePath = data.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json",
+                                           test::readFile(test::fixture("rules/valid.json")))
+                                    .parent_path()
+                                    .parent_path()
+                                    .parent_path();
+    ScopedEnv bundle{"KORVANE_BUNDLE", bundlePath.string()};
     const fs::path folder = SettingsIO::supportDir();
     const fs::path eventsPath = folder / "events.json";
     ManualClock clock{now};

@@ -305,7 +305,7 @@ TEST_F(EventStoreTest, tasksAndAFetchThatOutliveTheStoreDoNothing) {
     open().start();
     executor.runPending();
     store.reset();
-    executor.runPending();
+    EXPECT_TRUE(executor.waitForPost());
     executor.advance(1h);
 }
 
@@ -408,18 +408,19 @@ TEST_F(EventStoreTest, aRiseToHighIsAnnouncedOnceAndAFallAndRiseAgainIsNot) {
     EXPECT_TRUE(notifications.empty());
 
     executor.clock().set(t0 + 10min);
-    scan({item("h1", "zzhigh Alphacorp", t0 + 10min)});
+    scan({item("h1", "zzhigh Alphacorp", t0 - 40h)});
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_FALSE(notifications[0].second);
 
-    // Both items pass the pipeline's 48-hour age limit; a fresh Medium item keeps the incident.
-    executor.clock().set(t0 + 49h);
-    scan({item("m2", "zzmedium Alphacorp again", t0 + 49h)});
+    // The High item passes the pipeline's 48-hour age limit; the Medium one keeps the incident.
+    executor.clock().set(t0 + 9h);
+    scan({});
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
 
-    executor.clock().set(t0 + 49h + 10min);
-    scan({item("h2", "zzhigh Alphacorp again", t0 + 49h + 10min)});
+    executor.clock().set(t0 + 9h + 10min);
+    scan({item("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
+    EXPECT_EQ(event("ent:alphacorp").raisedAt, t0 + 9h + 10min);
     EXPECT_EQ(notifications.size(), 1u);
 }
 
