@@ -15,4 +15,6 @@ void addCommands(CLI::App& app, CliContext& context);
 void addResourcesCommand(CLI::App& app, CliContext& context);
 // sources, feeds add, feeds remove
 void addSourceCommands(CLI::App& app, CliContext& context);
+// list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
+void addStoreCommands(CLI::App& app, CliContext& context);
 } // namespace korvane
