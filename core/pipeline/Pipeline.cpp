@@ -202,17 +202,18 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
     // Group by key, then the keyless entries by title similarity, oldest first.
     std::vector<Group> groups;
     std::unordered_map<std::string, size_t> groupByKey;
-    const auto groupFor = [&](const std::string& key) -> Group& {
+    // An index, not a reference: adding a group may move the others.
+    const auto groupFor = [&](const std::string& key) {
         const auto [it, inserted] = groupByKey.try_emplace(key, groups.size());
         if (inserted) {
             groups.push_back({key, {}});
         }
-        return groups[it->second];
+        return it->second;
     };
     std::vector<const Entry*> keyless;
     for (const auto& entry : entries) {
         if (entry.key) {
-            groupFor(*entry.key).entries.push_back(&entry);
+            groups[groupFor(*entry.key)].entries.push_back(&entry);
         } else {
             keyless.push_back(&entry);
         }
@@ -225,12 +226,12 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
         titles.push_back(TextMatch::significantTokens(entry->item->title));
     }
     const std::vector<size_t> titleGroup = TitleSimilarity::group(titles);
-    std::vector<Group*> titleGroups;
+    std::vector<size_t> titleGroups;
     for (size_t i = 0; i < keyless.size(); ++i) {
         if (titleGroup[i] == titleGroups.size()) {
-            titleGroups.push_back(&groupFor("t:" + keyless[i]->item->id));
+            titleGroups.push_back(groupFor("t:" + keyless[i]->item->id));
         }
-        titleGroups[titleGroup[i]]->entries.push_back(keyless[i]);
+        groups[titleGroups[titleGroup[i]]].entries.push_back(keyless[i]);
     }
 
     // The known incidents, by item and by id.
