@@ -5,8 +5,7 @@
 namespace korvane {
 
 void addCommands(CLI::App& app, CliContext& context) {
-    (void)app;
-    (void)context;
+    addScoreCommand(app, context);
 }
 
 } // namespace korvane

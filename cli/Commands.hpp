@@ -12,4 +12,5 @@ namespace korvane {
 void addCommands(CLI::App& app, CliContext& context);
 
 // One registration function per command group, each in its own file.
+void addScoreCommand(CLI::App& app, CliContext& context);
 } // namespace korvane
