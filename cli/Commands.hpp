@@ -12,5 +12,6 @@ namespace korvane {
 void addCommands(CLI::App& app, CliContext& context);
 
 // One registration function per command group, each in its own file.
+void addResourcesCommand(CLI::App& app, CliContext& context);
 void addScoreCommand(CLI::App& app, CliContext& context);
 } // namespace korvane

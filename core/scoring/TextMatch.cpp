@@ -11,8 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvane::TextMatch {
 
@@ -86,6 +91,36 @@ bool alnumAfterAlnum(std::string_view text, size_t pos) {
     }
     const UChar32 c = codePointAt(text, static_cast<int32_t>(pos));
     return isExtender(c) || isAlnum(c);
+}
+
+// text.find(term, from). The term test runs hundreds of terms over every item, so for terms of two
+// bytes or more it first compares the term's first and last bytes against 16 positions at once
+// and compares the rest only where both agree.
+size_t findTerm(std::string_view text, std::string_view term, size_t from) {
+#if defined(__SSE2__)
+    const size_t size = term.size();
+    if (size >= 2 && from < text.size() && text.size() - from >= size + 15) {
+        const char* data = text.data();
+        const size_t lastStart = text.size() - size;
+        const __m128i first = _mm_set1_epi8(term.front());
+        const __m128i last = _mm_set1_epi8(term.back());
+        for (; from + 15 <= lastStart; from += 16) {
+            const auto* heads = reinterpret_cast<const __m128i*>(data + from);
+            const auto* tails = reinterpret_cast<const __m128i*>(data + from + size - 1);
+            auto candidates = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(heads), first),
+                                                _mm_cmpeq_epi8(_mm_loadu_si128(tails), last))));
+            while (candidates != 0) {
+                const size_t pos = from + static_cast<size_t>(__builtin_ctz(candidates));
+                if (std::memcmp(data + pos + 1, term.data() + 1, size - 2) == 0) {
+                    return pos;
+                }
+                candidates &= candidates - 1;
+            }
+        }
+    }
+#endif
+    return text.find(term, from);
 }
 
 bool startsWithAlnum(std::string_view text) {
@@ -188,9 +223,39 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-// Calls onMatch(matcher) for every match of the pattern in text.
-template <typename OnMatch>
-void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, OnMatch onMatch) {
+bool isDigit(UChar32 c) {
+    return c < 0x80 ? (c >= '0' && c <= '9') : u_isdigit(c) != 0;
+}
+
+// The records and devices patterns can begin only with the first digit of a run.
+bool startsDigitRun(std::u16string_view input, int32_t pos, UChar32 c) {
+    if (!isDigit(c)) {
+        return false;
+    }
+    if (pos == 0) {
+        return true;
+    }
+    UChar32 before = 0;
+    U16_PREV(input.data(), 0, pos, before);
+    return !isDigit(before);
+}
+
+// The CVE pattern can begin only with "cve-" in ASCII letters of any case.
+bool startsCve(std::u16string_view input, int32_t pos, UChar32 c) {
+    if ((c | 0x20) != 'c' || input.size() - pos < 4) {
+        return false;
+    }
+    return (input[pos + 1] | 0x20) == 'v' && (input[pos + 2] | 0x20) == 'e' &&
+           input[pos + 3] == '-';
+}
+
+// Calls onMatch(matcher) for every match of the pattern in text, in the order and with the
+// results of repeated find(), but runs the pattern only where canStart(units, index, code point)
+// says a match may begin: a pattern that opens with a look-behind gives ICU no start set, and it
+// would run the full matcher at every position.
+template <typename CanStart, typename OnMatch>
+void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, CanStart canStart,
+                  OnMatch onMatch) {
     const icu::UnicodeString input =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length(text)));
     UErrorCode status = U_ZERO_ERROR;
@@ -198,8 +263,24 @@ void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, OnMat
     if (U_FAILURE(status)) {
         throw std::runtime_error("cannot run a regular expression");
     }
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        onMatch(*matcher);
+    matcher->useTransparentBounds(true); // the look-behind sees the text before a candidate
+    const std::u16string_view units(input.getBuffer(), input.length());
+    const int32_t size = input.length();
+    int32_t resume = 0; // matches do not overlap
+    for (int32_t pos = 0, next = 0; pos < size; pos = next) {
+        UChar32 c = 0;
+        U16_NEXT(units.data(), next, size, c);
+        if (pos < resume || !canStart(units, pos, c)) {
+            continue;
+        }
+        matcher->region(pos, size, status);
+        if (matcher->lookingAt(status)) {
+            onMatch(*matcher);
+            resume = matcher->end(status);
+        }
+        if (U_FAILURE(status)) {
+            throw std::runtime_error("cannot run a regular expression");
+        }
     }
 }
 
@@ -252,7 +333,7 @@ bool contains(std::string_view text, std::string_view term) {
         alnumEndingAt(term, term.size()) && (term.size() <= 5 || characterCount(term) <= 5);
     size_t from = 0;
     while (from <= text.size()) {
-        const size_t pos = text.find(term, from);
+        const size_t pos = findTerm(text, term, from);
         if (pos == std::string_view::npos) {
             return false;
         }
@@ -299,12 +380,13 @@ std::optional<double> recordsMentioned(std::string_view text) {
         return std::nullopt; // no count can parse
     }
     std::optional<double> largest;
-    forEachMatch(recordsPattern(), text, [&largest](const icu::RegexMatcher& matcher) {
-        const auto value = countOf(matcher);
-        if (value && *value >= 1000 && (!largest || *value > *largest)) {
-            largest = value;
-        }
-    });
+    forEachMatch(recordsPattern(), text, startsDigitRun,
+                 [&largest](const icu::RegexMatcher& matcher) {
+                     const auto value = countOf(matcher);
+                     if (value && *value >= 1000 && (!largest || *value > *largest)) {
+                         largest = value;
+                     }
+                 });
     return largest;
 }
 
@@ -323,12 +405,13 @@ std::optional<double> exposedDevices(std::string_view text) {
         return std::nullopt;
     }
     std::optional<double> largest;
-    forEachMatch(devicesPattern(), text, [&largest](const icu::RegexMatcher& matcher) {
-        const auto value = countOf(matcher);
-        if (value && *value > 0 && (!largest || *value > *largest)) {
-            largest = value;
-        }
-    });
+    forEachMatch(devicesPattern(), text, startsDigitRun,
+                 [&largest](const icu::RegexMatcher& matcher) {
+                     const auto value = countOf(matcher);
+                     if (value && *value > 0 && (!largest || *value > *largest)) {
+                         largest = value;
+                     }
+                 });
     return largest;
 }
 
@@ -337,7 +420,7 @@ std::vector<std::string> cveIDs(std::string_view text) {
     if (!mentionsCve(text)) {
         return ids;
     }
-    forEachMatch(cvePattern(), text, [&ids](const icu::RegexMatcher& matcher) {
+    forEachMatch(cvePattern(), text, startsCve, [&ids](const icu::RegexMatcher& matcher) {
         UErrorCode status = U_ZERO_ERROR;
         ids.push_back(utf8(matcher.group(status)));
     });

@@ -71,6 +71,18 @@ TEST(TextMatchTest, termTestBoundaries) {
     }
 }
 
+TEST(TextMatchTest, termTestWorksAtEveryOffsetOfLongTexts) {
+    const std::string dots(40, '.');
+    for (size_t offset = 0; offset < 40; ++offset) {
+        const std::string before(offset, '.');
+        EXPECT_TRUE(TextMatch::contains(before + "rce" + dots, "rce")) << offset;
+        EXPECT_TRUE(TextMatch::contains(dots + before + "ransomware", "ransomware")) << offset;
+        EXPECT_TRUE(TextMatch::contains(before + "rcex, rce" + dots, "rce")) << offset;
+        EXPECT_FALSE(TextMatch::contains(before + "rxe rcex xrce" + dots, "rce")) << offset;
+        EXPECT_FALSE(TextMatch::contains(dots + before + "ransomwar", "ransomware")) << offset;
+    }
+}
+
 TEST(TextMatchTest, anyTriesEveryTermAndIsFalseWhenEmpty) {
     EXPECT_FALSE(TextMatch::any("rce in the wild", {}));
     EXPECT_TRUE(TextMatch::any("rce in the wild", {"zero-day", "wild"}));
