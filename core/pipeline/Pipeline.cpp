@@ -322,26 +322,20 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
             }
         }
         scored.newest = sorted.back()->published;
-        for (const RawItem* item : sorted) {
-            scored.newest = std::max(scored.newest, item->published);
-        }
 
-        std::optional<std::string> knownID;
+        // The incident of the oldest item that had one, else the key, which may itself name a
+        // known incident.
+        std::string id = group.key;
         for (const RawItem* item : sorted) {
             if (const auto it = incidentOfItem.find(item->id); it != incidentOfItem.end()) {
-                knownID = it->second;
+                id = it->second;
                 break;
             }
         }
-        const CyberEvent* known = nullptr;
-        if (knownID) {
-            if (const auto it = knownByID.find(*knownID); it != knownByID.end()) {
-                known = it->second;
-            }
-        }
+        const auto knownIt = knownByID.find(id);
+        const CyberEvent* known = knownIt == knownByID.end() ? nullptr : knownIt->second;
 
-        const auto loser = place({buildEvent(scored, knownID.value_or(group.key), known, now),
-                                  &scored, knownID.has_value()});
+        const auto loser = place({buildEvent(scored, id, known, now), &scored, known != nullptr});
         // Two groups that continue one known incident: the weaker one becomes a new incident
         // under its own key instead of vanishing.
         if (loser && loser->fromKnown && result[slotByID.at(loser->event.id)].fromKnown) {

@@ -392,6 +392,16 @@ TEST_F(PipelineTest, knownIncidentsThatWereNotRebuilt) {
     EXPECT_EQ(kept[0], gone);
     const auto rescored = run({}, {gone, manual}, true);
     EXPECT_EQ(ids(rescored), (std::vector<std::string>{"manual"}));
+
+    // A new group whose key is a known incident's id continues that incident.
+    const CyberEvent earlier =
+        knownIncident("ent:acme bank", {raw("x", "Acme Bank ransomware", SourceTier::press, 60h)},
+                      Severity::high);
+    const auto continued = run({raw("y", "Acme Bank ransomware again")}, {earlier}, true);
+    ASSERT_EQ(ids(continued), (std::vector<std::string>{"ent:acme bank"}));
+    EXPECT_EQ(itemIDs(continued[0]), (std::vector<std::string>{"y"}));
+    EXPECT_EQ(continued[0].firstSeen, earlier.firstSeen);
+    EXPECT_TRUE(continued[0].dismissed);
 }
 
 // Two groups that both hold items of one known incident: the stronger keeps it, the other
