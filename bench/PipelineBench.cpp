@@ -3,8 +3,12 @@
 #include "TestSupport.hpp"
 #include "model/FatalError.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "pipeline/TitleSimilarity.hpp"
+#include "scoring/TextMatch.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 using namespace korvane;
 
@@ -57,8 +61,25 @@ void pipelineProcess(benchmark::State& state) {
     state.SetLabel(engine().rulesSource);
 }
 
+// The title-similarity step alone, over the significant words of every generated title.
+void titleGrouping(benchmark::State& state) {
+    std::vector<TitleSimilarity::TokenSet> titles;
+    for (const auto& item : test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)),
+                                                          utcTime(2026, 3, 1, 8, 15))) {
+        titles.push_back(TextMatch::significantTokens(item.title));
+    }
+    size_t groups = 0;
+    for (auto _ : state) {
+        const auto groupOf = TitleSimilarity::group(titles);
+        groups = groupOf.empty() ? 0 : *std::max_element(groupOf.begin(), groupOf.end()) + 1;
+        benchmark::DoNotOptimize(groupOf);
+    }
+    state.counters["groups"] = static_cast<double>(groups);
+}
+
 } // namespace
 
+BENCHMARK(titleGrouping)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(pipelineProcess)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
