@@ -12,7 +12,8 @@ AppDelegate::AppDelegate(AppModel& model, Executor& executor, QDBusConnection bu
     : m_model(model)
     , m_executor(executor)
     , m_bus(std::move(bus))
-    , m_popover([&model] { return ViewFactory::createPopover(model.store(), model); })
+    , m_popover(
+          [&model] { return ViewFactory::createPopover(model.store(), model, model.clock()); })
     , m_statusItem(model.icon(), m_popover, executor)
     , m_statusMenu(model, executor) {}
 

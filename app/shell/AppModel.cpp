@@ -57,11 +57,12 @@ AppPlatform withDesktopDefaults(AppPlatform platform) {
 AppModel::AppModel(Executor& executor, const Clock& clock, FetchFunction fetch,
                    AppPlatform platform)
     : m_executor(executor)
+    , m_clock(clock)
     , m_platform(withDesktopDefaults(std::move(platform)))
     , m_store(std::make_unique<EventStore>(makePipeline(), SettingsIO::supportDir(), executor,
                                            clock, std::move(fetch)))
     , m_icon(std::make_unique<IconModel>(executor, qGuiApp->devicePixelRatio()))
-    , m_windows(std::make_unique<WindowManager>(*m_store, *this)) {}
+    , m_windows(std::make_unique<WindowManager>(*m_store, *this, clock)) {}
 
 // The windows and the icon refer to the store, so they go first.
 AppModel::~AppModel() {

@@ -43,6 +43,7 @@ public:
     AppModel& operator=(const AppModel&) = delete;
 
     EventStore& store() { return *m_store; }
+    const Clock& clock() const { return m_clock; }
     IconModel& icon() { return *m_icon; }
     WindowManager& windows() { return *m_windows; }
 
@@ -62,6 +63,7 @@ private:
     Executor::Task guarded(std::function<void()> task) const;
 
     Executor& m_executor;
+    const Clock& m_clock;
     AppPlatform m_platform;
     Appearance m_appearance;
     std::unique_ptr<EventStore> m_store;

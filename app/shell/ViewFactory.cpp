@@ -19,13 +19,13 @@ QWidget* placeholder(const QString& text) {
 
 } // namespace
 
-QWidget* createPopover(EventStore&, AppActions&) {
+QWidget* createPopover(EventStore&, AppActions&, const Clock&) {
     QWidget* popover = placeholder(QStringLiteral("KorvaneDock"));
     popover->setFixedSize(380, 170);
     return popover;
 }
 
-QWidget* createSettings(EventStore&, AppActions&) {
+QWidget* createSettings(EventStore&, AppActions&, const Clock&) {
     return placeholder(QStringLiteral("KorvaneDock Settings"));
 }
 

@@ -36,15 +36,16 @@ void present(QWidget& window) {
 
 } // namespace
 
-WindowManager::WindowManager(EventStore& store, AppActions& actions)
+WindowManager::WindowManager(EventStore& store, AppActions& actions, const Clock& clock)
     : m_store(store)
-    , m_actions(actions) {}
+    , m_actions(actions)
+    , m_clock(clock) {}
 
 WindowManager::~WindowManager() = default;
 
 void WindowManager::showSettings() {
     if (!m_settingsWindow) {
-        m_settingsWindow = makeWindow(ViewFactory::createSettings(m_store, m_actions),
+        m_settingsWindow = makeWindow(ViewFactory::createSettings(m_store, m_actions, m_clock),
                                       QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
     }
     present(*m_settingsWindow);

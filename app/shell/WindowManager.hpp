@@ -6,13 +6,14 @@
 namespace korvane {
 
 class AppActions;
+class Clock;
 class EventStore;
 
 // The settings window (created once, then reused) and the first-run window (built afresh each
 // time). Closing either only hides it; the program goes on.
 class WindowManager {
 public:
-    WindowManager(EventStore& store, AppActions& actions);
+    WindowManager(EventStore& store, AppActions& actions, const Clock& clock);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -26,6 +27,7 @@ public:
 private:
     EventStore& m_store;
     AppActions& m_actions;
+    const Clock& m_clock;
     std::unique_ptr<QWidget> m_settingsWindow;
     std::unique_ptr<QWidget> m_onboardingWindow;
 };

@@ -208,10 +208,8 @@ private slots:
         item(fixture.menu, QStringLiteral("Refresh now"))->trigger();
         QVERIFY(!fixture.model.store().isRefreshing());
         fixture.executor.runPending();
-        // The scan's result may already have been applied by runPending.
-        if (fixture.model.store().isRefreshing()) {
-            QVERIFY(fixture.executor.waitForPost());
-        }
+        QVERIFY(fixture.model.store().isRefreshing());
+        QVERIFY(fixture.executor.waitForPost());
         QVERIFY(fixture.model.store().lastChecked().has_value());
     }
 };
