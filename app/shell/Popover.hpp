@@ -22,7 +22,6 @@ public:
     void open(const QRect& anchor);
     void openAsWindow();
     bool isOpen() const;
-    QWidget* widget() const { return m_frame.get(); }
 
     // Centred under the anchor; above it when there is no room below; always inside the
     // available screen area.
