@@ -7,7 +7,7 @@ if [ -x "$bin/korvanedock" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPL
     exec "$bin/korvanedock"
 fi
 # The headless monitor, where the command line has it; else what the resources hold.
-if "$bin/korvane" watch --help >/dev/null 2>&1; then
+if "$bin/korvane" --help | grep -qE '^ +watch( |$)'; then
     exec "$bin/korvane" watch
 fi
 exec "$bin/korvane" resources
