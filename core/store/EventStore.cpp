@@ -1,0 +1,409 @@
+#include "store/EventStore.hpp"
+
+#include "model/SettingsIO.hpp"
+#include "store/EventsFile.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace korvane {
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+constexpr auto rawWindow = hours(72);
+constexpr auto historyWindow = hours(24 * 30);
+constexpr auto openExpiry = hours(24);
+constexpr auto dismissedExpiry = hours(24 * 7);
+constexpr auto iconRecentWindow = hours(1);
+constexpr auto tickPeriod = seconds(60);
+// Longer waits would overflow the timers' clocks; a century between scans means never.
+constexpr long long longestScanIntervalMinutes = 100LL * 365 * 24 * 60;
+
+bool isPinned(const CyberEvent& event) {
+    return event.severity() == Severity::critical && !event.dismissed;
+}
+
+} // namespace
+
+ScanResult defaultFetch(const Settings&, std::stop_token) {
+    return {};
+}
+
+EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
+                       Executor& executor, const Clock& clock, FetchFunction fetch)
+    : m_pipeline(std::move(pipeline))
+    , m_fileURL(std::move(supportDir) / "events.json")
+    , m_executor(executor)
+    , m_clock(clock)
+    , m_fetch(std::move(fetch))
+    , m_settings(SettingsIO::load()) {
+    if (auto contents = EventsFile::load(m_fileURL)) {
+        m_events = std::move(contents->events);
+        m_allRaw = std::move(contents->raw);
+        m_history = std::move(contents->history);
+    }
+}
+
+EventStore::~EventStore() {
+    m_scanTask.cancel();
+    m_tickTask.cancel();
+    // Wait for a running fetch here, while everything it was given still exists.
+    m_fetchThread = std::jthread();
+}
+
+Executor::Task EventStore::guarded(std::function<void()> task) const {
+    return [alive = std::weak_ptr<int>(m_alive), task = std::move(task)] {
+        if (!alive.expired()) {
+            task();
+        }
+    };
+}
+
+// MARK: derived views
+
+IconState EventStore::iconState() const {
+    const TimePoint now = m_clock.now();
+    IconState state;
+    for (const auto& event : m_events) {
+        const bool critical = event.severity() == Severity::critical;
+        if (event.dismissed || (!critical && now - event.raisedAt > iconRecentWindow)) {
+            continue;
+        }
+        ++state.count;
+        if (!state.severity || event.severity() > *state.severity) {
+            state.severity = event.severity();
+        }
+        state.hasUndismissedCritical = state.hasUndismissedCritical || critical;
+    }
+    return state;
+}
+
+std::vector<CyberEvent> EventStore::pinnedCriticals() const {
+    std::vector<CyberEvent> pinned;
+    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(pinned), isPinned);
+    return pinned;
+}
+
+std::vector<CyberEvent> EventStore::otherEvents() const {
+    std::vector<CyberEvent> open;
+    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(open),
+                 [](const CyberEvent& event) { return !event.dismissed; });
+    return open;
+}
+
+// MARK: scan loop
+
+void EventStore::start() {
+    stop();
+    const std::uint64_t generation = m_loopGeneration;
+    m_scanTask =
+        m_executor.schedule(seconds(0), guarded([this, generation] { scanCycle(generation); }));
+    scheduleTick();
+}
+
+void EventStore::stop() {
+    m_scanTask.cancel();
+    m_tickTask.cancel();
+    ++m_loopGeneration;
+    if (m_isRefreshing && m_fetchForScanLoop) {
+        m_fetchThread.request_stop();
+    }
+}
+
+void EventStore::scanCycle(std::uint64_t generation) {
+    beginRefresh(true, [this, generation] {
+        if (generation != m_loopGeneration) {
+            return;
+        }
+        const long long interval =
+            std::clamp(m_settings.scanIntervalMinutes, 1LL, longestScanIntervalMinutes);
+        m_scanTask = m_executor.schedule(minutes(interval),
+                                         guarded([this, generation] { scanCycle(generation); }));
+    });
+}
+
+void EventStore::scheduleTick() {
+    m_tickTask = m_executor.schedule(tickPeriod, guarded([this] {
+                                         tick();
+                                         scheduleTick();
+                                     }));
+}
+
+void EventStore::refresh(std::function<void()> done) {
+    beginRefresh(false, std::move(done));
+}
+
+void EventStore::beginRefresh(bool forScanLoop, std::function<void()> done) {
+    if (m_isRefreshing) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    setIsRefreshing(true);
+    m_fetchForScanLoop = forScanLoop;
+    // Moving over the previous thread joins it; it has already posted its result and is ending.
+    m_fetchThread =
+        std::jthread([this, alive = std::weak_ptr<int>(m_alive), fetch = m_fetch,
+                      settings = m_settings, done = std::move(done)](std::stop_token stop) mutable {
+            ScanResult result = fetch(settings, stop);
+            m_executor.post(
+                [this, alive, result = std::move(result), done = std::move(done)]() mutable {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    finishRefresh(std::move(result));
+                    if (done) {
+                        done();
+                    }
+                });
+        });
+}
+
+void EventStore::finishRefresh(ScanResult result) {
+    setStatuses(std::move(result.statuses));
+    setLastChecked(m_clock.now());
+    merge(result.items);
+    setIsRefreshing(false);
+}
+
+void EventStore::merge(const std::vector<RawItem>& items) {
+    std::unordered_set<std::string> known;
+    known.reserve(m_allRaw.size());
+    for (const auto& item : m_allRaw) {
+        known.insert(item.id);
+    }
+    for (const auto& item : items) {
+        if (!known.contains(item.id)) {
+            m_allRaw.push_back(item);
+        }
+    }
+    const TimePoint windowStart = m_clock.now() - rawWindow;
+    std::erase_if(m_allRaw, [&](const RawItem& item) { return item.published < windowStart; });
+
+    setEvents(m_pipeline->process(m_allRaw, m_events, m_settings, m_clock.now(), false).events);
+    commit(true);
+}
+
+// MARK: commit
+
+void EventStore::commit(bool notify) {
+    const TimePoint now = m_clock.now();
+
+    // History: the stored incidents updated by the current ones, within 30 days, newest first.
+    std::vector<CyberEvent> history;
+    std::unordered_map<std::string, size_t> indexById;
+    const auto add = [&](const CyberEvent& event, bool replace) {
+        const auto [it, inserted] = indexById.try_emplace(event.id, history.size());
+        if (inserted) {
+            history.push_back(event);
+        } else if (replace) {
+            history[it->second] = event;
+        }
+    };
+    for (const auto& event : m_history) {
+        add(event, false);
+    }
+    for (const auto& event : m_events) {
+        add(event, true);
+    }
+    std::erase_if(history,
+                  [&](const CyberEvent& event) { return now - event.raisedAt > historyWindow; });
+    std::stable_sort(history.begin(), history.end(), [](const CyberEvent& a, const CyberEvent& b) {
+        return a.raisedAt > b.raisedAt;
+    });
+    setHistory(std::move(history));
+
+    // Expiry: pinned incidents never expire.
+    std::vector<CyberEvent> events = std::move(m_events);
+    std::erase_if(events, [&](const CyberEvent& event) {
+        if (!event.dismissed) {
+            return event.severity() != Severity::critical && now - event.lastUpdated > openExpiry;
+        }
+        if (event.dismissedAt) {
+            return now - *event.dismissedAt > dismissedExpiry;
+        }
+        return now - event.lastUpdated > openExpiry;
+    });
+    std::stable_sort(events.begin(), events.end(), [](const CyberEvent& a, const CyberEvent& b) {
+        if (isPinned(a) != isPinned(b)) {
+            return isPinned(a);
+        }
+        return a.raisedAt > b.raisedAt;
+    });
+    m_events = std::move(events);
+
+    if (notify) {
+        // Called once the flags are set, so that a callback sees a consistent store.
+        std::vector<std::pair<CyberEvent, bool>> announcements;
+        for (auto& event : m_events) {
+            if (event.dismissed) {
+                continue;
+            }
+            const Severity severity = event.severity();
+            if (event.notified && severity <= event.notifiedSeverity.value_or(Severity::low)) {
+                continue;
+            }
+            const bool critical = severity == Severity::critical;
+            if (critical || (severity == Severity::high && m_settings.notifyHigh)) {
+                announcements.emplace_back(event, critical);
+            }
+            event.notified = true;
+            event.notifiedSeverity = severity;
+            if (critical) {
+                // The notification counts as the first reminder.
+                event.lastReminderAt = now;
+            }
+        }
+        if (m_onNotify) {
+            for (const auto& [event, critical] : announcements) {
+                m_onNotify(event, critical);
+            }
+        }
+    }
+    publish(m_propertyChanged.events);
+
+    saveToDisk();
+    if (m_onIconChange) {
+        m_onIconChange(iconState());
+    }
+    m_changed.publish();
+}
+
+// MARK: user operations
+
+void EventStore::dismiss(const std::string& id) {
+    const auto it = std::find_if(m_events.begin(), m_events.end(),
+                                 [&](const CyberEvent& event) { return event.id == id; });
+    if (it == m_events.end()) {
+        return;
+    }
+    it->dismissed = true;
+    it->dismissedAt = m_clock.now();
+    commit(false);
+}
+
+void EventStore::dismissAllCritical() {
+    for (auto& event : m_events) {
+        if (isPinned(event)) {
+            event.dismissed = true;
+            event.dismissedAt = m_clock.now();
+        }
+    }
+    commit(false);
+}
+
+void EventStore::clearAll() {
+    const TimePoint now = m_clock.now();
+    for (auto& event : m_events) {
+        if (!event.dismissed) {
+            event.dismissed = true;
+            event.dismissedAt = now;
+        }
+    }
+    commit(false);
+}
+
+void EventStore::updateSettings(const std::function<void(Settings&)>& change) {
+    change(m_settings);
+    publish(m_propertyChanged.settings);
+    SettingsIO::save(m_settings);
+    m_changed.publish();
+}
+
+void EventStore::setSettings(Settings settings) {
+    m_settings = std::move(settings);
+    publish(m_propertyChanged.settings);
+}
+
+void EventStore::settingsChanged() {
+    SettingsIO::save(m_settings);
+    std::vector<CyberEvent> existing;
+    std::unordered_set<std::string> ids;
+    for (const auto& event : m_events) {
+        if (ids.insert(event.id).second) {
+            existing.push_back(event);
+        }
+    }
+    setEvents(m_pipeline->process(m_allRaw, existing, m_settings, m_clock.now(), true).events);
+    commit(false);
+    start();
+}
+
+// MARK: reminders
+
+void EventStore::tick() {
+    const TimePoint now = m_clock.now();
+    // In seconds as a double, so that no setting can overflow the comparison.
+    const double interval = double(m_settings.criticalReminderMinutes) * 60;
+    std::vector<CyberEvent> due;
+    for (const auto& event : m_events) {
+        if (isPinned(event) &&
+            secondsBetween(event.lastReminderAt.value_or(event.raisedAt), now) >= interval) {
+            due.push_back(event);
+        }
+    }
+    if (!due.empty()) {
+        std::unordered_set<std::string> dueIds;
+        for (const auto& event : due) {
+            dueIds.insert(event.id);
+        }
+        for (auto& event : m_events) {
+            if (dueIds.contains(event.id)) {
+                event.lastReminderAt = now;
+            }
+        }
+        publish(m_propertyChanged.events);
+        if (m_onCriticalReminder) {
+            m_onCriticalReminder(due);
+        }
+        saveToDisk();
+    }
+    if (m_onIconChange) {
+        m_onIconChange(iconState());
+    }
+    m_changed.publish();
+}
+
+// MARK: persistence and publishing
+
+void EventStore::saveToDisk() const {
+    EventsFile::save(m_fileURL, m_events, m_allRaw, m_history);
+}
+
+void EventStore::setEvents(std::vector<CyberEvent> events) {
+    m_events = std::move(events);
+    publish(m_propertyChanged.events);
+}
+
+void EventStore::setHistory(std::vector<CyberEvent> history) {
+    m_history = std::move(history);
+    publish(m_propertyChanged.history);
+}
+
+void EventStore::setStatuses(std::vector<SourceStatus> statuses) {
+    m_statuses = std::move(statuses);
+    publish(m_propertyChanged.statuses);
+}
+
+void EventStore::setLastChecked(TimePoint time) {
+    m_lastChecked = time;
+    publish(m_propertyChanged.lastChecked);
+}
+
+void EventStore::setIsRefreshing(bool refreshing) {
+    m_isRefreshing = refreshing;
+    publish(m_propertyChanged.isRefreshing);
+}
+
+void EventStore::publish(const Signal<>& property) const {
+    property.publish();
+    m_changed.publish();
+}
+
+} // namespace korvane

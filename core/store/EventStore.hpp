@@ -1,0 +1,155 @@
+#pragma once
+
+#include "model/Clock.hpp"
+#include "model/CyberEvent.hpp"
+#include "model/IconState.hpp"
+#include "model/RawItem.hpp"
+#include "model/ScanResult.hpp"
+#include "model/Settings.hpp"
+#include "model/SourceStatus.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "store/Executor.hpp"
+#include "store/Signal.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+
+// Fetches every enabled source of the settings. Runs off the main thread; it must not throw
+// (failed sources come back as statuses) and should return early once stop is requested.
+using FetchFunction = std::function<ScanResult(const Settings&, std::stop_token)>;
+
+// The fetch used when none is given. No sources are wired in yet, so every scan comes back empty.
+ScanResult defaultFetch(const Settings& settings, std::stop_token stop);
+
+// The single owner of the live state: current incidents, the 30-day history, source statuses,
+// settings and the 72-hour window of raw items. It persists to events.json and runs the scan and
+// reminder loops. Everything but the fetch runs on the executor's thread.
+class EventStore {
+public:
+    struct PropertySignals {
+        Signal<> events;
+        Signal<> history;
+        Signal<> statuses;
+        Signal<> lastChecked;
+        Signal<> isRefreshing;
+        Signal<> settings;
+    };
+
+    using NotifyCallback = std::function<void(const CyberEvent&, bool critical)>;
+    using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
+    using IconCallback = std::function<void(const IconState&)>;
+
+    // Loads settings.json through SettingsIO and events.json from supportDir; starts nothing.
+    // The executor must outlive the store.
+    EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
+               Executor& executor, const Clock& clock, FetchFunction fetch = defaultFetch);
+    ~EventStore();
+    EventStore(const EventStore&) = delete;
+    EventStore& operator=(const EventStore&) = delete;
+
+    const std::vector<CyberEvent>& events() const { return m_events; }
+    const std::vector<CyberEvent>& history() const { return m_history; }
+    const std::vector<SourceStatus>& statuses() const { return m_statuses; }
+    std::optional<TimePoint> lastChecked() const { return m_lastChecked; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    const Settings& settings() const { return m_settings; }
+    const std::vector<RawItem>& allRaw() const { return m_allRaw; }
+    const std::filesystem::path& eventsFile() const { return m_fileURL; }
+
+    // One signal per property, published whenever it is assigned, and the store-wide signal,
+    // published with each of them and at the end of every commit, tick and settings update.
+    const PropertySignals& propertyChanged() const { return m_propertyChanged; }
+    const Signal<>& changed() const { return m_changed; }
+
+    void setOnNotify(NotifyCallback callback) { m_onNotify = std::move(callback); }
+    void setOnCriticalReminder(ReminderCallback callback) {
+        m_onCriticalReminder = std::move(callback);
+    }
+    void setOnIconChange(IconCallback callback) { m_onIconChange = std::move(callback); }
+
+    IconState iconState() const;
+    // Undismissed Critical incidents, in display order.
+    std::vector<CyberEvent> pinnedCriticals() const;
+    // Every undismissed incident (Critical ones included), in display order.
+    std::vector<CyberEvent> otherEvents() const;
+
+    // (Re)starts the scan loop (a scan at once, then one per interval) and the minute tick.
+    void start();
+    // Cancels both loops; a fetch the scan loop started is asked to stop, and its result is still
+    // applied.
+    void stop();
+    // One scan unless one is running already; done (if given) runs on the main thread once this
+    // scan is applied, or at once when it did not start.
+    void refresh(std::function<void()> done = {});
+
+    void dismiss(const std::string& id);
+    void dismissAllCritical();
+    void clearAll();
+    // Edits the live settings and saves them; no re-scoring.
+    void updateSettings(const std::function<void(Settings&)>& change);
+    // Replaces the live settings without saving, as the settings window does while the user edits;
+    // settingsChanged() follows once editing stops.
+    void setSettings(Settings settings);
+    // Saves the settings, re-scores every raw item with them and restarts the loops.
+    void settingsChanged();
+
+private:
+    // Wraps a task so that it does nothing once the store is gone.
+    Executor::Task guarded(std::function<void()> task) const;
+    void beginRefresh(bool forScanLoop, std::function<void()> done);
+    void finishRefresh(ScanResult result);
+    void scanCycle(std::uint64_t generation);
+    void scheduleTick();
+    void merge(const std::vector<RawItem>& items);
+    void commit(bool notify);
+    void tick();
+    void saveToDisk() const;
+
+    void setEvents(std::vector<CyberEvent> events);
+    void setHistory(std::vector<CyberEvent> history);
+    void setStatuses(std::vector<SourceStatus> statuses);
+    void setLastChecked(TimePoint time);
+    void setIsRefreshing(bool refreshing);
+    void publish(const Signal<>& property) const;
+
+    std::shared_ptr<const Pipeline> m_pipeline;
+    std::filesystem::path m_fileURL;
+    Executor& m_executor;
+    const Clock& m_clock;
+    FetchFunction m_fetch;
+
+    std::vector<CyberEvent> m_events;
+    std::vector<CyberEvent> m_history;
+    std::vector<SourceStatus> m_statuses;
+    std::optional<TimePoint> m_lastChecked;
+    bool m_isRefreshing = false;
+    Settings m_settings;
+    std::vector<RawItem> m_allRaw;
+
+    PropertySignals m_propertyChanged;
+    Signal<> m_changed;
+    NotifyCallback m_onNotify;
+    ReminderCallback m_onCriticalReminder;
+    IconCallback m_onIconChange;
+
+    TaskHandle m_scanTask;
+    TaskHandle m_tickTask;
+    // Bumped by stop(), so a scan that was fetching when its loop stopped does not schedule the
+    // next one.
+    std::uint64_t m_loopGeneration = 0;
+    bool m_fetchForScanLoop = false;
+    // Tasks hold this weakly to find out whether the store still exists.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::jthread m_fetchThread;
+};
+
+} // namespace korvane

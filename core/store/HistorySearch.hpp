@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/CyberEvent.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The history search of the popover and the CLI: every word of the query must occur somewhere in
+// an incident's text, in any letter case.
+namespace korvane::HistorySearch {
+
+// The lower-cased query split at spaces, empty pieces dropped.
+std::vector<std::string> words(std::string_view query);
+// Headline, summary, severity, confirmation, country name and source names, joined with single
+// spaces and lower-cased.
+std::string searchText(const CyberEvent& event);
+// The incidents that contain every word, in their order; all of them when the query has no words.
+std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::string_view query);
+
+} // namespace korvane::HistorySearch

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <sys/types.h>
+
+namespace korvane {
+
+// Another process owns the data folder.
+struct AlreadyRunningError : std::runtime_error {
+    // "KorvaneDock is already running (pid N)"; without the pid when the lock file holds none.
+    explicit AlreadyRunningError(std::optional<pid_t> owner);
+    std::optional<pid_t> owner;
+};
+
+// Ownership of the data folder, so two processes never overwrite each other's events.json: an
+// exclusive flock on "korvane.lock" in the folder, which holds the owner's pid. The kernel drops
+// the lock when the process ends, so a crash leaves nothing stale behind.
+class InstanceLock {
+public:
+    static constexpr const char* fileName = "korvane.lock";
+
+    // Throws AlreadyRunningError when another owner holds the folder, std::system_error when the
+    // lock file cannot be opened.
+    explicit InstanceLock(const std::filesystem::path& folder);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace korvane

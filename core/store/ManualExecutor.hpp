@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/Clock.hpp"
+#include "store/Executor.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace korvane {
+
+// An executor in virtual time for tests: nothing runs until the test says so, and scheduled tasks
+// run at their virtual time on the clock it owns.
+class ManualExecutor final : public Executor {
+public:
+    explicit ManualExecutor(TimePoint start);
+
+    ManualClock& clock() { return m_clock; }
+
+    void post(Task task) override;
+    TaskHandle schedule(Duration delay, Task task) override;
+
+    // Runs posted tasks and the scheduled tasks due now, including those they add, until none is
+    // left.
+    void runPending();
+    // Moves the clock forward by d, running the tasks that fall due in time order with the clock
+    // set to each task's time.
+    void advance(Duration d);
+    // Waits (in real time, up to timeout) until another thread has posted a task, then runs
+    // everything pending. False when nothing arrived in time.
+    bool waitForPost(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    struct Timer {
+        Task task;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+
+    // Runs one posted task or one timer due by the given time; false when there is none.
+    bool runOne(TimePoint until);
+
+    ManualClock m_clock;
+    std::mutex m_mutex; // guards m_posted, which other threads fill
+    std::condition_variable m_postedSignal;
+    std::deque<Task> m_posted;
+    std::map<std::pair<TimePoint, std::uint64_t>, Timer> m_timers;
+    std::uint64_t m_nextSequence = 0;
+};
+
+} // namespace korvane

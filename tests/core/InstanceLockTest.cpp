@@ -1,0 +1,94 @@
+#include "store/InstanceLock.hpp"
+
+#include "TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvane;
+using korvane::test::TempDir;
+
+namespace {
+
+// A child process that owns the folder until told to exit.
+class OwnerProcess {
+public:
+    explicit OwnerProcess(const std::filesystem::path& folder) {
+        int up[2];
+        int down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            try {
+                InstanceLock lock(folder);
+                char byte = 1;
+                [[maybe_unused]] auto n = ::write(up[1], &byte, 1);
+                n = ::read(down[0], &byte, 1);
+                ::_exit(0);
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        m_release = down[1];
+        char byte = 0;
+        if (::read(up[0], &byte, 1) != 1) {
+            throw std::runtime_error("the owner process did not take the lock");
+        }
+        ::close(up[0]);
+    }
+    ~OwnerProcess() { exit(); }
+
+    pid_t pid() const { return m_pid; }
+    void exit() {
+        if (m_release >= 0) {
+            ::close(m_release);
+            m_release = -1;
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+} // namespace
+
+TEST(InstanceLockTest, aSecondOwnerIsRefusedWithTheFirstOwnersPid) {
+    TempDir folder;
+    OwnerProcess owner(folder.path());
+    try {
+        InstanceLock second(folder.path());
+        FAIL() << "the second owner got the lock";
+    } catch (const AlreadyRunningError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "KorvaneDock is already running (pid " + std::to_string(owner.pid()) + ")");
+        EXPECT_EQ(error.owner, owner.pid());
+    }
+    // The kernel releases the lock with the owner.
+    owner.exit();
+    EXPECT_NO_THROW(InstanceLock{folder.path()});
+}
+
+TEST(InstanceLockTest, theLockIsHeldUntilItsOwnerIsDestroyed) {
+    TempDir folder;
+    {
+        InstanceLock first(folder.path());
+        EXPECT_THROW(InstanceLock{folder.path()}, AlreadyRunningError);
+    }
+    EXPECT_NO_THROW(InstanceLock{folder.path()});
+}
+
+TEST(InstanceLockTest, aFolderThatCannotHoldTheLockFileIsAnError) {
+    TempDir folder;
+    EXPECT_THROW(InstanceLock{folder.path() / "missing"}, std::system_error);
+}
