@@ -5,10 +5,13 @@
 #include "model/Settings.hpp"
 #include "scoring/EntityDB.hpp"
 #include "scoring/Rules.hpp"
+#include "scoring/TermIndex.hpp"
 
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -65,8 +68,38 @@ public:
     static std::string shortNumber(double value);
 
 private:
+    using TermList = std::vector<TermIndex::TermId>;
+    struct TypeTerms {
+        TermList any;
+        std::vector<TermList> all; // empty: the type has no "all" condition
+    };
+    struct Piece;
+
+    TermList compile(const std::vector<std::string>& terms);
+    bool found(const Piece& piece, TermIndex::TermId term) const;
+    bool anyFound(const Piece& piece, const TermList& terms) const;
+    bool typeMatches(const Piece& piece, const TypeTerms& type) const;
+    bool isAdvisoryAgency(const Entity& entity) const;
+    double sectorPoints(const Entity& entity, const std::string& primaryType,
+                        bool reachApplies) const;
+
     Rules m_rules;
     EntityDB m_entities;
+
+    // Every rule term and fixed word, compiled once so one pass over a text finds the candidates.
+    TermIndex m_terms;
+    std::vector<TypeTerms> m_typeTerms; // parallel to rules.eventTypes
+    TermList m_millionsTerms;
+    std::vector<TermList> m_sensitiveTerms; // parallel to rules.scale.sensitiveData.types
+    std::vector<TermList> m_reachTerms;     // parallel to rules.productReach
+    TermList m_unauthRCETerms;
+    TermList m_noInteractionTerms;
+    TermList m_pocTerms;
+    TermList m_customerDataTerms;
+    TermList m_hedgeTerms;
+    TermList m_researchTerms;
+    std::vector<std::pair<TermIndex::TermId, std::string>> m_placeWords; // word, country code
+    std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
 };
 
 } // namespace korvane
