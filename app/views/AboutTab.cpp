@@ -1,0 +1,35 @@
+#include "views/AboutTab.hpp"
+
+#include "views/SymbolView.hpp"
+#include "views/ViewStyle.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+AboutTab::AboutTab(QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(8);
+    layout->addStretch();
+    layout->addWidget(new SymbolView(Symbols::Symbol::shieldLeftHalf, 44, ViewStyle::red(), this),
+                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        ViewStyle::plainLabel(QStringLiteral("KorvaneDock"), ViewStyle::title(), this), 0,
+        Qt::AlignHCenter);
+    QLabel* about = ViewStyle::plainLabel(
+        QStringLiteral("Free. No accounts and no API keys. It reads public security feeds and "
+                       "scores incidents on your computer."),
+        QApplication::font(), this);
+    about->setObjectName(QStringLiteral("about"));
+    about->setWordWrap(true);
+    about->setAlignment(Qt::AlignHCenter);
+    about->setMaximumWidth(360);
+    ViewStyle::makeSecondary(about);
+    layout->addWidget(about, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+} // namespace korvane

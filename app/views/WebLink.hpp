@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace korvane::WebLink {
+
+// Only web links are offered or opened: incident links come from remote feeds, and another
+// scheme could start any handler on the machine.
+bool isOpenable(const std::string& url);
+
+} // namespace korvane::WebLink
