@@ -4,6 +4,7 @@
 #include "views/ViewStyle.hpp"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -26,9 +27,14 @@ AboutTab::AboutTab(QWidget* parent)
     about->setObjectName(QStringLiteral("about"));
     about->setWordWrap(true);
     about->setAlignment(Qt::AlignHCenter);
-    about->setMaximumWidth(360);
+    about->setFixedWidth(360);
     ViewStyle::makeSecondary(about);
-    layout->addWidget(about, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so the wrapped height is kept.
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(about);
+    row->addStretch();
+    layout->addLayout(row);
     layout->addStretch();
 }
 

@@ -4,10 +4,11 @@
 
 namespace korvane {
 
-ColorDot::ColorDot(QColor color, QWidget* parent)
+ColorDot::ColorDot(QColor color, int topOffset, QWidget* parent)
     : QWidget(parent)
-    , m_color(color) {
-    setFixedSize(9, 9);
+    , m_color(color)
+    , m_topOffset(topOffset) {
+    setFixedSize(9, 9 + topOffset);
 }
 
 void ColorDot::setColor(QColor color) {
@@ -20,7 +21,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(rect()));
+    painter.drawEllipse(QRectF(0, m_topOffset, 9, 9));
 }
 
 } // namespace korvane

@@ -5,11 +5,12 @@
 
 namespace korvane {
 
-// A filled circle, 9 by 9 points, such as a severity or source-health dot.
+// A filled circle, 9 by 9 points, such as a severity or source-health dot, drawn topOffset points
+// below the widget's top so it lines up with the first line of text beside it.
 class ColorDot : public QWidget {
     Q_OBJECT
 public:
-    explicit ColorDot(QColor color, QWidget* parent = nullptr);
+    ColorDot(QColor color, int topOffset, QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     void setColor(QColor color);
@@ -19,6 +20,7 @@ protected:
 
 private:
     QColor m_color;
+    int m_topOffset;
 };
 
 } // namespace korvane

@@ -59,13 +59,8 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     lineLayout->setContentsMargins(0, 0, 0, 0);
     lineLayout->setSpacing(8);
 
-    auto* dotColumn = new QWidget(line);
-    auto* dotLayout = new QVBoxLayout(dotColumn);
-    dotLayout->setContentsMargins(0, 4, 0, 0);
-    m_dot = new ColorDot(ViewStyle::severityColor(event.severity()), dotColumn);
-    dotLayout->addWidget(m_dot);
-    dotLayout->addStretch();
-    lineLayout->addWidget(dotColumn);
+    m_dot = new ColorDot(ViewStyle::severityColor(event.severity()), 4, line);
+    lineLayout->addWidget(m_dot, 0, Qt::AlignTop);
 
     auto* textColumn = new QWidget(line);
     auto* textLayout = new QVBoxLayout(textColumn);
@@ -84,12 +79,11 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     m_time->setObjectName(QStringLiteral("time"));
     meta->addWidget(m_time);
     meta->addWidget(secondaryLabel(QStringLiteral("·"), caption, textColumn));
-    m_sources = secondaryLabel(QString(), caption, textColumn);
+    // One line, shortened rather than widening the row.
+    m_sources = new LineLimitedLabel(QString(), 1, caption, textColumn);
     m_sources->setObjectName(QStringLiteral("sources"));
-    // One line that gives way to the capsule rather than widening the row.
-    m_sources->setMinimumWidth(1);
-    meta->addWidget(m_sources);
-    meta->addStretch();
+    ViewStyle::makeSecondary(m_sources);
+    meta->addWidget(m_sources, 1);
     m_confirmation = new CapsuleLabel(ViewStyle::smallCaption(), 5, 1, textColumn);
     m_confirmation->setObjectName(QStringLiteral("confirmation"));
     meta->addWidget(m_confirmation);

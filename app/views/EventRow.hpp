@@ -58,7 +58,7 @@ private:
     ColorDot* m_dot;
     LineLimitedLabel* m_headline;
     QLabel* m_time;
-    QLabel* m_sources;
+    LineLimitedLabel* m_sources;
     CapsuleLabel* m_confirmation;
     QWidget* m_details = nullptr;
     QToolButton* m_scoreToggle = nullptr;

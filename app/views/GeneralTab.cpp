@@ -107,6 +107,8 @@ QWidget* GeneralTab::buildAlsoWatch() {
 
     auto* frame = new RoundedPanel(RoundedPanel::Style::outline, 6, block);
     frame->setFixedHeight(120);
+    // Fixed also in its policy, or the list inside would make the form hand it spare height.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     auto* scroll = new QScrollArea(frame);

@@ -17,12 +17,8 @@ HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent)
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(9);
 
-    auto* dotColumn = new QWidget(this);
-    auto* dotLayout = new QVBoxLayout(dotColumn);
-    dotLayout->setContentsMargins(0, 5, 0, 0);
-    dotLayout->addWidget(new ColorDot(ViewStyle::severityColor(event.severity()), dotColumn));
-    dotLayout->addStretch();
-    layout->addWidget(dotColumn);
+    layout->addWidget(new ColorDot(ViewStyle::severityColor(event.severity()), 5, this), 0,
+                      Qt::AlignTop);
 
     auto* textLayout = new QVBoxLayout();
     textLayout->setSpacing(2);

@@ -78,8 +78,11 @@ void LineLimitedLabel::paintEvent(QPaintEvent*) {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect area = contentsRect();
-    int y = area.top();
-    for (const QString& line : linesFor(area.width())) {
+    const QStringList lines = linesFor(area.width());
+    // Centred in the height it was given, as QLabel places its text.
+    int y =
+        area.top() + qMax(0, (area.height() - int(lines.size()) * fontMetrics().lineSpacing()) / 2);
+    for (const QString& line : lines) {
         painter.drawText(QRect(area.left(), y, area.width(), fontMetrics().lineSpacing()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += fontMetrics().lineSpacing();

@@ -72,14 +72,9 @@ QWidget* SourcesTab::buildRow(const SourceStatus& status, bool enabled) {
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
 
-    auto* dotColumn = new QWidget(row);
-    auto* dotLayout = new QVBoxLayout(dotColumn);
-    dotLayout->setContentsMargins(0, 5, 0, 0);
-    auto* dot = new ColorDot(status.ok ? ViewStyle::green() : ViewStyle::red(), dotColumn);
+    auto* dot = new ColorDot(status.ok ? ViewStyle::green() : ViewStyle::red(), 5, row);
     dot->setObjectName(QStringLiteral("health"));
-    dotLayout->addWidget(dot);
-    dotLayout->addStretch();
-    layout->addWidget(dotColumn);
+    layout->addWidget(dot, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
