@@ -6,6 +6,7 @@ namespace korvane {
 
 void addCommands(CLI::App& app, CliContext& context) {
     addResourcesCommand(app, context);
+    addStoreCommands(app, context);
 }
 
 } // namespace korvane

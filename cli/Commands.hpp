@@ -13,4 +13,6 @@ void addCommands(CLI::App& app, CliContext& context);
 
 // One registration function per command group, each in its own file.
 void addResourcesCommand(CLI::App& app, CliContext& context);
+// list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
+void addStoreCommands(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -64,7 +64,7 @@ Executor::Task EventStore::guarded(std::function<void()> task) const {
     };
 }
 
-// MARK: derived views
+// Derived views
 
 IconState EventStore::iconState() const {
     const TimePoint now = m_clock.now();
@@ -96,7 +96,7 @@ std::vector<CyberEvent> EventStore::otherEvents() const {
     return open;
 }
 
-// MARK: scan loop
+// Scan loop
 
 void EventStore::start() {
     stop();
@@ -190,7 +190,7 @@ void EventStore::merge(const std::vector<RawItem>& items) {
     commit(true);
 }
 
-// MARK: commit
+// Commit
 
 void EventStore::commit(bool notify) {
     const TimePoint now = m_clock.now();
@@ -275,7 +275,7 @@ void EventStore::commit(bool notify) {
     m_changed.publish();
 }
 
-// MARK: user operations
+// User operations
 
 void EventStore::dismiss(const std::string& id) {
     const auto it = std::find_if(m_events.begin(), m_events.end(),
@@ -335,7 +335,7 @@ void EventStore::settingsChanged() {
     start();
 }
 
-// MARK: reminders
+// Reminders
 
 void EventStore::tick() {
     const TimePoint now = m_clock.now();
@@ -370,7 +370,7 @@ void EventStore::tick() {
     m_changed.publish();
 }
 
-// MARK: persistence and publishing
+// Persistence and publishing
 
 void EventStore::saveToDisk() const {
     EventsFile::save(m_fileURL, m_events, m_allRaw, m_history);

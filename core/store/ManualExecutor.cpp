@@ -6,11 +6,15 @@ ManualExecutor::ManualExecutor(TimePoint start)
     : m_clock(start) {}
 
 void ManualExecutor::post(Task task) {
+    if (std::this_thread::get_id() == m_owner) {
+        m_posted.push_back(std::move(task));
+        return;
+    }
     {
         const std::lock_guard lock(m_mutex);
-        m_posted.push_back(std::move(task));
+        m_foreign.push_back(std::move(task));
     }
-    m_postedSignal.notify_all();
+    m_foreignSignal.notify_all();
 }
 
 TaskHandle ManualExecutor::schedule(Duration delay, Task task) {
@@ -22,14 +26,10 @@ TaskHandle ManualExecutor::schedule(Duration delay, Task task) {
 
 bool ManualExecutor::runOne(TimePoint until) {
     Task next;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_posted.empty()) {
-            next = std::move(m_posted.front());
-            m_posted.pop_front();
-        }
-    }
-    if (!next) {
+    if (!m_posted.empty()) {
+        next = std::move(m_posted.front());
+        m_posted.pop_front();
+    } else {
         if (m_timers.empty() || m_timers.begin()->first.first > until) {
             return false;
         }
@@ -64,9 +64,11 @@ void ManualExecutor::advance(Duration d) {
 bool ManualExecutor::waitForPost(std::chrono::milliseconds timeout) {
     {
         std::unique_lock lock(m_mutex);
-        if (!m_postedSignal.wait_for(lock, timeout, [this] { return !m_posted.empty(); })) {
+        if (!m_foreignSignal.wait_for(lock, timeout, [this] { return !m_foreign.empty(); })) {
             return false;
         }
+        std::move(m_foreign.begin(), m_foreign.end(), std::back_inserter(m_posted));
+        m_foreign.clear();
     }
     runPending();
     return true;

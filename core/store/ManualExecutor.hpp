@@ -8,12 +8,14 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace korvane {
 
 // An executor in virtual time for tests: nothing runs until the test says so, and scheduled tasks
-// run at their virtual time on the clock it owns.
+// run at their virtual time on the clock it owns. Tasks that other threads post wait for
+// waitForPost(), so the test, not thread timing, decides when a fetch's result lands.
 class ManualExecutor final : public Executor {
 public:
     explicit ManualExecutor(TimePoint start);
@@ -23,14 +25,14 @@ public:
     void post(Task task) override;
     TaskHandle schedule(Duration delay, Task task) override;
 
-    // Runs posted tasks and the scheduled tasks due now, including those they add, until none is
-    // left.
+    // Runs the tasks posted on this thread and the scheduled tasks due now, including those they
+    // add, until none is left.
     void runPending();
     // Moves the clock forward by d, running the tasks that fall due in time order with the clock
     // set to each task's time.
     void advance(Duration d);
-    // Waits (in real time, up to timeout) until another thread has posted a task, then runs
-    // everything pending. False when nothing arrived in time.
+    // Waits (in real time, up to timeout) until another thread has posted a task, then runs what
+    // other threads posted and everything pending. False when nothing arrived in time.
     bool waitForPost(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
@@ -43,9 +45,11 @@ private:
     bool runOne(TimePoint until);
 
     ManualClock m_clock;
-    std::mutex m_mutex; // guards m_posted, which other threads fill
-    std::condition_variable m_postedSignal;
+    const std::thread::id m_owner = std::this_thread::get_id();
     std::deque<Task> m_posted;
+    std::mutex m_mutex; // guards m_foreign, which other threads fill
+    std::condition_variable m_foreignSignal;
+    std::deque<Task> m_foreign;
     std::map<std::pair<TimePoint, std::uint64_t>, Timer> m_timers;
     std::uint64_t m_nextSequence = 0;
 };

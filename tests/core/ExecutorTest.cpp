@@ -70,10 +70,13 @@ TEST(ManualExecutorTest, runPendingRunsPostedAndZeroDelayTasksWithoutMovingTime)
     EXPECT_EQ(executor.clock().now(), start);
 }
 
-TEST(ManualExecutorTest, waitForPostRunsWhatAnotherThreadPosted) {
+TEST(ManualExecutorTest, whatAnotherThreadPostsWaitsForWaitForPost) {
     ManualExecutor executor(start);
     bool ran = false;
-    std::jthread worker([&] { executor.post([&] { ran = true; }); });
+    std::jthread([&] { executor.post([&] { ran = true; }); }).join();
+    executor.runPending();
+    executor.advance(1min);
+    EXPECT_FALSE(ran);
     EXPECT_TRUE(executor.waitForPost());
     EXPECT_TRUE(ran);
     EXPECT_FALSE(executor.waitForPost(10ms));

@@ -1,0 +1,300 @@
+#include "Cli.hpp"
+
+#include "model/Clock.hpp"
+#include "model/RecordJson.hpp"
+#include "model/SettingsIO.hpp"
+#include "store/EventsFile.hpp"
+#include "store/InstanceLock.hpp"
+#include "store/RelativeTime.hpp"
+
+#include "TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::test::ScopedEnv;
+using korvane::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
+
+RawItem source(const std::string& name) {
+    return RawItem{name, name, name, SourceTier::press, "", "", "", now, {}};
+}
+
+CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt,
+                    const std::string& headline) {
+    CyberEvent event;
+    event.id = id;
+    event.headline = headline;
+    event.url = "https://example.com/" + id;
+    event.firstSeen = event.lastUpdated = event.raisedAt = raisedAt;
+    event.breakdown.severity = severity;
+    event.notified = true;
+    event.notifiedSeverity = severity;
+    return event;
+}
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class StoreCommandsTest : public ::testing::Test {
+protected:
+    TempDir data;
+    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
+    // The commands that change incidents load a rule set, whatever the shipped one holds.
+    const fs::path bundlePath = data.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json",
+                                           test::readFile(test::fixture("rules/valid.json")))
+                                    .parent_path()
+                                    .parent_path()
+                                    .parent_path();
+    ScopedEnv bundle{"KORVANE_BUNDLE", bundlePath.string()};
+    const fs::path folder = SettingsIO::supportDir();
+    const fs::path eventsPath = folder / "events.json";
+    ManualClock clock{now};
+
+    CyberEvent pinned = incident("pinned", Severity::critical, now - 2h, "Hospital ransomware");
+    CyberEvent high = incident("high", Severity::high, now - 5min, "Bank breach");
+    CyberEvent dismissed = incident("gone", Severity::medium, now - 1h, "Old phishing wave");
+
+    void SetUp() override {
+        pinned.sources = {source("Zeta"), source("Alpha"), source("Beta")};
+        pinned.country = "DE";
+        pinned.summary = "Surgeries postponed";
+        pinned.breakdown.lines = {{"Event: Ransomware", 40},
+                                  {"Victim: Hospital (healthcare)", 20},
+                                  {"Penalty", -2.5},
+                                  {"Nothing", 0}};
+        pinned.breakdown.confirmationMultiplier = 1;
+        pinned.breakdown.geoMultiplier = 1.15;
+        pinned.breakdown.floors = {"Hospital ransomware → Critical"};
+        pinned.breakdown.caps = {"Claim only (max High)"};
+        pinned.breakdown.total = 79.95;
+        pinned.breakdown.whyLine = "Ransomware · Hospital (healthcare)";
+        high.sources = {source("Alpha")};
+        dismissed.dismissed = true;
+        dismissed.dismissedAt = now - 30min;
+        const std::vector<CyberEvent> events = {pinned, high, dismissed};
+        ASSERT_TRUE(EventsFile::save(eventsPath, events, {}, events));
+    }
+
+    Result run(const std::vector<std::string>& args, bool colour = false) {
+        std::ostringstream out;
+        std::ostringstream err;
+        CliContext context{out, err, clock};
+        context.colour = colour;
+        const int code = runCli(args, context);
+        return {code, out.str(), err.str()};
+    }
+
+    std::string age(TimePoint t) const { return RelativeTime::format(t, now); }
+};
+
+} // namespace
+
+TEST_F(StoreCommandsTest, listShowsCurrentIncidentsInDisplayOrder) {
+    const Result result = run({"list"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string first;
+    std::string second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    for (const std::string& part :
+         {std::string("Critical"), age(now - 2h), std::string("Alpha, Beta +1"),
+          std::string("Hospital ransomware"), std::string("[pinned]")}) {
+        EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
+    }
+    EXPECT_NE(second.find("Bank breach"), std::string::npos);
+    EXPECT_EQ(result.out.find("phishing"), std::string::npos);
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+
+    const Result all = run({"list", "--all"});
+    EXPECT_NE(all.out.find("Old phishing wave  [gone] (dismissed)"), std::string::npos) << all.out;
+
+    const Result json = run({"list", "--json", "--all"});
+    EXPECT_EQ(RecordJson::eventsFromJson(Json::parse(json.out)),
+              (std::vector<CyberEvent>{pinned, high, dismissed}));
+
+    const Result coloured = run({"list"}, true);
+    EXPECT_NE(coloured.out.find("\x1b[1;31mCritical"), std::string::npos);
+
+    fs::remove(eventsPath);
+    EXPECT_EQ(run({"list"}).out, "No current incidents.\n");
+}
+
+TEST_F(StoreCommandsTest, historySearchesWithEveryWord) {
+    EXPECT_NE(run({"history"}).out.find("Old phishing wave"), std::string::npos);
+    const Result found = run({"history", "HOSPITAL", "germany"});
+    EXPECT_NE(found.out.find("Hospital ransomware"), std::string::npos);
+    EXPECT_EQ(found.out.find("Bank"), std::string::npos);
+    EXPECT_EQ(run({"history", "hospital", "bank"}).out, "No matches.\n");
+    ASSERT_TRUE(EventsFile::save(eventsPath, {}, {}, {}));
+    EXPECT_EQ(run({"history", "hospital"}).out, "No history yet.\n");
+}
+
+TEST_F(StoreCommandsTest, showPrintsTheDetailsAndTheScoreBreakdown) {
+    const Result result = run({"show", "pinned"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string expectedScore = "Score details\n"
+                                      "  +40 Event: Ransomware\n"
+                                      "  +20 Victim: Hospital (healthcare)\n"
+                                      "  -2 Penalty\n"
+                                      "  +0 Nothing\n"
+                                      "  Confirmation ×1.00, region ×1.15\n"
+                                      "  Floor: Hospital ransomware → Critical\n"
+                                      "  Cap: Claim only (max High)\n"
+                                      "  Total 80\n";
+    EXPECT_NE(result.out.find(expectedScore), std::string::npos) << result.out;
+    for (const char* part : {"Hospital ransomware\n", "Critical · Unconfirmed · Germany",
+                             "Why rated Critical: Ransomware · Hospital (healthcare)",
+                             "Surgeries postponed", "https://example.com/pinned"}) {
+        EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+
+    const Result missing = run({"show", "nope"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "No incident with id nope\n");
+}
+
+TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
+    const Result unknown = run({"dismiss", "nope"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_EQ(unknown.err, "No current incident with id nope\n");
+    EXPECT_EQ(run({"dismiss"}).code, 1);
+
+    clock.set(now + 1min);
+    EXPECT_EQ(run({"dismiss", "--critical"}).out, "Dismissed 1 critical incident.\n");
+    auto stored = EventsFile::load(eventsPath);
+    ASSERT_TRUE(stored);
+    // No longer pinned, the dismissed incident sorts by its age among the others.
+    ASSERT_EQ(stored->events.size(), 3u);
+    EXPECT_EQ(stored->events[0].id, "high");
+    EXPECT_EQ(stored->events[2].id, "pinned");
+    EXPECT_TRUE(stored->events[2].dismissed);
+    EXPECT_FALSE(stored->events[0].dismissed);
+
+    EXPECT_EQ(run({"dismiss", "high"}).out, "Dismissed high.\n");
+    EXPECT_EQ(run({"list"}).out, "No current incidents.\n");
+
+    ASSERT_TRUE(EventsFile::save(eventsPath, {pinned, high}, {}, {}));
+    EXPECT_EQ(run({"clear"}).out, "Dismissed 2 incidents.\n");
+    stored = EventsFile::load(eventsPath);
+    ASSERT_TRUE(stored);
+    for (const auto& event : stored->events) {
+        EXPECT_EQ(event.dismissedAt, now + 1min) << event.id;
+    }
+}
+
+TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
+    struct Case {
+        std::vector<std::string> value; // key, value
+        std::string printed;            // the line printed for a good value, else the error
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"homeCountry", "GB"}, "homeCountry GB\n", true},
+        {{"alsoWatch", " FR, DE,,"}, "alsoWatch FR,DE\n", true},
+        {{"alsoWatch", ""}, "alsoWatch \n", true},
+        {{"notifyHigh", "false"}, "notifyHigh false\n", true},
+        {{"scanIntervalMinutes", "5"}, "scanIntervalMinutes 5\n", true},
+        {{"criticalReminderMinutes", "0"}, "criticalReminderMinutes 0\n", true},
+        {{"extraFeeds", "https://a.example/feed,https://b.example/rss"},
+         "extraFeeds https://a.example/feed,https://b.example/rss\n",
+         true},
+        {{"disabledSourceIDs", "hibp,cisa-kev"}, "disabledSourceIDs hibp,cisa-kev\n", true},
+        {{"appearance", "dark"}, "appearance dark\n", true},
+        {{"homeCountry", "XX"},
+         "homeCountry: unknown country code \"XX\" (use a two-letter code such as AU or GB)\n",
+         false},
+        {{"alsoWatch", "FR,gb"},
+         "alsoWatch: unknown country code \"gb\" (use a two-letter code such as AU or GB)\n",
+         false},
+        {{"notifyHigh", "yes"}, "notifyHigh takes true or false, not \"yes\"\n", false},
+        {{"scanIntervalMinutes", "5.5"},
+         "scanIntervalMinutes takes a whole number of minutes, not \"5.5\"\n",
+         false},
+        {{"appearance", "Dark"}, "appearance takes system, light or dark, not \"Dark\"\n", false},
+        {{"colour", "red"},
+         "Unknown setting \"colour\"; the settings are homeCountry, alsoWatch, startAtLogin, "
+         "criticalReminderMinutes, scanIntervalMinutes, notifyHigh, disabledSourceIDs, "
+         "extraFeeds, onboarded, soundOnCritical, appearance\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        const Settings before = SettingsIO::load();
+        std::vector<std::string> args{"settings"};
+        args.insert(args.end(), c.value.begin(), c.value.end());
+        const Result result = run(args);
+        EXPECT_EQ(result.code, c.ok ? 0 : 1) << c.value[0];
+        EXPECT_EQ(c.ok ? result.out : result.err, c.printed);
+        if (!c.ok) {
+            EXPECT_EQ(SettingsIO::load(), before) << c.value[0];
+        }
+    }
+    const Settings saved = SettingsIO::load();
+    EXPECT_EQ(saved.homeCountry, "GB");
+    EXPECT_TRUE(saved.alsoWatch.empty());
+    EXPECT_FALSE(saved.notifyHigh);
+    EXPECT_EQ(saved.extraFeeds.size(), 2u);
+
+    const Result printed = run({"settings"});
+    EXPECT_NE(printed.out.find("homeCountry              GB\n"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("disabledSourceIDs        hibp,cisa-kev\n"), std::string::npos);
+    EXPECT_EQ(run({"settings", "notifyHigh"}).code, 1);
+}
+
+TEST_F(StoreCommandsTest, whileAnotherProcessOwnsTheFolderChangesAreRefusedAndReadsWork) {
+    int up[2];
+    int down[2];
+    ASSERT_EQ(::pipe(up), 0);
+    ASSERT_EQ(::pipe(down), 0);
+    const pid_t owner = ::fork();
+    if (owner == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        try {
+            InstanceLock lock(folder);
+            char byte = 1;
+            [[maybe_unused]] auto n = ::write(up[1], &byte, 1);
+            n = ::read(down[0], &byte, 1);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(up[0], &byte, 1), 1);
+
+    const std::string eventsBefore = test::readFile(eventsPath);
+    const std::string message =
+        "KorvaneDock is already running (pid " + std::to_string(owner) + ")\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"dismiss", "pinned"},
+                                                 {"dismiss", "--critical"},
+                                                 {"clear"},
+                                                 {"settings", "notifyHigh", "false"}}) {
+        const Result result = run(args);
+        EXPECT_EQ(result.code, 1) << args[0];
+        EXPECT_EQ(result.err, message);
+    }
+    EXPECT_EQ(test::readFile(eventsPath), eventsBefore);
+    EXPECT_FALSE(fs::exists(folder / "settings.json"));
+    EXPECT_EQ(run({"list"}).code, 0);
+    EXPECT_EQ(run({"show", "pinned"}).code, 0);
+
+    ::close(down[1]);
+    ::waitpid(owner, nullptr, 0);
+    EXPECT_EQ(run({"dismiss", "pinned"}).code, 0);
+}

@@ -1,0 +1,640 @@
+#include "store/EventStore.hpp"
+#include "model/SettingsIO.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "store/EventsFile.hpp"
+#include "store/ManualExecutor.hpp"
+
+#include "TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using korvane::test::ScopedEnv;
+using korvane::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const TimePoint t0 = utcTime(2026, 3, 1, 10, 0, 0);
+
+// Scores are exact: every item is official (multiplier 1), names no country unless its meta does,
+// and names one bank of weight 0, whose name becomes the cluster key ("ent:alphacorp"). A title
+// term "zz<severity>" gives the type of that severity.
+std::shared_ptr<const Pipeline> makePipeline() {
+    Rules rules;
+    rules.thresholds = {35, 60, 80};
+    for (const auto& [id, base] :
+         {std::pair{"critical", 90.0}, {"high", 65.0}, {"medium", 45.0}, {"low", 25.0}}) {
+        Rules::EventType type;
+        type.id = id;
+        type.label = std::string("Type ") + id;
+        type.base = base;
+        type.any = std::vector<std::string>{std::string("zz") + id};
+        rules.eventTypes.push_back(type);
+    }
+    rules.noise.maxAgeHours = 48;
+    EntityDB entities;
+    for (const char* name : {"Alphacorp", "Bravocorp", "Charliecorp"}) {
+        entities.add(Entity{name, "bank", "XX", false}, {}, {});
+    }
+    return std::make_shared<const Pipeline>(
+        std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities)));
+}
+
+RawItem item(const std::string& id, const std::string& title, TimePoint published, Meta meta = {}) {
+    return RawItem{id,
+                   "test-feed",
+                   "Test Feed",
+                   SourceTier::official,
+                   title,
+                   "",
+                   "https://example.com/" + id,
+                   published,
+                   std::move(meta)};
+}
+
+// A stored incident without items, which the pipeline carries over unchanged.
+CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt) {
+    CyberEvent event;
+    event.id = id;
+    event.headline = "Incident " + id;
+    event.url = "https://example.com/" + id;
+    event.firstSeen = event.lastUpdated = event.raisedAt = raisedAt;
+    event.breakdown.severity = severity;
+    event.notified = true;
+    event.notifiedSeverity = severity;
+    return event;
+}
+
+std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
+    std::vector<std::string> result;
+    for (const auto& event : events) {
+        result.push_back(event.id);
+    }
+    return result;
+}
+
+class EventStoreTest : public ::testing::Test {
+protected:
+    TempDir data;
+    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
+    const fs::path folder = SettingsIO::supportDir();
+    const fs::path eventsPath = folder / "events.json";
+    ManualExecutor executor{t0};
+
+    std::mutex fetchMutex;
+    std::condition_variable_any fetchWake;
+    ScanResult nextScan;
+    bool holdFetch = false; // a held fetch waits for release() or a stop request
+    std::atomic<int> fetches = 0;
+    std::atomic<bool> fetchSawStop = false;
+
+    std::unique_ptr<EventStore> store;
+    std::vector<std::pair<CyberEvent, bool>> notifications;
+    std::vector<TimePoint> reminderTimes;
+    std::vector<IconState> icons;
+
+    EventStore& open() {
+        store.reset();
+        store = std::make_unique<EventStore>(makePipeline(), folder, executor, executor.clock(),
+                                             [this](const Settings&, std::stop_token stop) {
+                                                 ++fetches;
+                                                 std::unique_lock lock(fetchMutex);
+                                                 fetchWake.wait(lock, stop,
+                                                                [this] { return !holdFetch; });
+                                                 fetchSawStop = stop.stop_requested();
+                                                 return nextScan;
+                                             });
+        store->setOnNotify([this](const CyberEvent& event, bool critical) {
+            notifications.emplace_back(event, critical);
+        });
+        store->setOnCriticalReminder([this](const std::vector<CyberEvent>&) {
+            reminderTimes.push_back(executor.clock().now());
+        });
+        store->setOnIconChange([this](const IconState& state) { icons.push_back(state); });
+        return *store;
+    }
+
+    void setNextScan(std::vector<RawItem> items, std::vector<SourceStatus> statuses = {}) {
+        const std::lock_guard lock(fetchMutex);
+        nextScan = ScanResult{std::move(items), std::move(statuses)};
+    }
+
+    void release() {
+        {
+            const std::lock_guard lock(fetchMutex);
+            holdFetch = false;
+        }
+        fetchWake.notify_all();
+    }
+
+    // One manual scan that returns these items, applied before this returns.
+    void scan(std::vector<RawItem> items) {
+        setNextScan(std::move(items));
+        store->refresh();
+        ASSERT_TRUE(executor.waitForPost());
+    }
+
+    void saveSettings(const std::function<void(Settings&)>& change) {
+        Settings settings;
+        change(settings);
+        SettingsIO::save(settings);
+    }
+
+    void writeEvents(const std::vector<CyberEvent>& events) {
+        ASSERT_TRUE(EventsFile::save(eventsPath, events, {}, events));
+    }
+
+    const CyberEvent& event(const std::string& id) const {
+        for (const auto& event : store->events()) {
+            if (event.id == id) {
+                return event;
+            }
+        }
+        throw std::runtime_error("no incident " + id);
+    }
+};
+
+} // namespace
+
+// Scan loop
+
+TEST_F(EventStoreTest, scansAtOnceThenEveryIntervalOfAtLeastOneMinute) {
+    struct Case {
+        long long setting;
+        std::optional<std::chrono::minutes> interval;
+    };
+    const Case cases[] = {{15, 15min}, {0, 1min}, {-5, 1min}, {1LL << 60, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        saveSettings([&](Settings& s) { s.scanIntervalMinutes = c.setting; });
+        open().start();
+        executor.runPending();
+        EXPECT_TRUE(store->isRefreshing());
+        ASSERT_TRUE(executor.waitForPost());
+        EXPECT_FALSE(store->isRefreshing());
+        if (c.interval) {
+            executor.advance(*c.interval - 1s);
+            EXPECT_FALSE(store->isRefreshing());
+            executor.advance(1s);
+            EXPECT_TRUE(store->isRefreshing());
+            ASSERT_TRUE(executor.waitForPost());
+        } else {
+            executor.advance(24h * 30);
+            EXPECT_FALSE(store->isRefreshing());
+        }
+    }
+}
+
+TEST_F(EventStoreTest, aRefreshWhileOneIsRunningReturnsAtOnceAndStartsNoFetch) {
+    open();
+    holdFetch = true;
+    store->refresh();
+    bool secondReturned = false;
+    store->refresh([&] { secondReturned = true; });
+    EXPECT_TRUE(secondReturned);
+
+    // The first scan of a loop started now finds the refresh running, so its next real scan comes
+    // a full interval later.
+    store->start();
+    executor.runPending();
+    release();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(fetches, 1);
+    EXPECT_FALSE(store->isRefreshing());
+    executor.advance(15min - 1s);
+    EXPECT_FALSE(store->isRefreshing());
+    executor.advance(1s);
+    EXPECT_TRUE(store->isRefreshing());
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(fetches, 2);
+}
+
+TEST_F(EventStoreTest, stopEndsScansAndTicksAndStopsTheLoopsFetchWhoseResultStillCounts) {
+    const SourceStatus failed{"feed", "Feed", false, "cancelled", t0, 0};
+    setNextScan({item("a", "zzlow Alphacorp", t0)}, {failed});
+    open();
+    holdFetch = true;
+    store->start();
+    executor.runPending();
+    ASSERT_TRUE(store->isRefreshing());
+    store->stop();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_TRUE(fetchSawStop);
+    EXPECT_EQ(store->statuses(), std::vector<SourceStatus>{failed});
+    EXPECT_EQ(store->allRaw().size(), 1u);
+    EXPECT_FALSE(store->isRefreshing());
+
+    const size_t iconCalls = icons.size();
+    executor.advance(2h);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(icons.size(), iconCalls);
+
+    // A manual refresh is not the loop's: stop() leaves its fetch alone.
+    store->refresh();
+    store->stop();
+    EXPECT_FALSE(executor.waitForPost(50ms));
+    release();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_FALSE(fetchSawStop);
+
+    store->start();
+    executor.runPending();
+    EXPECT_TRUE(store->isRefreshing());
+    ASSERT_TRUE(executor.waitForPost());
+    executor.advance(60s);
+    EXPECT_EQ(fetches, 3);
+    EXPECT_EQ(icons.size(), iconCalls + 3); // two scans' commits and the first tick
+}
+
+TEST_F(EventStoreTest, aScanOfFailedSourcesStillPublishesCommitsAndSaves) {
+    open();
+    std::map<std::string, int> published;
+    std::vector<Connection> connections;
+    const auto count = [&](const Signal<>& signal, const std::string& name) {
+        connections.push_back(signal.connect([&published, name] { ++published[name]; }));
+    };
+    const auto& property = store->propertyChanged();
+    count(property.events, "events");
+    count(property.history, "history");
+    count(property.statuses, "statuses");
+    count(property.lastChecked, "lastChecked");
+    count(property.isRefreshing, "isRefreshing");
+    count(property.settings, "settings");
+
+    const std::vector<SourceStatus> statuses = {{"a", "A", false, "Timed out after 20s", t0, 0},
+                                                {"b", "B", false, "HTTP 500", t0, 0}};
+    setNextScan({}, statuses);
+    executor.clock().set(t0 + 5s);
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+
+    EXPECT_EQ(store->statuses(), statuses);
+    EXPECT_EQ(store->lastChecked(), t0 + 5s);
+    EXPECT_TRUE(fs::is_regular_file(eventsPath));
+    EXPECT_EQ(icons.size(), 1u);
+    EXPECT_EQ(published["isRefreshing"], 2);
+    EXPECT_EQ(published["statuses"], 1);
+    EXPECT_EQ(published["lastChecked"], 1);
+    EXPECT_GE(published["events"], 1);
+    EXPECT_EQ(published["history"], 1);
+    EXPECT_EQ(published["settings"], 0);
+}
+
+TEST_F(EventStoreTest, theRawWindowKeepsSeventyTwoHoursAndNeverReplacesAKnownItem) {
+    open();
+    scan({item("old", "zzlow Alphacorp", t0 - 71h), item("kept", "zzlow Bravocorp", t0)});
+    executor.clock().set(t0 + 1h + 30min);
+    scan({item("stale", "zzlow Charliecorp", t0 + 90min - 73h),
+          item("edge", "zzlow Charliecorp", t0 + 90min - 72h),
+          item("kept", "zzcritical Bravocorp", t0)});
+    EXPECT_EQ(store->allRaw(),
+              (std::vector<RawItem>{item("kept", "zzlow Bravocorp", t0),
+                                    item("edge", "zzlow Charliecorp", t0 + 90min - 72h)}));
+}
+
+TEST_F(EventStoreTest, tasksAndAFetchThatOutliveTheStoreDoNothing) {
+    open().start();
+    executor.runPending();
+    store.reset();
+    EXPECT_TRUE(executor.waitForPost());
+    executor.advance(1h);
+}
+
+// Commit
+
+TEST_F(EventStoreTest, historyKeepsThirtyDaysOfIncidentsThatLeftTheList) {
+    open();
+    scan({item("c", "zzcritical Alphacorp", t0), item("m", "zzmedium Bravocorp", t0)});
+    executor.clock().set(t0 + 25h);
+    scan({});
+    EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
+    const auto history = ids(store->history());
+    EXPECT_EQ(std::set(history.begin(), history.end()),
+              (std::set<std::string>{"ent:alphacorp", "ent:bravocorp"}));
+
+    executor.clock().set(t0 + 24h * 31);
+    scan({});
+    EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
+    EXPECT_TRUE(store->history().empty());
+}
+
+TEST_F(EventStoreTest, expiryRules) {
+    struct Case {
+        const char* id;
+        Severity severity;
+        std::chrono::seconds sinceUpdate;
+        bool dismissed;
+        std::optional<std::chrono::seconds> sinceDismissal;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"open-24h", Severity::high, 24h, false, std::nullopt, true},
+        {"open-24h1s", Severity::high, 24h + 1s, false, std::nullopt, false},
+        {"pinned-30d", Severity::critical, 24h * 30, false, std::nullopt, true},
+        {"dismissed-7d", Severity::low, 24h * 20, true, 24h * 7, true},
+        {"dismissed-7d1s", Severity::critical, 24h * 20, true, 24h * 7 + 1s, false},
+        {"dismissed-undated-23h", Severity::medium, 23h, true, std::nullopt, true},
+        {"dismissed-undated-25h", Severity::medium, 25h, true, std::nullopt, false},
+    };
+    std::vector<CyberEvent> stored;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        CyberEvent event = incident(c.id, c.severity, t0 - 1h);
+        event.lastUpdated = t0 - c.sinceUpdate;
+        event.dismissed = c.dismissed;
+        if (c.sinceDismissal) {
+            event.dismissedAt = t0 - *c.sinceDismissal;
+        }
+        stored.push_back(event);
+        if (c.kept) {
+            expected.push_back(c.id);
+        }
+    }
+    writeEvents(stored);
+    open();
+    scan({});
+    const auto kept = ids(store->events());
+    EXPECT_EQ(std::set(kept.begin(), kept.end()), std::set(expected.begin(), expected.end()));
+}
+
+TEST_F(EventStoreTest, pinnedIncidentsComeFirstThenNewestRaisedFirst) {
+    CyberEvent dismissedCritical = incident("dismissed-critical", Severity::critical, t0 - 10min);
+    dismissedCritical.dismissed = true;
+    dismissedCritical.dismissedAt = t0;
+    writeEvents({incident("medium-2h", Severity::medium, t0 - 2h),
+                 incident("high-30m", Severity::high, t0 - 30min), dismissedCritical,
+                 incident("pinned-2h", Severity::critical, t0 - 2h),
+                 incident("pinned-1h", Severity::critical, t0 - 1h)});
+    open();
+    scan({});
+    EXPECT_EQ(ids(store->events()),
+              (std::vector<std::string>{"pinned-1h", "pinned-2h", "dismissed-critical", "high-30m",
+                                        "medium-2h"}));
+    EXPECT_EQ(ids(store->pinnedCriticals()), (std::vector<std::string>{"pinned-1h", "pinned-2h"}));
+    EXPECT_EQ(ids(store->otherEvents()),
+              (std::vector<std::string>{"pinned-1h", "pinned-2h", "high-30m", "medium-2h"}));
+}
+
+TEST_F(EventStoreTest, aHighIncidentWithNotifyHighOffIsMarkedAndAnnouncedOnceItIsCritical) {
+    saveSettings([](Settings& s) { s.notifyHigh = false; });
+    open();
+    scan({item("h", "zzhigh Alphacorp", t0)});
+    EXPECT_TRUE(notifications.empty());
+    EXPECT_TRUE(event("ent:alphacorp").notified);
+    EXPECT_EQ(event("ent:alphacorp").notifiedSeverity, Severity::high);
+
+    executor.clock().set(t0 + 10min);
+    scan({item("c", "zzcritical Alphacorp", t0 + 10min)});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_TRUE(notifications[0].second);
+    // The incident as it was before the decision was recorded.
+    EXPECT_EQ(notifications[0].first.notifiedSeverity, Severity::high);
+    EXPECT_EQ(event("ent:alphacorp").notifiedSeverity, Severity::critical);
+    EXPECT_EQ(event("ent:alphacorp").lastReminderAt, t0 + 10min);
+}
+
+TEST_F(EventStoreTest, aRiseToHighIsAnnouncedOnceAndAFallAndRiseAgainIsNot) {
+    open();
+    scan({item("m1", "zzmedium Alphacorp", t0)});
+    EXPECT_TRUE(notifications.empty());
+
+    executor.clock().set(t0 + 10min);
+    scan({item("h1", "zzhigh Alphacorp", t0 - 40h)});
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_FALSE(notifications[0].second);
+
+    // The High item passes the pipeline's 48-hour age limit; the Medium one keeps the incident.
+    executor.clock().set(t0 + 9h);
+    scan({});
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
+
+    executor.clock().set(t0 + 9h + 10min);
+    scan({item("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
+    EXPECT_EQ(event("ent:alphacorp").raisedAt, t0 + 9h + 10min);
+    EXPECT_EQ(notifications.size(), 1u);
+}
+
+TEST_F(EventStoreTest, remindersComeEveryIntervalAfterTheLastOne) {
+    struct Case {
+        const char* name;
+        long long minutes;
+        bool fromOldFile; // a pinned incident raised 50 minutes ago, never reminded
+        std::chrono::minutes span;
+        std::vector<std::chrono::minutes> expected;
+    };
+    const Case cases[] = {
+        {"notified at start", 60, false, 130min, {60min, 120min}},
+        {"zero minutes", 0, false, 3min, {1min, 2min, 3min}},
+        {"no lastReminderAt", 60, true, 75min, {10min, 70min}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimePoint start = executor.clock().now();
+        saveSettings([&](Settings& s) {
+            s.criticalReminderMinutes = c.minutes;
+            s.scanIntervalMinutes = 100000;
+        });
+        fs::remove(eventsPath);
+        if (c.fromOldFile) {
+            writeEvents({incident("old", Severity::critical, start - 50min)});
+            setNextScan({});
+        } else {
+            setNextScan({item("c" + std::to_string(c.minutes), "zzcritical Alphacorp", start)});
+        }
+        reminderTimes.clear();
+        open().start();
+        executor.runPending();
+        ASSERT_TRUE(executor.waitForPost());
+        executor.advance(c.span);
+        std::vector<TimePoint> expected;
+        for (const auto offset : c.expected) {
+            expected.push_back(start + offset);
+        }
+        EXPECT_EQ(reminderTimes, expected);
+    }
+}
+
+// User operations
+
+TEST_F(EventStoreTest, dismissingACriticalIncidentUnpinsItEndsItsRemindersAndExpiresItAfterAWeek) {
+    saveSettings([](Settings& s) { s.scanIntervalMinutes = 100000; });
+    setNextScan({item("c", "zzcritical Alphacorp", t0)});
+    open().start();
+    executor.runPending();
+    ASSERT_TRUE(executor.waitForPost());
+    ASSERT_EQ(store->iconState().count, 1);
+
+    int changes = 0;
+    const Connection connection = store->changed().connect([&] { ++changes; });
+    store->dismiss("no such id");
+    EXPECT_EQ(changes, 0);
+
+    executor.clock().set(t0 + 5min);
+    store->dismiss("ent:alphacorp");
+    EXPECT_TRUE(store->pinnedCriticals().empty());
+    EXPECT_EQ(store->iconState(), IconState{});
+    EXPECT_EQ(event("ent:alphacorp").dismissedAt, t0 + 5min);
+    EXPECT_EQ(EventsFile::load(eventsPath)->events.at(0).dismissed, true);
+    executor.advance(3h);
+    EXPECT_TRUE(reminderTimes.empty());
+
+    store->stop();
+    executor.clock().set(t0 + 5min + 24h * 7);
+    scan({});
+    EXPECT_EQ(store->events().size(), 1u);
+    executor.clock().set(t0 + 5min + 24h * 7 + 1s);
+    scan({});
+    EXPECT_TRUE(store->events().empty());
+    EXPECT_EQ(ids(store->history()), std::vector<std::string>{"ent:alphacorp"});
+}
+
+TEST_F(EventStoreTest, clearAllDismissesEverythingAtOneTimeAndCommitsEvenWhenEmpty) {
+    open();
+    int changes = 0;
+    const Connection connection = store->changed().connect([&] { ++changes; });
+    store->clearAll();
+    EXPECT_GE(changes, 1);
+    ASSERT_TRUE(EventsFile::load(eventsPath));
+
+    CyberEvent earlier = incident("earlier", Severity::low, t0);
+    earlier.dismissed = true;
+    earlier.dismissedAt = t0 - 1h;
+    writeEvents({incident("pinned", Severity::critical, t0), earlier,
+                 incident("high", Severity::high, t0)});
+    open();
+    executor.clock().set(t0 + 1min);
+    store->clearAll();
+    EXPECT_EQ(store->events().size(), 3u);
+    for (const auto& event : store->events()) {
+        EXPECT_TRUE(event.dismissed);
+        EXPECT_EQ(event.dismissedAt, event.id == "earlier" ? t0 - 1h : t0 + 1min) << event.id;
+    }
+}
+
+TEST_F(EventStoreTest, dismissAllCriticalDismissesOnlyPinnedIncidents) {
+    writeEvents({incident("pinned", Severity::critical, t0), incident("high", Severity::high, t0)});
+    open().dismissAllCritical();
+    EXPECT_TRUE(event("pinned").dismissed);
+    EXPECT_FALSE(event("high").dismissed);
+}
+
+TEST_F(EventStoreTest, settingsChangedSavesRescoresEverythingAndRestartsTheLoop) {
+    saveSettings([](Settings& s) { s.homeCountry = "AU"; });
+    open();
+    scan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}}),
+          item("old", "zzcritical Bravocorp", t0 - 47h)});
+    ASSERT_EQ(event("ent:alphacorp").severity(), Severity::medium);
+    ASSERT_EQ(store->events().size(), 2u);
+
+    int settingsSignals = 0;
+    const Connection connection =
+        store->propertyChanged().settings.connect([&] { ++settingsSignals; });
+    // The settings window's edits land in memory only.
+    Settings edited = store->settings();
+    edited.homeCountry = "GB";
+    store->setSettings(edited);
+    EXPECT_EQ(settingsSignals, 1);
+    EXPECT_EQ(SettingsIO::load().homeCountry, "AU");
+
+    // Two hours on, the Bravocorp item is older than the pipeline's age limit.
+    executor.clock().set(t0 + 2h);
+    store->settingsChanged();
+    EXPECT_EQ(SettingsIO::load().homeCountry, "GB");
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
+    EXPECT_DOUBLE_EQ(event("ent:alphacorp").breakdown.geoMultiplier, 1.4);
+    EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
+    executor.runPending();
+    EXPECT_TRUE(store->isRefreshing());
+    ASSERT_TRUE(executor.waitForPost());
+}
+
+TEST_F(EventStoreTest, updateSettingsSavesAtOnceWithoutRescoring) {
+    saveSettings([](Settings& s) { s.homeCountry = "AU"; });
+    open();
+    scan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})});
+    int changes = 0;
+    const Connection connection = store->changed().connect([&] { ++changes; });
+    store->updateSettings([](Settings& s) { s.homeCountry = "GB"; });
+    EXPECT_EQ(store->settings().homeCountry, "GB");
+    EXPECT_EQ(SettingsIO::load().homeCountry, "GB");
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
+    EXPECT_GE(changes, 1);
+    EXPECT_FALSE(store->isRefreshing());
+}
+
+// Derived views
+
+TEST_F(EventStoreTest, iconState) {
+    CyberEvent dismissedCritical = incident("dismissed", Severity::critical, t0);
+    dismissedCritical.dismissed = true;
+    struct Case {
+        const char* name;
+        std::vector<CyberEvent> events;
+        IconState expected;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, std::nullopt, false}},
+        {"a dismissed Critical", {dismissedCritical}, {0, std::nullopt, false}},
+        {"High 59 min ago, Medium 2 h ago",
+         {incident("h", Severity::high, t0 - 59min), incident("m", Severity::medium, t0 - 2h)},
+         {1, Severity::high, false}},
+        {"Critical two days ago",
+         {incident("c", Severity::critical, t0 - 48h), incident("l", Severity::low, t0)},
+         {2, Severity::critical, true}},
+        {"raised in the future",
+         {incident("f", Severity::medium, t0 + 2h)},
+         {1, Severity::medium, false}},
+    };
+    for (const auto& c : cases) {
+        writeEvents(c.events);
+        EXPECT_EQ(open().iconState(), c.expected) << c.name;
+    }
+}
+
+// Events file
+
+TEST_F(EventStoreTest, aCorruptFileGivesAnEmptyStoreAndIsReplacedByTheNextSave) {
+    for (const char* text :
+         {"not json", R"({"events": []})", R"({"events": [{"id": 1}], "raw": []})"}) {
+        SCOPED_TRACE(text);
+        std::ofstream(eventsPath) << text;
+        open();
+        EXPECT_TRUE(store->events().empty() && store->history().empty() && store->allRaw().empty());
+        store->clearAll();
+        const auto saved = EventsFile::load(eventsPath);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->events.empty());
+    }
+}
+
+TEST_F(EventStoreTest, aFailedSaveChangesNothingInMemoryAndLeavesWhatIsOnDisk) {
+    writeEvents({incident("a", Severity::medium, t0)});
+    open();
+    // A folder in the file's place makes the final rename fail.
+    fs::remove(eventsPath);
+    fs::create_directories(eventsPath / "in-the-way");
+    store->dismiss("a");
+    EXPECT_TRUE(event("a").dismissed);
+    EXPECT_EQ(event("a").dismissedAt, t0);
+    EXPECT_TRUE(fs::is_directory(eventsPath / "in-the-way"));
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "a temporary file was left behind";
+    }
+
+    fs::remove_all(eventsPath);
+    store->clearAll();
+    const auto saved = EventsFile::load(eventsPath);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->events, store->events());
+}
