@@ -15,4 +15,5 @@ void addCommands(CLI::App& app, CliContext& context);
 void addResourcesCommand(CLI::App& app, CliContext& context);
 // list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
 void addStoreCommands(CLI::App& app, CliContext& context);
+void addScoreCommand(CLI::App& app, CliContext& context);
 } // namespace korvane
