@@ -2,6 +2,7 @@
 
 #include "shell/AppActions.hpp"
 #include "store/EventStore.hpp"
+#include "views/ArticleLink.hpp"
 #include "views/CapsuleLabel.hpp"
 #include "views/ClickableArea.hpp"
 #include "views/ColorDot.hpp"
@@ -10,7 +11,6 @@
 #include "views/LinkButton.hpp"
 #include "views/ScoreText.hpp"
 #include "views/ViewStyle.hpp"
-#include "views/WebLink.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -136,7 +136,7 @@ void EventRow::setEvent(const CyberEvent& event) {
     showSummary();
     if (m_details && detailsChanged) {
         QWidget* old = m_details;
-        m_details = buildDetails(m_scoreToggle->isChecked());
+        m_details = buildDetails(!m_scoreDetails->isHidden());
         layout()->replaceWidget(old, m_details);
         old->hide();
         old->deleteLater();
@@ -159,7 +159,7 @@ void EventRow::setOpen(bool open, bool animated) {
         return;
     }
     QWidget* closing = std::exchange(m_details, nullptr);
-    m_scoreToggle = nullptr;
+    m_scoreDetails = nullptr;
     if (animated) {
         animateHeight(closing, closing->height(), 0, true);
     } else {
@@ -225,28 +225,26 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     auto* disclosureLayout = new QVBoxLayout(disclosure);
     disclosureLayout->setContentsMargins(0, 0, 0, 0);
     disclosureLayout->setSpacing(0);
-    m_scoreToggle = new QToolButton(disclosure);
-    m_scoreToggle->setObjectName(QStringLiteral("scoreDetailsToggle"));
-    m_scoreToggle->setText(QStringLiteral("Score details"));
-    m_scoreToggle->setFont(caption);
-    m_scoreToggle->setCheckable(true);
-    m_scoreToggle->setChecked(scoreDetailsOpen);
-    m_scoreToggle->setAutoRaise(true);
-    m_scoreToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_scoreToggle->setArrowType(scoreDetailsOpen ? Qt::DownArrow : Qt::RightArrow);
-    disclosureLayout->addWidget(m_scoreToggle, 0, Qt::AlignLeft);
-    QWidget* scoreDetails = buildScoreDetails();
-    scoreDetails->setParent(disclosure);
-    scoreDetails->setVisible(scoreDetailsOpen);
-    disclosureLayout->addWidget(scoreDetails);
-    QToolButton* toggle = m_scoreToggle;
-    connect(toggle, &QToolButton::toggled, scoreDetails, [toggle, scoreDetails](bool shown) {
-        toggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
-        scoreDetails->setVisible(shown);
+    auto* toggle = new QToolButton(disclosure);
+    toggle->setObjectName(QStringLiteral("scoreDetailsToggle"));
+    toggle->setText(QStringLiteral("Score details"));
+    toggle->setFont(caption);
+    toggle->setAutoRaise(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(scoreDetailsOpen ? Qt::DownArrow : Qt::RightArrow);
+    disclosureLayout->addWidget(toggle, 0, Qt::AlignLeft);
+    m_scoreDetails = buildScoreDetails(disclosure);
+    m_scoreDetails->setVisible(scoreDetailsOpen);
+    disclosureLayout->addWidget(m_scoreDetails);
+    QWidget* scoreDetails = m_scoreDetails;
+    connect(toggle, &QToolButton::clicked, scoreDetails, [toggle, scoreDetails] {
+        const bool show = scoreDetails->isHidden();
+        toggle->setArrowType(show ? Qt::DownArrow : Qt::RightArrow);
+        scoreDetails->setVisible(show);
     });
     layout->addWidget(disclosure);
 
-    if (WebLink::isOpenable(m_event.url)) {
+    if (ArticleLink::isOpenable(m_event.url)) {
         auto* open =
             new LinkButton(QStringLiteral("Open article"), caption, QPalette::Link, details);
         open->setObjectName(QStringLiteral("openArticle"));
@@ -257,8 +255,8 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     return details;
 }
 
-QWidget* EventRow::buildScoreDetails() {
-    auto* box = new QWidget();
+QWidget* EventRow::buildScoreDetails(QWidget* parent) {
+    auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("scoreDetails"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 4, 0, 0);

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QPropertyAnimation;
-class QToolButton;
 
 namespace korvane {
 
@@ -47,7 +46,7 @@ signals:
 private:
     void showSummary();
     QWidget* buildDetails(bool scoreDetailsOpen);
-    QWidget* buildScoreDetails();
+    QWidget* buildScoreDetails(QWidget* parent);
     void animateHeight(QWidget* target, int from, int to, bool removeWhenDone);
 
     CyberEvent m_event;
@@ -61,7 +60,7 @@ private:
     LineLimitedLabel* m_sources;
     CapsuleLabel* m_confirmation;
     QWidget* m_details = nullptr;
-    QToolButton* m_scoreToggle = nullptr;
+    QWidget* m_scoreDetails = nullptr;
     QPointer<QPropertyAnimation> m_animation;
 };
 

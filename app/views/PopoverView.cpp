@@ -4,6 +4,7 @@
 #include "shell/AppActions.hpp"
 #include "store/EventStore.hpp"
 #include "store/HistorySearch.hpp"
+#include "views/ArticleLink.hpp"
 #include "views/CapsuleLabel.hpp"
 #include "views/DateText.hpp"
 #include "views/EventRow.hpp"
@@ -15,7 +16,6 @@
 #include "views/SymbolButton.hpp"
 #include "views/SymbolView.hpp"
 #include "views/ViewStyle.hpp"
-#include "views/WebLink.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -391,7 +391,7 @@ void PopoverView::drawHistory() {
         auto* row = new HistoryRow(history[i], now);
         const std::string url = history[i].url;
         connect(row, &HistoryRow::clicked, this, [this, url] {
-            if (WebLink::isOpenable(url)) {
+            if (ArticleLink::isOpenable(url)) {
                 m_actions.openUrl(QString::fromStdString(url));
             }
         });

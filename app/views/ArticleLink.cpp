@@ -1,8 +1,8 @@
-#include "views/WebLink.hpp"
+#include "views/ArticleLink.hpp"
 
 #include <QUrl>
 
-namespace korvane::WebLink {
+namespace korvane::ArticleLink {
 
 bool isOpenable(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
@@ -11,4 +11,4 @@ bool isOpenable(const std::string& url) {
            !parsed.host().isEmpty();
 }
 
-} // namespace korvane::WebLink
+} // namespace korvane::ArticleLink
