@@ -1,36 +1,21 @@
 #include "shell/ViewFactory.hpp"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "views/OnboardingWindow.hpp"
+#include "views/PopoverView.hpp"
+#include "views/SettingsWindow.hpp"
 
 namespace korvane::ViewFactory {
 
-namespace {
-
-// Stands in for a view until the view exists.
-QWidget* placeholder(const QString& text) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    auto* label = new QLabel(text, widget);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return widget;
+QWidget* createPopover(EventStore& store, AppActions& actions, const Clock& clock) {
+    return new PopoverView(store, actions, clock);
 }
 
-} // namespace
-
-QWidget* createPopover(EventStore&, AppActions&, const Clock&) {
-    QWidget* popover = placeholder(QStringLiteral("KorvaneDock"));
-    popover->setFixedSize(380, 170);
-    return popover;
+QWidget* createSettings(EventStore& store, AppActions& actions, const Clock& clock) {
+    return new SettingsWindow(store, actions, clock);
 }
 
-QWidget* createSettings(EventStore&, AppActions&, const Clock&) {
-    return placeholder(QStringLiteral("KorvaneDock Settings"));
-}
-
-QWidget* createOnboarding(EventStore&, AppActions&, std::function<void()>) {
-    return placeholder(QStringLiteral("Welcome to KorvaneDock"));
+QWidget* createOnboarding(EventStore& store, AppActions& actions, std::function<void()> done) {
+    return new OnboardingWindow(store, actions, std::move(done));
 }
 
 } // namespace korvane::ViewFactory

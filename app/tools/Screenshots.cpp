@@ -2,6 +2,7 @@
 #include "tools/Screenshots.hpp"
 
 #include "shell/IconRenderer.hpp"
+#include "views/ViewScreenshots.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -65,5 +66,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const bool saved = korvane::saveIconScreenshots(dir);
+    korvane::saveViewScreenshots(dir.absolutePath());
     return saved ? 0 : 1;
 }
