@@ -42,13 +42,20 @@ protected:
         const bool known = m_answers.contains(path);
         m_answers[path] = {std::move(body), status};
         if (!known) {
-            server.handle(path, [this, path](const httplib::Request&, httplib::Response& res) {
+            server.handle(path, [this, path](const httplib::Request& req, httplib::Response& res) {
                 const std::lock_guard lock(m_mutex);
+                m_requests.push_back(req.target);
                 const auto& [body, status] = m_answers.at(path);
                 res.status = status;
                 res.set_content(body, "application/octet-stream");
             });
         }
+    }
+
+    // The targets (path and query) of the requests answered so far, in order.
+    std::vector<std::string> requests() {
+        const std::lock_guard lock(m_mutex);
+        return m_requests;
     }
 
     std::vector<RawItem> fetch(const FeedSource& source) const {
@@ -73,6 +80,7 @@ protected:
 private:
     std::mutex m_mutex;
     std::map<std::string, std::pair<std::string, int>> m_answers;
+    std::vector<std::string> m_requests;
 };
 
 inline std::vector<std::string> idsOf(const std::vector<RawItem>& items) {
