@@ -5,8 +5,7 @@
 namespace korvane {
 
 void addCommands(CLI::App& app, CliContext& context) {
-    (void)app;
-    (void)context;
+    addSourceCommands(app, context);
 }
 
 } // namespace korvane

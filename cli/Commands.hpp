@@ -12,4 +12,6 @@ namespace korvane {
 void addCommands(CLI::App& app, CliContext& context);
 
 // One registration function per command group, each in its own file.
+// sources, feeds add, feeds remove
+void addSourceCommands(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "LoopbackServer.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,10 +13,18 @@ LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>()) {
     // Scenarios hold a worker while they wait; the default pool of 8 would serialise them.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
+    int socket = -1;
+    m_server->set_socket_options([&socket](socket_t fd) {
+        httplib::default_socket_options(fd);
+        socket = fd;
+    });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         throw std::runtime_error("loopback server cannot bind");
     }
+    // The library listens with a backlog of 5; a burst of simultaneous clients beyond that waits
+    // a second for the kernel to retry the handshake.
+    ::listen(socket, 128);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() is ignored until the accept loop runs, so the destructor must not come earlier.
     while (!m_server->is_running()) {

@@ -1,0 +1,148 @@
+#include "Commands.hpp"
+
+#include "ingestion/Ingestor.hpp"
+#include "ingestion/Url.hpp"
+#include "model/SettingsIO.hpp"
+#include "scoring/CoreResources.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+namespace korvane {
+
+namespace {
+
+struct Row {
+    std::string id;
+    std::string type;
+    std::string name;
+    std::string state;
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+void printRows(std::ostream& out, const std::vector<Row>& rows) {
+    std::size_t idWidth = 2;
+    std::size_t typeWidth = 4;
+    std::size_t nameWidth = 4;
+    for (const Row& row : rows) {
+        idWidth = std::max(idWidth, row.id.size());
+        typeWidth = std::max(typeWidth, row.type.size());
+        nameWidth = std::max(nameWidth, row.name.size());
+    }
+    const auto line = [&](const Row& row) {
+        out << row.id << std::string(idWidth - row.id.size() + 2, ' ') << row.type
+            << std::string(typeWidth - row.type.size() + 2, ' ') << row.name
+            << std::string(nameWidth - row.name.size() + 2, ' ') << row.state << "\n";
+    };
+    line({"ID", "TYPE", "NAME", "STATE"});
+    for (const Row& row : rows) {
+        line(row);
+    }
+}
+
+void listSources(CliContext& context) {
+    CoreResources::requireBundle();
+    const Settings settings = SettingsIO::load();
+    const auto state = [&](const std::string& id) {
+        return contains(settings.disabledSourceIDs, id) ? "disabled" : "enabled";
+    };
+    std::vector<Row> rows;
+    const auto config = Ingestor::loadConfig();
+    if (config) {
+        for (const Ingestor::Entry& entry : config->sources) {
+            // An entry the scan cannot use (unknown type, missing key) is shown, not hidden.
+            const bool usable = Ingestor::makeSource(entry, config->publisherAllowlist,
+                                                     config->endpoints) != nullptr;
+            rows.push_back(
+                {entry.id, entry.type, entry.name, usable ? state(entry.id) : "unusable"});
+        }
+    } else {
+        context.err << "sources.json in the resource bundle is missing or invalid; "
+                       "only extra feeds are read\n";
+        context.exitCode = 1;
+    }
+    for (const std::string& feed : settings.extraFeeds) {
+        const std::string id = "extra:" + feed;
+        rows.push_back({id, "extra", feed, state(id)});
+    }
+    printRows(context.out, rows);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The same rule as the settings window: an absolute URL whose scheme starts with "http".
+bool acceptableFeed(const std::string& text) {
+    const auto parts = Url::parse(text);
+    return parts && parts->scheme.starts_with("http");
+}
+
+bool save(const Settings& settings, CliContext& context) {
+    if (!SettingsIO::saveTo(SettingsIO::supportDir(), settings)) {
+        context.err << "Could not write settings.json in " << SettingsIO::supportDir().string()
+                    << "\n";
+        context.exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+void addFeed(const std::string& argument, CliContext& context) {
+    const std::string feed = trimmed(argument);
+    if (!acceptableFeed(feed)) {
+        context.err << "Not an http or https feed address: " << feed << "\n";
+        context.exitCode = 1;
+        return;
+    }
+    Settings settings = SettingsIO::load();
+    if (contains(settings.extraFeeds, feed)) {
+        context.out << "Already in the list: " << feed << "\n";
+        return;
+    }
+    settings.extraFeeds.push_back(feed);
+    if (save(settings, context)) {
+        context.out << "Added " << feed << "\n";
+    }
+}
+
+void removeFeed(const std::string& argument, CliContext& context) {
+    const std::string feed = trimmed(argument);
+    Settings settings = SettingsIO::load();
+    if (std::erase(settings.extraFeeds, feed) == 0) {
+        context.err << "Not in the list: " << feed << "\n";
+        context.exitCode = 1;
+        return;
+    }
+    if (save(settings, context)) {
+        context.out << "Removed " << feed << "\n";
+    }
+}
+
+} // namespace
+
+void addSourceCommands(CLI::App& app, CliContext& context) {
+    app.add_subcommand("sources", "List the configured sources and whether each is switched on")
+        ->callback([&context] { listSources(context); });
+
+    auto* feeds = app.add_subcommand("feeds", "Add or remove extra RSS or Atom feeds");
+    feeds->require_subcommand(1);
+    auto url = std::make_shared<std::string>();
+    auto* add = feeds->add_subcommand("add", "Add a feed address (http or https)");
+    add->add_option("url", *url, "Feed address")->required();
+    add->callback([url, &context] { addFeed(*url, context); });
+    auto* remove = feeds->add_subcommand("remove", "Remove every entry of a feed address");
+    remove->add_option("url", *url, "Feed address")->required();
+    remove->callback([url, &context] { removeFeed(*url, context); });
+}
+
+} // namespace korvane

@@ -1,0 +1,266 @@
+#include "ingestion/Ingestor.hpp"
+
+#include "ingestion/Url.hpp"
+#include "ingestion/WithTimeout.hpp"
+#include "ingestion/sources/GoogleNewsSource.hpp"
+#include "ingestion/sources/MastodonSource.hpp"
+#include "ingestion/sources/RSSSource.hpp"
+#include "model/FileIO.hpp"
+#include "scoring/CoreResources.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_set>
+
+namespace korvane::Ingestor {
+
+namespace {
+
+constexpr auto ageWindow = std::chrono::seconds(259'200);       // 3 days
+constexpr auto longAgeWindow = std::chrono::seconds(1'296'000); // 15 days
+
+std::optional<std::string> optionalString(const Json& json, std::string_view key) {
+    const Json* value = JsonRead::optionalField(json, key);
+    return value ? std::optional(JsonRead::asString(*value, key)) : std::nullopt;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string upperASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+std::string fourDecimals(double value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    return std::string(buffer, result.ptr);
+}
+
+struct Outcome {
+    std::vector<RawItem> items;
+    std::optional<std::string> error;
+};
+
+Outcome fetchOne(const FeedSource& source, const FetchContext& context, double timeLimit) {
+    try {
+        return {withTimeout(
+                    timeLimit,
+                    [&](std::stop_token stop) {
+                        return source.fetch({stop, context.clock});
+                    },
+                    context.stop),
+                std::nullopt};
+    } catch (const std::exception& error) {
+        return {{}, error.what()};
+    } catch (...) {
+        return {{}, "Unknown error"};
+    }
+}
+
+void attachEPSS(std::vector<RawItem>& items, const EPSSLookup& lookup,
+                const FetchContext& context) {
+    std::vector<std::string> cves;
+    std::set<std::string, std::less<>> seen;
+    for (const RawItem& item : items) {
+        if (const std::string* cve = item.metaValue("cve"); cve && seen.insert(*cve).second) {
+            cves.push_back(*cve);
+        }
+    }
+    if (cves.empty() || !lookup) {
+        return;
+    }
+    std::map<std::string, double> scores;
+    try {
+        scores = lookup(cves, context);
+    } catch (const std::exception&) {
+        return; // scores are an extra; a failed lookup leaves the items as they are
+    }
+    for (RawItem& item : items) {
+        const std::string* cve = item.metaValue("cve");
+        if (!cve) {
+            continue;
+        }
+        auto found = scores.find(upperASCII(*cve));
+        if (found == scores.end()) {
+            found = scores.find(*cve);
+        }
+        if (found != scores.end()) {
+            item.meta["epss"] = fourDecimals(found->second);
+        }
+    }
+}
+
+} // namespace
+
+Entry Entry::fromJson(const Json& json) {
+    JsonRead::object(json, "a source");
+    Entry entry;
+    entry.id = JsonRead::string(json, "id");
+    entry.name = JsonRead::string(json, "name");
+    entry.type = JsonRead::string(json, "type");
+    entry.url = optionalString(json, "url");
+    entry.tier = optionalString(json, "tier");
+    if (const Json* filter = JsonRead::optionalField(json, "keywordFilter")) {
+        entry.keywordFilter = JsonRead::asStringList(*filter, "keywordFilter");
+    }
+    if (const Json* official = JsonRead::optionalField(json, "official")) {
+        entry.official = JsonRead::asBoolean(*official, "official");
+    }
+    entry.query = optionalString(json, "query");
+    entry.handle = optionalString(json, "handle");
+    entry.instance = optionalString(json, "instance");
+    entry.user = optionalString(json, "user");
+    return entry;
+}
+
+Config Config::fromJson(const Json& json) {
+    JsonRead::object(json, "sources.json");
+    Config config;
+    config.publisherAllowlist = JsonRead::stringList(json, "publisherAllowlist");
+    const Json& sources = JsonRead::field(json, "sources");
+    if (!sources.is_array()) {
+        throw DecodeError("\"sources\" must be an array of objects");
+    }
+    for (const Json& source : sources) {
+        config.sources.push_back(Entry::fromJson(source));
+    }
+    config.endpoints = Endpoints::fromConfig(json);
+    return config;
+}
+
+std::optional<Config> loadConfig() {
+    const auto bundle = CoreResources::bundleDir();
+    if (!bundle) {
+        return std::nullopt;
+    }
+    for (const auto& folder : {*bundle / "Resources" / "config", *bundle / "config", *bundle}) {
+        const auto bytes = FileIO::readAll(folder / "sources.json");
+        if (!bytes) {
+            continue;
+        }
+        try {
+            return Config::fromJson(Json::parse(*bytes));
+        } catch (const std::exception&) {
+            return std::nullopt; // a broken file is not replaced by one further down
+        }
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<FeedSource> makeSource(const Entry& entry,
+                                       const std::vector<std::string>& allowlist,
+                                       const Endpoints& endpoints) {
+    if (entry.type == "rss") {
+        if (!entry.url) {
+            return nullptr;
+        }
+        const SourceTier tier =
+            SourceTierInfo::fromRaw(entry.tier.value_or("press")).value_or(SourceTier::press);
+        return std::make_unique<RSSSource>(entry.id, entry.name, *entry.url, tier,
+                                           entry.keywordFilter.value_or(std::vector<std::string>{}),
+                                           entry.official.value_or(false));
+    }
+    if (entry.type == "googlenews") {
+        if (!entry.query) {
+            return nullptr;
+        }
+        return std::make_unique<GoogleNewsSource>(entry.id, entry.name, *entry.query, allowlist,
+                                                  endpoints.googleNews);
+    }
+    if (entry.type == "mastodon") {
+        if (!entry.instance || !entry.user) {
+            return nullptr;
+        }
+        return std::make_unique<MastodonSource>(entry.id, entry.name, *entry.instance, *entry.user,
+                                                endpoints.mastodonScheme);
+    }
+    return nullptr;
+}
+
+Sources defaultSources(const Settings& settings) {
+    Sources sources;
+    if (const auto config = loadConfig()) {
+        for (const Entry& entry : config->sources) {
+            if (contains(settings.disabledSourceIDs, entry.id)) {
+                continue;
+            }
+            if (auto source = makeSource(entry, config->publisherAllowlist, config->endpoints)) {
+                sources.push_back(std::move(source));
+            }
+        }
+    }
+    for (const std::string& feed : settings.extraFeeds) {
+        std::string id = "extra:" + feed;
+        if (contains(settings.disabledSourceIDs, id)) {
+            continue;
+        }
+        const auto parts = Url::parse(feed);
+        std::string name = parts && !parts->host.empty() ? parts->host : feed;
+        sources.push_back(std::make_unique<RSSSource>(std::move(id), std::move(name), feed,
+                                                      SourceTier::extra, std::vector<std::string>{},
+                                                      false));
+    }
+    return sources;
+}
+
+ScanResult fetchAll(const Sources& sources, const FetchContext& context,
+                    const FetchOptions& options) {
+    std::mutex mutex;
+    // Keyed by source id; when two sources share an id, the one that finished first serves both.
+    std::map<std::string, Outcome, std::less<>> outcomes;
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(sources.size());
+        for (const auto& source : sources) {
+            workers.emplace_back([&, &source = *source] {
+                Outcome outcome = fetchOne(source, context, options.timeLimitSeconds);
+                const std::lock_guard lock(mutex);
+                outcomes.try_emplace(source.id(), std::move(outcome));
+            });
+        }
+    }
+
+    const TimePoint now = context.clock.now();
+    ScanResult result;
+    std::unordered_set<std::string> seenIDs;
+    for (const auto& source : sources) {
+        const Outcome& outcome = outcomes.at(source->id());
+        if (outcome.error) {
+            result.statuses.push_back(
+                {source->id(), source->name(), false, *outcome.error, now, 0});
+            continue;
+        }
+        const bool longWindow = source->id() == "cisa-kev" || source->id() == "hibp";
+        const TimePoint windowStart = now - (longWindow ? longAgeWindow : ageWindow);
+        long long kept = 0;
+        for (const RawItem& item : outcome.items) {
+            if (item.published < windowStart) {
+                continue;
+            }
+            ++kept;
+            if (seenIDs.insert(item.id).second) {
+                result.items.push_back(item);
+            }
+        }
+        result.statuses.push_back({source->id(), source->name(), true, std::nullopt, now, kept});
+    }
+    attachEPSS(result.items, options.epss, context);
+    return result;
+}
+
+ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock) {
+    return fetchAll(defaultSources(settings), FetchContext{stop, clock});
+}
+
+} // namespace korvane::Ingestor

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ingestion/Endpoints.hpp"
+#include "ingestion/FeedSource.hpp"
+#include "model/JsonRead.hpp"
+#include "model/ScanResult.hpp"
+#include "model/Settings.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// The source registry: which sources a scan reads, and the fetch of all of them at once.
+namespace korvane::Ingestor {
+
+// How long one source's whole fetch may take before it is reported as timed out.
+inline constexpr double sourceTimeLimitSeconds = 20;
+
+// One source of sources.json. Optional keys may be absent or null.
+struct Entry {
+    std::string id;
+    std::string name;
+    std::string type;
+    std::optional<std::string> url;
+    std::optional<std::string> tier;
+    std::optional<std::vector<std::string>> keywordFilter;
+    std::optional<bool> official;
+    std::optional<std::string> query;
+    std::optional<std::string> handle;
+    std::optional<std::string> instance;
+    std::optional<std::string> user;
+
+    // Strict: a missing required key or any key of the wrong JSON type throws DecodeError.
+    static Entry fromJson(const Json& json);
+    bool operator==(const Entry&) const = default;
+};
+
+// sources.json: "publisherAllowlist" and "sources" (strict), and the service endpoints (tolerant).
+struct Config {
+    std::vector<std::string> publisherAllowlist;
+    std::vector<Entry> sources;
+    Endpoints endpoints;
+
+    static Config fromJson(const Json& json);
+};
+
+using Sources = std::vector<std::unique_ptr<FeedSource>>;
+
+// sources.json from the resource bundle (Resources/config, config, then the top level; the
+// first readable file counts). Absent when there is none or it does not decode.
+std::optional<Config> loadConfig();
+
+// The configured sources minus the disabled ids, then the user's extra feeds ("extra:" + URL).
+// Never fails: an unusable sources.json leaves the extra feeds only.
+Sources defaultSources(const Settings& settings);
+
+// The source an entry describes, or nullptr for an unknown type or a missing required key.
+std::unique_ptr<FeedSource> makeSource(const Entry& entry,
+                                       const std::vector<std::string>& allowlist,
+                                       const Endpoints& endpoints);
+
+// EPSS probabilities for CVE ids (as found in items), keyed by the ids the service returns.
+using EPSSLookup = std::function<std::map<std::string, double>(const std::vector<std::string>&,
+                                                               const FetchContext&)>;
+
+struct FetchOptions {
+    double timeLimitSeconds = sourceTimeLimitSeconds;
+    // Without a lookup, items get no "epss".
+    EPSSLookup epss;
+};
+
+// Fetches every source at once, each on its own thread under the time limit, and returns the
+// items inside the age window (3 days; 15 for "cisa-kev" and "hibp"), without repeated ids, and
+// one status per source in list order. Never fails; stopping context.stop stops every fetch.
+ScanResult fetchAll(const Sources& sources, const FetchContext& context,
+                    const FetchOptions& options = {});
+
+// One scan of the enabled sources: the store's default fetch function.
+ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock);
+
+} // namespace korvane::Ingestor

@@ -1,0 +1,43 @@
+#include "ingestion/sources/MastodonSource.hpp"
+
+#include "ingestion/FeedParser.hpp"
+#include "ingestion/HTTP.hpp"
+#include "ingestion/Keywords.hpp"
+#include "ingestion/TextClean.hpp"
+
+namespace korvane {
+
+namespace {
+
+constexpr double timeLimitSeconds = 15;
+constexpr std::size_t titleLimit = 200;
+
+} // namespace
+
+MastodonSource::MastodonSource(std::string id, std::string name, std::string instance,
+                               std::string user, std::string scheme)
+    : m_id(std::move(id))
+    , m_name(std::move(name))
+    , m_instance(std::move(instance))
+    , m_user(std::move(user))
+    , m_scheme(std::move(scheme)) {}
+
+std::vector<RawItem> MastodonSource::fetch(const FetchContext& context) const {
+    const std::string body =
+        HTTP::get(m_scheme + "://" + m_instance + "/@" + m_user + ".rss",
+                  "application/rss+xml, application/xml", timeLimitSeconds, context.stop);
+    std::vector<RawItem> kept;
+    for (RawItem& item : FeedParser::rawItems(body, m_id, m_name, SourceTier::social, {}, false,
+                                              context.clock.now())) {
+        if (!Keywords::mentionsSecurity(item.title + " " + item.summary)) {
+            continue;
+        }
+        if (TextClean::prefix(item.title, titleLimit).size() < item.title.size()) {
+            item.title = TextClean::prefix(item.title, titleLimit - 1) + "…";
+        }
+        kept.push_back(std::move(item));
+    }
+    return kept;
+}
+
+} // namespace korvane

@@ -1,0 +1,89 @@
+#include "Cli.hpp"
+#include "model/Clock.hpp"
+#include "model/SettingsIO.hpp"
+
+#include "TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace korvane;
+using korvane::test::ScopedEnv;
+using korvane::test::TempDir;
+
+namespace {
+
+class SourceCommandsTest : public ::testing::Test {
+protected:
+    TempDir data;
+    TempDir bundleParent;
+    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
+    ScopedEnv bundle{"KORVANE_BUNDLE",
+                     (bundleParent.path() / "Korvane_KorvaneCore.bundle").string()};
+    std::ostringstream out;
+    std::ostringstream err;
+
+    SourceCommandsTest() {
+        bundleParent.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", R"({
+            "publisherAllowlist": [],
+            "sources": [
+                {"id": "news", "name": "Security News", "type": "rss", "url": "https://n.example/f"},
+                {"id": "gn", "name": "Google News", "type": "googlenews", "query": "breach"},
+                {"id": "odd", "name": "Odd", "type": "gopher"}
+            ]})");
+    }
+
+    int run(const std::vector<std::string>& args) {
+        out.str("");
+        err.str("");
+        CliContext context{out, err, systemClock()};
+        return runCli(args, context);
+    }
+};
+
+} // namespace
+
+TEST_F(SourceCommandsTest, feedsAreAddedTrimmedOnceAndRemovedEverywhere) {
+    EXPECT_EQ(run({"feeds", "add", " \thttps://feeds.example/security.xml  "}), 0);
+    EXPECT_EQ(out.str(), "Added https://feeds.example/security.xml\n");
+    EXPECT_EQ(run({"feeds", "add", "https://feeds.example/security.xml"}), 0);
+    EXPECT_EQ(out.str(), "Already in the list: https://feeds.example/security.xml\n");
+    EXPECT_EQ(SettingsIO::load().extraFeeds,
+              std::vector<std::string>{"https://feeds.example/security.xml"});
+
+    for (const std::string refused : {"ftp://feeds.example/feed", "feeds.example/feed", ""}) {
+        EXPECT_EQ(run({"feeds", "add", refused}), 1) << refused;
+        EXPECT_NE(err.str().find("Not an http or https feed address"), std::string::npos);
+    }
+
+    Settings settings = SettingsIO::load();
+    settings.extraFeeds = {"http://a.example/f", "http://b.example/f", "http://a.example/f"};
+    SettingsIO::save(settings);
+    EXPECT_EQ(run({"feeds", "remove", "http://a.example/f"}), 0);
+    EXPECT_EQ(SettingsIO::load().extraFeeds, std::vector<std::string>{"http://b.example/f"});
+    EXPECT_EQ(run({"feeds", "remove", "http://a.example/f"}), 1);
+    EXPECT_EQ(err.str(), "Not in the list: http://a.example/f\n");
+}
+
+TEST_F(SourceCommandsTest, sourcesListsEveryEntryWithItsState) {
+    Settings settings;
+    settings.disabledSourceIDs = {"gn"};
+    settings.extraFeeds = {"https://feeds.example/x.xml"};
+    SettingsIO::save(settings);
+
+    EXPECT_EQ(run({"sources"}), 0);
+    EXPECT_EQ(out.str(),
+              R"(ID                                 TYPE        NAME                         STATE
+news                               rss         Security News                enabled
+gn                                 googlenews  Google News                  disabled
+odd                                gopher      Odd                          unusable
+extra:https://feeds.example/x.xml  extra       https://feeds.example/x.xml  enabled
+)");
+}
+
+TEST_F(SourceCommandsTest, sourcesReportsAnUnusableSourceList) {
+    bundleParent.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", "{");
+    EXPECT_EQ(run({"sources"}), 1);
+    EXPECT_NE(err.str().find("missing or invalid"), std::string::npos);
+}
