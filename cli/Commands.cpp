@@ -5,6 +5,7 @@
 namespace korvane {
 
 void addCommands(CLI::App& app, CliContext& context) {
+    addResourcesCommand(app, context);
     addSourceCommands(app, context);
 }
 

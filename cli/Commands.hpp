@@ -12,6 +12,7 @@ namespace korvane {
 void addCommands(CLI::App& app, CliContext& context);
 
 // One registration function per command group, each in its own file.
+void addResourcesCommand(CLI::App& app, CliContext& context);
 // sources, feeds add, feeds remove
 void addSourceCommands(CLI::App& app, CliContext& context);
 } // namespace korvane

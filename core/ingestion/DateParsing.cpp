@@ -6,6 +6,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -94,6 +95,84 @@ std::optional<TimePoint> parseInternetDateTime(std::string_view s) {
     return fromSeconds(local - offset, fraction);
 }
 
+// The usual RSS form, "Mon, 21 Jul 2025 10:11:24 +0000" (or GMT, UTC, or a US zone name), read
+// directly: the formatters give the same instant but take microseconds, and feeds carry one per
+// entry. Any other spelling (other letter case, other zone names, two-digit or far years) is left
+// to them.
+// The zone names the formatters read as these fixed offsets in every season and whatever the
+// local zone.
+std::optional<int> namedOffsetMinutes(std::string_view zone) {
+    struct NamedZone {
+        std::string_view name;
+        int offsetMinutes;
+    };
+    constexpr std::array<NamedZone, 10> zones = {{
+        {"GMT", 0},
+        {"UTC", 0},
+        {"EST", -5 * 60},
+        {"EDT", -4 * 60},
+        {"CST", -6 * 60},
+        {"CDT", -5 * 60},
+        {"MST", -7 * 60},
+        {"MDT", -6 * 60},
+        {"PST", -8 * 60},
+        {"PDT", -7 * 60},
+    }};
+    for (const auto& named : zones) {
+        if (named.name == zone) {
+            return named.offsetMinutes;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TimePoint> parseCommonMailDate(std::string_view s) {
+    constexpr std::array<std::string_view, 7> weekdays = {"Mon", "Tue", "Wed", "Thu",
+                                                          "Fri", "Sat", "Sun"};
+    constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Weekday, day of one or two digits, then the fixed-width rest.
+    if (s.size() < 5 || s.substr(3, 2) != ", " ||
+        std::find(weekdays.begin(), weekdays.end(), s.substr(0, 3)) == weekdays.end()) {
+        return std::nullopt;
+    }
+    const std::size_t dayDigits = s.size() > 6 && s[6] != ' ' ? 2 : 1;
+    const std::string_view rest = s.substr(5 + dayDigits);
+    int day, year, hour, minute, second;
+    if (rest.size() < 22 || rest[0] != ' ' || rest[4] != ' ' || rest[9] != ' ' || rest[12] != ':' ||
+        rest[15] != ':' || rest[18] != ' ' || !digitsAt(s, 5, dayDigits, day) ||
+        !digitsAt(rest, 5, 4, year) || !digitsAt(rest, 10, 2, hour) ||
+        !digitsAt(rest, 13, 2, minute) || !digitsAt(rest, 16, 2, second)) {
+        return std::nullopt;
+    }
+    const auto month = std::find(months.begin(), months.end(), rest.substr(1, 3));
+    const std::string_view zone = rest.substr(19);
+    int offsetMinutes = 0;
+    if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-')) {
+        int offsetHours, offsetMinutesPart;
+        if (!digitsAt(zone, 1, 2, offsetHours) || !digitsAt(zone, 3, 2, offsetMinutesPart) ||
+            offsetHours > 23 || offsetMinutesPart > 59) {
+            return std::nullopt;
+        }
+        offsetMinutes = (zone[0] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutesPart);
+    } else if (const auto named = namedOffsetMinutes(zone)) {
+        offsetMinutes = *named;
+    } else {
+        return std::nullopt;
+    }
+    if (month == months.end() || year < 1900 || year > 2199) {
+        return std::nullopt;
+    }
+    const year_month_day date{std::chrono::year{year},
+                              std::chrono::month{unsigned(month - months.begin() + 1)},
+                              std::chrono::day{unsigned(day)}};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const sys_seconds local = sys_days(date) + hours{hour} + minutes{minute} + seconds{second};
+    return fromSeconds(local - minutes{offsetMinutes}, nanoseconds{0});
+}
+
 // Tried in this order; the first that reads the whole text wins.
 constexpr std::array<const char16_t*, 12> patterns = {
     u"EEE, dd MMM yyyy HH:mm:ss Z",   u"EEE, d MMM yyyy HH:mm:ss Z",
@@ -164,6 +243,9 @@ std::optional<TimePoint> parse(std::string_view text) {
         return std::nullopt;
     }
     if (auto instant = parseInternetDateTime(s)) {
+        return instant;
+    }
+    if (auto instant = parseCommonMailDate(s)) {
         return instant;
     }
     const icu::UnicodeString u =

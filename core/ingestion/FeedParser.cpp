@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace korvane {
 
@@ -49,7 +51,7 @@ int XMLCALL mapSingleByteEncoding(void*, const XML_Char* name, XML_Encoding* inf
         const int32_t length =
             ucnv_toUChars(converter.get(), out.data(), int32_t(out.size()), &in, 1, &byteStatus);
         const bool single = U_SUCCESS(byteStatus) && length == 1 && !U16_IS_SURROGATE(out[0]);
-        info->map[byte] = single ? int(out[0]) : -1; // -1: a byte that never occurs
+        info->map[byte] = single ? int(out[0]) : -1; // -1: not a character of this encoding
     }
     info->data = nullptr;
     info->convert = nullptr;

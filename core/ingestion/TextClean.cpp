@@ -115,19 +115,24 @@ std::optional<Match> findTag(std::string_view s, std::size_t from) {
     return Match{open, close + 1};
 }
 
-// The end of one of the line-breaking element names at pos, or absent.
+// The end of one of the line-breaking element names at pos, or absent. Only ASCII letters can
+// match: no other character's case folding fits inside these names.
 std::optional<std::size_t> lineBreakName(std::string_view s, std::size_t pos) {
-    for (const std::string_view name : {"p", "br", "div", "li"}) {
-        if (const auto end = matchName(s, pos, name)) {
-            return end;
-        }
+    const auto at = [&](std::size_t k) { return k < s.size() ? asciiLower(s[k]) : '\0'; };
+    switch (at(pos)) {
+    case 'p':
+        return pos + 1;
+    case 'b':
+        return at(pos + 1) == 'r' ? std::optional(pos + 2) : std::nullopt;
+    case 'd':
+        return at(pos + 1) == 'i' && at(pos + 2) == 'v' ? std::optional(pos + 3) : std::nullopt;
+    case 'l':
+        return at(pos + 1) == 'i' ? std::optional(pos + 2) : std::nullopt;
+    case 'h':
+        return at(pos + 1) >= '1' && at(pos + 1) <= '6' ? std::optional(pos + 2) : std::nullopt;
+    default:
+        return std::nullopt;
     }
-    if (const auto end = matchName(s, pos, "h")) {
-        if (*end < s.size() && s[*end] >= '1' && s[*end] <= '6') {
-            return *end + 1;
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<Match> findLineBreakTag(std::string_view s, std::size_t from) {
@@ -154,6 +159,11 @@ public:
 
     std::optional<Match> operator()(std::size_t from) {
         for (std::size_t open = m_s.find('<', from); open != npos; open = m_s.find('<', open + 1)) {
+            // Both names start with "s"; other ASCII never folds to it.
+            const uint8_t first = open + 1 < m_s.size() ? uint8_t(m_s[open + 1]) : 0;
+            if (first < 0x80 && first != 's' && first != 'S') {
+                continue;
+            }
             for (std::size_t i = 0; i < names.size(); ++i) {
                 if (m_unclosed[i]) {
                     continue;
@@ -460,30 +470,40 @@ std::size_t spaceBefore(std::string_view s, std::size_t end) {
     return 0;
 }
 
-// Every run of white space becomes one blank, none at either end.
-std::string collapseSpaces(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
+struct Collapsed {
+    std::string text;
+    bool complete;
+};
+
+// Every run of white space becomes one blank, none at either end. Stops early once the result
+// holds maxBytes or more, at the end of a run of other characters; the result is then a prefix
+// of the whole one.
+Collapsed collapseSpaces(std::string_view s, std::size_t maxBytes = npos) {
+    std::string out(s.size(), '\0'); // never longer than the input
+    char* const begin = out.data();
+    char* o = begin;
     bool pendingSpace = false;
     std::size_t i = 0;
     while (i < s.size()) {
-        if (const std::size_t length = spaceAt(s, i)) {
+        const std::size_t space = spaceLead[uint8_t(s[i])] ? spaceAt(s, i) : 0;
+        if (space) {
             pendingSpace = true;
-            i += length;
+            i += space;
             continue;
         }
-        if (pendingSpace && !out.empty()) {
-            out += ' ';
+        if (std::size_t(o - begin) >= maxBytes) {
+            break;
+        }
+        if (pendingSpace && o != begin) {
+            *o++ = ' ';
         }
         pendingSpace = false;
-        std::size_t runEnd = i + 1;
-        while (runEnd < s.size() && !spaceLead[uint8_t(s[runEnd])]) {
-            ++runEnd;
-        }
-        out.append(s, i, runEnd - i);
-        i = runEnd;
+        do {
+            *o++ = s[i++];
+        } while (i < s.size() && !spaceLead[uint8_t(s[i])]);
     }
-    return out;
+    out.resize(std::size_t(o - begin));
+    return {std::move(out), i == s.size()};
 }
 
 std::unique_ptr<icu::BreakIterator> makeCharacterIterator() {
@@ -498,18 +518,60 @@ std::unique_ptr<icu::BreakIterator> makeCharacterIterator() {
     return iterator;
 }
 
-// Byte length of the first count characters (grapheme clusters) of valid UTF-8 text.
-std::size_t prefixLength(std::string_view s, std::size_t count) {
-    if (count == 0 || count >= s.size()) {
-        return std::min(count, s.size()); // no character is shorter than a byte
+// A code point that is a character on its own next to any other such code point: no grapheme
+// rule joins Latin, the common punctuation or control characters, apart from CR LF.
+bool standsAlone(char32_t c) {
+    return (c < 0x300 && c != '\r') || (c >= 0x2010 && c <= 0x2027);
+}
+
+// The code point at pos of valid UTF-8 text and its length in bytes.
+std::pair<char32_t, std::size_t> codePointAt(std::string_view s, std::size_t pos) {
+    const auto byte = [&](std::size_t k) { return char32_t(uint8_t(s[pos + k]) & 0x3F); };
+    const auto lead = uint8_t(s[pos]);
+    if (lead < 0x80) {
+        return {lead, 1};
     }
-    // Plain ASCII is one character per byte, apart from CR LF.
-    bool ascii = true;
-    for (std::size_t i = 0; i <= count && ascii; ++i) {
-        ascii = uint8_t(s[i]) < 0x80 && (i == count || s[i] != '\r');
+    if (lead < 0xE0) {
+        return {char32_t(lead & 0x1F) << 6 | byte(1), 2};
     }
-    if (ascii) {
-        return count;
+    if (lead < 0xF0) {
+        return {char32_t(lead & 0x0F) << 12 | byte(1) << 6 | byte(2), 3};
+    }
+    return {char32_t(lead & 0x07) << 18 | byte(1) << 12 | byte(2) << 6 | byte(3), 4};
+}
+
+// Byte offsets of valid UTF-8 text after its first count characters (grapheme clusters) and
+// after the character that follows them; the text's length where it ends first.
+struct Boundaries {
+    std::size_t afterCount;
+    std::size_t afterNext;
+};
+
+Boundaries characterBoundaries(std::string_view s, std::size_t count) {
+    Boundaries found{s.size(), s.size()};
+    if (count >= s.size()) {
+        return found; // no character is shorter than a byte
+    }
+    // Code point by code point while every one stands alone, which is most text.
+    std::size_t pos = 0;
+    for (std::size_t characters = 0;; ++characters) {
+        if (characters == count) {
+            found.afterCount = pos;
+        }
+        if (characters == count + 1) {
+            found.afterNext = pos;
+        }
+        if (pos == s.size()) {
+            return found;
+        }
+        const auto [c, length] = codePointAt(s, pos);
+        if (!standsAlone(c)) {
+            break;
+        }
+        if (characters == count + 1) {
+            return found; // what follows cannot join the last character
+        }
+        pos += length;
     }
     thread_local const std::unique_ptr<icu::BreakIterator> iterator = makeCharacterIterator();
     UErrorCode status = U_ZERO_ERROR;
@@ -519,17 +581,30 @@ std::size_t prefixLength(std::string_view s, std::size_t count) {
         throw std::bad_alloc();
     }
     iterator->first();
-    const int32_t boundary = iterator->next(int32_t(count));
-    return boundary == icu::BreakIterator::DONE ? s.size() : std::size_t(boundary);
+    const int32_t afterCount = iterator->next(int32_t(count));
+    if (afterCount != icu::BreakIterator::DONE) {
+        found.afterCount = std::size_t(afterCount);
+        const int32_t afterNext = iterator->next();
+        found.afterNext = afterNext == icu::BreakIterator::DONE ? s.size() : std::size_t(afterNext);
+    }
+    return found;
 }
 
-std::string limited(std::string text, std::size_t limit) {
-    if (prefixLength(text, limit) == text.size()) {
-        return text;
+// When text holds more than limit characters: its first limit - 1 characters without blanks
+// and tabs at either end, followed by "…". Judged from text alone, the answer also holds for any
+// longer text that text begins: a character boundary depends only on what precedes it and on the
+// code point that follows it.
+std::optional<std::string> cutAfter(std::string_view text, std::size_t limit) {
+    if (limit == 0) {
+        return text.empty() ? std::nullopt : std::optional<std::string>("\u2026");
     }
-    std::string_view head(text.data(), prefixLength(text, limit == 0 ? 0 : limit - 1));
+    const Boundaries boundaries = characterBoundaries(text, limit - 1);
+    if (boundaries.afterNext == text.size()) {
+        return std::nullopt;
+    }
+    std::string_view head = text.substr(0, boundaries.afterCount);
     const auto first = head.find_first_not_of(" \t");
-    head = first == std::string_view::npos ? std::string_view() : head.substr(first);
+    head = first == npos ? std::string_view() : head.substr(first);
     head = head.substr(0, head.find_last_not_of(" \t") + 1);
     return std::string(head) + "\u2026";
 }
@@ -565,8 +640,22 @@ std::string plain(std::string_view input, std::optional<std::size_t> limit) {
         apply(replaceAll(
             text, [&](std::size_t from) { return findTag(text, from); }, ""));
     }
-    std::string out = collapseSpaces(text);
-    return limit ? limited(std::move(out), *limit) : out;
+    if (!limit) {
+        return collapseSpaces(text).text;
+    }
+    // A summary keeps a few hundred characters of what may be a whole article: collapse only as
+    // much as the cut needs.
+    std::size_t budget = *limit < npos / 8 ? 4 * *limit + 64 : npos;
+    for (;;) {
+        Collapsed collapsed = collapseSpaces(text, budget);
+        if (auto cut = cutAfter(collapsed.text, *limit)) {
+            return std::move(*cut);
+        }
+        if (collapsed.complete) {
+            return std::move(collapsed.text);
+        }
+        budget = budget < npos / 2 ? budget * 2 : npos;
+    }
 }
 
 std::string decodeEntities(std::string_view text) {
@@ -577,7 +666,7 @@ std::string decodeEntities(std::string_view text) {
 
 std::string prefix(std::string_view text, std::size_t count) {
     std::string valid = isValidUTF8(text) ? std::string(text) : repairedUTF8(text);
-    valid.resize(prefixLength(valid, count));
+    valid.resize(characterBoundaries(valid, count).afterCount);
     return valid;
 }
 

@@ -31,5 +31,7 @@ std::optional<double> exposedDevices(std::string_view text);
 std::vector<std::string> cveIDs(std::string_view text);
 // Lower case by Unicode rules (ICU root locale).
 std::string lower(std::string_view text);
+// The number of user-perceived characters: a grapheme extender adds to the character before it.
+size_t characterCount(std::string_view text);
 
 } // namespace korvane::TextMatch

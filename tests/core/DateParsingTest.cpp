@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,35 @@ TEST(DateParsingTest, anythingElseIsAbsent) {
              "2025-07-21",
          }) {
         EXPECT_EQ(DateParsing::parse(input), std::nullopt) << input;
+    }
+}
+
+// The usual mail form is read without the formatters; the formatters must agree. A weekday in
+// lower case is still theirs to read.
+TEST(DateParsingTest, usualMailFormAgreesWithTheFormatters) {
+    const std::vector<const char*> weekdays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    const std::vector<const char*> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::vector<const char*> zones = {
+        "+0000", "-0400", "+0530", "+2359", "-2359", "+2400", "+0060", "GMT", "UTC", "Z",
+        "EST",   "EDT",   "CST",   "CDT",   "MST",   "MDT",   "PST",   "PDT", "IST", "BST"};
+    const std::vector<int> years = {1899, 1900, 1970, 2024, 2025, 2100, 2199, 2200};
+    std::mt19937 random(42);
+    const auto pick = [&](std::size_t size) {
+        return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
+    };
+    for (int round = 0; round < 5000; ++round) {
+        char text[64];
+        const int day = int(pick(33));
+        std::snprintf(text, sizeof text,
+                      pick(2) ? "%s, %02d %s %d %02d:%02d:%02d %s"
+                              : "%s, %d %s %d %02d:%02d:%02d %s",
+                      weekdays[pick(weekdays.size())], day, months[pick(months.size())],
+                      years[pick(years.size())], int(pick(25)), int(pick(61)), int(pick(61)),
+                      zones[pick(zones.size())]);
+        std::string lower = text;
+        lower[0] = char(lower[0] - 'A' + 'a');
+        ASSERT_EQ(DateParsing::parse(text), DateParsing::parse(lower)) << text;
     }
 }
 

@@ -166,6 +166,25 @@ TEST(FeedParserTest, bytesThatAreNoFeedGiveNoEntries) {
     }
 }
 
+// Entity expansion is bounded by expat and external entities are never loaded.
+TEST(FeedParserTest, hostileDoctypesAreHarmless) {
+    std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        bomb += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            bomb += "&l" + std::to_string(i - 1) + ";";
+        }
+        bomb += "\">";
+    }
+    bomb += "]><rss><channel><item><title>&l9;</title></item></channel></rss>";
+    EXPECT_TRUE(FeedParser::parse(bomb).empty());
+
+    const std::string external =
+        "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY file SYSTEM \"file:///etc/passwd\">]>"
+        "<rss><channel><item><title>a&file;b</title></item></channel></rss>";
+    EXPECT_EQ(titles(FeedParser::parse(external)), std::vector<std::string>{"ab"});
+}
+
 TEST(FeedParserTest, rawItemsFillTitleIdUrlAndDate) {
     const std::string data = test::readFile(test::fixture("feeds/EntriesWithoutTitleOrLink.xml"));
     const auto items =

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-    using namespace korvane;
+using namespace korvane;
 
 namespace {
 

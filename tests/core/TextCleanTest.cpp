@@ -1,6 +1,7 @@
 #include "ingestion/TextClean.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/ustring.h>
 
@@ -164,6 +165,12 @@ TEST(TextCleanTest, limitCountsCharactersAndMarksTheCut) {
     EXPECT_EQ(TextClean::plain(repeat(family, 10), 5), repeat(family, 4) + "\u2026");
     EXPECT_EQ(TextClean::plain(repeat("e\u0301", 5), 5), repeat("e\u0301", 5));
     EXPECT_EQ(TextClean::plain(repeat("e\u0301", 6), 5), repeat("e\u0301", 4) + "\u2026");
+    // Characters of many bytes each, so the cut lies far into the text.
+    const std::string heavy = "e" + repeat("\u0301", 30);
+    EXPECT_EQ(TextClean::plain(repeat(heavy + " ", 500), 400),
+              repeat(heavy + " ", 199) + heavy + "\u2026");
+    EXPECT_EQ(TextClean::plain(repeat("a", 400) + std::string(5000, ' ') + "\n", 400),
+              repeat("a", 400));
     // The limit counts the cleaned text, not the markup.
     EXPECT_EQ(TextClean::plain("<p>" + repeat("x", 10) + "</p>", 10), repeat("x", 10));
     EXPECT_EQ(TextClean::plain("ab", 1), "\u2026");
@@ -179,6 +186,34 @@ TEST(TextCleanTest, prefixAndTrimmedWorkOnCharacters) {
     EXPECT_EQ(TextClean::trimmed("\u200Bx\u200B"), "\u200Bx\u200B"); // zero width is no space
     EXPECT_EQ(TextClean::trimmed("\xE2\x80"), "\xE2\x80");
     EXPECT_EQ(TextClean::trimmed(""), "");
+}
+
+// Characters are grapheme clusters as ICU's character break iterator finds them, whatever short
+// cuts the counting takes.
+TEST(TextCleanTest, charactersAreGraphemeClusters) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        icu::UnicodeString u(u"a");
+        u.append(c).append(c).append(u"\u2014\u00E9b");
+        iterator->setText(u);
+        iterator->first();
+        std::string text;
+        u.toUTF8String(text);
+        for (int32_t count = 1; count <= 5; ++count) {
+            const int32_t boundary = iterator->next();
+            std::string expected;
+            u.tempSubString(0, boundary == icu::BreakIterator::DONE ? u.length() : boundary)
+                .toUTF8String(expected);
+            ASSERT_EQ(TextClean::prefix(text, std::size_t(count)), expected)
+                << "U+" << std::hex << c << " count " << count;
+        }
+    }
 }
 
 // The white-space rule must be exactly the regular-expression dialect's \s.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace korvane {
+
+// What the views ask of the application: implemented by AppModel (and WindowManager), faked in
+// view tests.
+class AppActions {
+public:
+    virtual ~AppActions() = default;
+    // A settings control has written the store's settings: apply the appearance at once and
+    // re-score after the edits stop.
+    virtual void settingsEdited() = 0;
+    // Registers or removes the login item; the error text on failure.
+    virtual std::optional<QString> setLaunchAtLogin(bool enabled) = 0;
+    // Asks for confirmation while Critical incidents are pinned, then quits.
+    virtual void requestQuit() = 0;
+    virtual void showSettings() = 0;
+    // Opens an incident link in the default browser; only http and https links are opened.
+    virtual void openUrl(const QString& url) = 0;
+};
+
+} // namespace korvane

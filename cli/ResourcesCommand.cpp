@@ -1,0 +1,28 @@
+#include "Commands.hpp"
+
+#include "scoring/CoreResources.hpp"
+#include "scoring/EntityDB.hpp"
+#include "scoring/Rules.hpp"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+namespace korvane {
+
+void addResourcesCommand(CLI::App& app, CliContext& context) {
+    auto* command = app.add_subcommand(
+        "resources", "Show the resource bundle in use and what its rule set and entity files hold");
+    command->callback([&context] {
+        // Loaded the way the tray app loads them, so a bundle that would stop the app fails here.
+        const auto bundle = CoreResources::requireBundle();
+        const Rules rules = Rules::loadBundled();
+        const EntityDB entities = EntityDB::loadBundled();
+        context.out << "Bundle: " << bundle.string() << "\n"
+                    << "Event types: " << rules.eventTypes.size() << "\n"
+                    << "Floors: " << rules.floors.size() << "\n"
+                    << "Entity files: " << CoreResources::jsonFiles("entities").size() << "\n"
+                    << "Entities: " << entities.count() << "\n";
+    });
+}
+
+} // namespace korvane

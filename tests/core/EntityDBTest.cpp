@@ -1,0 +1,102 @@
+#include "scoring/EntityDB.hpp"
+
+#include "TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using korvane::test::ScopedEnv;
+using korvane::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+EntityDB::Definition define(const std::string& name, std::vector<std::string> aliases = {},
+                            std::vector<std::string> csAliases = {}) {
+    return {Entity{name, "bank", "AU", false}, std::move(aliases), std::move(csAliases)};
+}
+
+std::vector<std::string> names(const std::vector<Entity>& entities) {
+    std::vector<std::string> result;
+    for (const auto& entity : entities) {
+        result.push_back(entity.name);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(EntityDBTest, indexingRulesDecideWhatMatches) {
+    const EntityDB db({
+        define("Apple"),
+        define("Acme Bank"),
+        define("IBM"),
+        define("International Business Machines", {}, {"IBM"}),
+        define("Medibank"),
+        define("AT&T Inc", {"AT&T"}),
+        define("Orange Telecom"),
+        define("Initech", {"Initrode Systems"}, {"iTech"}),
+    });
+    struct Case {
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Apple patches", {"Apple"}},
+        {"apple pie recipe", {}},
+        {"ACME bank hit", {"Acme Bank"}},
+        {"attack on acme", {}}, // the phrase runs past the end of the text
+        {"IBM hit", {"International Business Machines"}},
+        {"ibm hit", {}},
+        {"MEDIBANK breach", {"Medibank"}},
+        {"outage at t mobile", {"AT&T Inc"}},
+        {"AT-T outage", {"AT&T Inc"}},
+        {"orange telecom down", {"Orange Telecom"}},
+        {"initrode systems and ITECH", {"Initech"}},
+        {"iTech", {"Initech"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(db.match(c.text)), c.expected) << c.text;
+    }
+}
+
+TEST(EntityDBTest, matchesComeOnceEachInLoadOrder) {
+    EntityDB db;
+    db.add({"Acme Bank", "bank", "AU", false}, {}, {});
+    db.add({"Medibank", "health", "AU", true}, {"MyMedi"}, {});
+    EXPECT_EQ(db.count(), 2u);
+    EXPECT_EQ(names(db.match("Medibank, then Acme Bank, then MyMedi and medibank again")),
+              (std::vector<std::string>{"Acme Bank", "Medibank"}));
+    EXPECT_EQ(db.match("mymedi")[0], (Entity{"Medibank", "health", "AU", true}));
+    EXPECT_TRUE(db.match("").empty());
+}
+
+TEST(EntityDBTest, loadBundledSkipsBadFilesAndKeepsFileOrder) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
+    const fs::path folder = "Korvane_KorvaneCore.bundle/Resources/entities";
+    dir.write(folder / "b_vendors.json", R"({"category": "tech_vendor", "country": "XX",
+        "entities": [{"name": "Initech", "ai": true, "csAliases": ["ITC"]}]})");
+    dir.write(folder / "a_banks.json", R"({"category": "bank", "country": "AU", "note": "x",
+        "entities": [{"name": "Acme Bank", "aliases": ["Acme Group"], "csAliases": null}]})");
+    dir.write(folder / "c_empty.json", R"({"category": "bank", "country": "NZ", "entities": []})");
+    dir.write(folder / "d_not_json.json", "{ not json");
+    // The first entity is fine, the second is not: the whole file is skipped.
+    dir.write(folder / "e_bad_alias.json", R"({"category": "bank", "country": "GB",
+        "entities": [{"name": "Good Bank"}, {"name": "Bad Bank", "aliases": "Bad"}]})");
+    dir.write(folder / "f_no_country.json", R"({"category": "bank", "entities": [{"name": "X"}]})");
+    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
+
+    const EntityDB db = EntityDB::loadBundled();
+    EXPECT_EQ(db.entities(), (std::vector<Entity>{{"Acme Bank", "bank", "AU", false},
+                                                  {"Initech", "tech_vendor", "XX", true}}));
+    EXPECT_EQ(names(db.match("ITC and the Acme Group")),
+              (std::vector<std::string>{"Acme Bank", "Initech"}));
+}
+
+TEST(EntityDBTest, loadBundledWithoutEntitiesIsEmpty) {
+    TempDir dir;
+    dir.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json", "{}");
+    ScopedEnv env{"KORVANE_BUNDLE", (dir.path() / "Korvane_KorvaneCore.bundle").string()};
+    EXPECT_EQ(EntityDB::loadBundled().count(), 0u);
+}

@@ -1,0 +1,165 @@
+#include "scoring/Rules.hpp"
+
+#include "model/FatalError.hpp"
+
+#include "TestSupport.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace korvane;
+using korvane::test::ScopedEnv;
+using korvane::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+Json validJson() {
+    return Json::parse(test::readFile(test::fixture("rules/valid.json")));
+}
+
+std::string fatalMessage(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const FatalError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+const std::string invalidRules = "Korvane: rules.json missing or invalid in resource bundle";
+
+} // namespace
+
+TEST(RulesTest, decodesTheWholeSchema) {
+    const Rules rules = Rules::fromJson(validJson());
+    EXPECT_EQ(rules.thresholds.high, 60.5);
+    ASSERT_EQ(rules.eventTypes.size(), 3u);
+    EXPECT_EQ(rules.eventTypes[0].any, (std::vector<std::string>{"ransomware", "lockbit"}));
+    EXPECT_FALSE(rules.eventTypes[0].all);
+    EXPECT_FALSE(rules.eventTypes[1].any); // null
+    EXPECT_EQ(rules.eventTypes[1].all,
+              (std::vector<std::vector<std::string>>{{"data", "records"}, {"stolen", "leaked"}}));
+    EXPECT_EQ(rules.eventTypes[1].base, 25.5);
+    EXPECT_FALSE(rules.eventTypes[2].any || rules.eventTypes[2].all);
+    EXPECT_EQ(rules.scale.records[1].min, 1'000'000);
+    EXPECT_EQ(rules.scale.sensitiveData.types[0].id, "passport");
+    EXPECT_EQ(rules.productReach[0].terms, std::vector<std::string>{"vpn"});
+    EXPECT_EQ(rules.exploit.epssThreshold, 0.5);
+    EXPECT_EQ(rules.confirmation.social, 0.5);
+    EXPECT_EQ(rules.noise.maxAgeHours, 72);
+    ASSERT_EQ(rules.floors.size(), 2u);
+    EXPECT_EQ(rules.floors[0].requireHome, true);
+    EXPECT_EQ(rules.floors[0].criticalIf,
+              (std::vector<std::string>{"home_country", "records>=1000000"}));
+    EXPECT_FALSE(rules.floors[0].productAny); // null
+    EXPECT_FALSE(rules.floors[1].sector || rules.floors[1].typesAny ||
+                 rules.floors[1].requireHome || rules.floors[1].criticalIf);
+    EXPECT_EQ(rules.cvssPoints.size(), 2u);
+}
+
+TEST(RulesTest, anEmptyAllStaysDistinctFromNone) {
+    Json json = validJson();
+    json["eventTypes"][2]["all"] = Json::array();
+    json["eventTypes"][2]["any"] = Json::array();
+    const Rules rules = Rules::fromJson(json);
+    ASSERT_TRUE(rules.eventTypes[2].all && rules.eventTypes[2].any);
+    EXPECT_TRUE(rules.eventTypes[2].all->empty());
+    EXPECT_TRUE(rules.eventTypes[2].any->empty());
+}
+
+TEST(RulesTest, strictDecodingNamesTheKeyPath) {
+    struct Case {
+        const char* pointer;
+        std::optional<Json> replacement; // absent: remove the key
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"/cvssPoints", std::nullopt, "cvssPoints is missing"},
+        {"/thresholds/high", Json(nullptr), "thresholds.high is missing"},
+        {"/eventTypes/2/base", Json("20"), "eventTypes[2].base must be a number"},
+        {"/eventTypes/0/any", Json("ransomware"), "eventTypes[0].any must be a list of strings"},
+        {"/eventTypes/1/all/1/0", Json(3), "eventTypes[1].all[1][0] must be a string"},
+        {"/scale/sensitiveData/types/0/terms", std::nullopt,
+         "scale.sensitiveData.types[0].terms is missing"},
+        {"/sector/bank", Json("high"), "sector.bank must be a number"},
+        {"/floors/0/requireHome", Json("yes"), "floors[0].requireHome must be a boolean"},
+        {"/floors/1/floor", Json(2), "floors[1].floor must be a string"},
+        {"/floors", Json::object(), "floors must be a list"},
+        {"/noise", Json::array(), "noise must be a JSON object"},
+        {"/exploit/kev", Json(true), "exploit.kev must be a number"},
+        {"/cvssPoints/1", Json(9), "cvssPoints[1] must be a JSON object"},
+    };
+    for (const auto& c : cases) {
+        Json json = validJson();
+        const Json::json_pointer pointer(c.pointer);
+        if (c.replacement) {
+            json[pointer] = *c.replacement;
+        } else {
+            json[pointer.parent_pointer()].erase(pointer.back());
+        }
+        try {
+            Rules::fromJson(json);
+            ADD_FAILURE() << c.pointer << ": no error";
+        } catch (const DecodeError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << c.pointer;
+        }
+    }
+    EXPECT_THROW(Rules::fromJson(Json::array()), DecodeError);
+}
+
+TEST(RulesTest, severityThresholdsAreInclusive) {
+    const Rules rules = Rules::fromJson(validJson());
+    EXPECT_EQ(rules.severity(60.5), Severity::high);
+    EXPECT_EQ(rules.severity(60.49), Severity::medium);
+    EXPECT_EQ(rules.severity(80), Severity::critical);
+    EXPECT_EQ(rules.severity(35), Severity::medium);
+    EXPECT_EQ(rules.severity(-5), Severity::low);
+    EXPECT_EQ(rules.severity(std::nan("")), Severity::low);
+    EXPECT_EQ(rules.minScore(Severity::low), 0);
+    EXPECT_EQ(rules.minScore(Severity::medium), 35);
+    EXPECT_EQ(rules.minScore(Severity::critical), 80);
+    EXPECT_EQ(rules.sectorWeight("government"), 18.5);
+    EXPECT_EQ(rules.sectorWeight("bakery"), 0);
+}
+
+TEST(RulesTest, loadBundledReadsTheConfigFolder) {
+    TempDir dir;
+    const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
+    dir.write("Korvane_KorvaneCore.bundle/config/rules.json",
+              test::readFile(test::fixture("rules/valid.json")));
+    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
+    EXPECT_EQ(Rules::loadBundled().eventTypes.size(), 3u);
+}
+
+TEST(RulesTest, loadBundledFailuresAreFatal) {
+    Json withoutCvss = validJson();
+    withoutCvss.erase("cvssPoints");
+    const fs::path rulesPath = "Korvane_KorvaneCore.bundle/Resources/config/rules.json";
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"no config folder", [](const TempDir&) {}},
+        {"no rules.json",
+         [&](const TempDir& dir) { fs::create_directories(dir.path() / rulesPath.parent_path()); }},
+        {"rules.json unreadable",
+         [&](const TempDir& dir) { fs::create_directories(dir.path() / rulesPath); }},
+        {"not JSON", [&](const TempDir& dir) { dir.write(rulesPath, "{ \"thresholds\": "); }},
+        {"missing cvssPoints",
+         [&](const TempDir& dir) { dir.write(rulesPath, withoutCvss.dump()); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
+        fs::create_directories(bundle);
+        c.setUp(dir);
+        ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
+        EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }), invalidRules) << c.name;
+    }
+
+    ScopedEnv env{"KORVANE_BUNDLE", "/nonexistent"};
+    EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }),
+              "unable to find bundle named Korvane_KorvaneCore");
+}
