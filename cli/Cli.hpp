@@ -15,6 +15,7 @@ struct CliContext {
     const Clock& clock;
     bool colour = false; // ANSI colours, only when standard output is a terminal
     int exitCode = 0;
+    std::istream* in = nullptr; // what "-" reads; main passes std::cin
 };
 
 // Runs the korvane command line (args without the program name) and returns the exit status.

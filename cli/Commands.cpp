@@ -7,6 +7,7 @@ namespace korvane {
 void addCommands(CLI::App& app, CliContext& context) {
     addResourcesCommand(app, context);
     addSourceCommands(app, context);
+    addScoreCommand(app, context);
 }
 
 } // namespace korvane

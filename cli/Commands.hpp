@@ -15,4 +15,5 @@ void addCommands(CLI::App& app, CliContext& context);
 void addResourcesCommand(CLI::App& app, CliContext& context);
 // sources, feeds add, feeds remove
 void addSourceCommands(CLI::App& app, CliContext& context);
+void addScoreCommand(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -5,10 +5,14 @@
 #include "model/Settings.hpp"
 #include "scoring/EntityDB.hpp"
 #include "scoring/Rules.hpp"
+#include "scoring/TermIndex.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -65,8 +69,40 @@ public:
     static std::string shortNumber(double value);
 
 private:
+    // A list of terms of which any one may match: the unit every rule check asks about.
+    using TermGroup = uint32_t;
+    struct TypeTerms {
+        TermGroup any = 0;
+        std::vector<TermGroup> all; // empty: the type has no "all" condition
+    };
+    struct Matches;
+
+    TermGroup compile(const std::vector<std::string>& terms);
+    bool typeMatches(const Matches& matches, unsigned piece, const TypeTerms& type) const;
+    bool isAdvisoryAgency(const Entity& entity) const;
+    double sectorPoints(const Entity& entity, const std::string& primaryType,
+                        bool reachApplies) const;
+
     Rules m_rules;
     EntityDB m_entities;
+
+    // Every rule term and fixed word, compiled once: one pass over a text finds the terms that
+    // occur, and only those get the word-boundary test.
+    TermIndex m_terms;
+    std::vector<std::vector<TermGroup>> m_groupsOfTerm;
+    TermGroup m_groupCount = 0;
+    std::vector<TypeTerms> m_typeTerms; // parallel to rules.eventTypes
+    TermGroup m_millionsTerms = 0;
+    std::vector<TermGroup> m_sensitiveTerms; // parallel to rules.scale.sensitiveData.types
+    std::vector<TermGroup> m_reachTerms;     // parallel to rules.productReach
+    TermGroup m_unauthRCETerms = 0;
+    TermGroup m_noInteractionTerms = 0;
+    TermGroup m_pocTerms = 0;
+    TermGroup m_customerDataTerms = 0;
+    TermGroup m_hedgeTerms = 0;
+    TermGroup m_researchTerms = 0;
+    std::vector<std::pair<TermGroup, std::string>> m_placeWords; // in table order, with codes
+    std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
 };
 
 } // namespace korvane

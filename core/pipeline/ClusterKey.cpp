@@ -1,0 +1,75 @@
+#include "pipeline/ClusterKey.hpp"
+
+#include "scoring/TextMatch.hpp"
+
+#include <algorithm>
+
+namespace korvane::ClusterKey {
+
+namespace {
+
+std::optional<std::string> firstWord(std::string_view text) {
+    const auto tokens = TextMatch::tokenize(text);
+    if (tokens.empty()) {
+        return std::nullopt;
+    }
+    return tokens.front().lower;
+}
+
+bool inVulnFamily(const std::string& type) {
+    return type == "zero_day_exploited" || type == "critical_vuln" || type == "high_vuln";
+}
+
+} // namespace
+
+std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item) {
+    if (const std::string* vendor = item.metaValue("vendor")) {
+        if (auto word = firstWord(*vendor)) {
+            return word;
+        }
+    }
+    for (const auto& entity : a.titleEntities) {
+        if (entity.category == "tech_vendor") {
+            if (auto word = firstWord(entity.name)) {
+                return word;
+            }
+            break;
+        }
+    }
+    if (!a.productIDs.empty()) {
+        return *a.productIDs.begin();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item,
+                                      const Rules& rules) {
+    const bool zeroDay = a.titleTypes.count("zero_day_exploited") > 0;
+    const bool family = std::any_of(a.titleTypes.begin(), a.titleTypes.end(), inVulnFamily);
+    if (family && (!a.cves.empty() || a.kev || zeroDay)) {
+        if (const auto vendor = vendorKey(a, item)) {
+            return "vulns:" + *vendor + ":" + (a.kev || zeroDay ? "exploited" : "vuln");
+        }
+    }
+    if (!a.cves.empty()) {
+        return "cve:" + *a.cves.begin();
+    }
+    if (!a.titleEntities.empty()) {
+        const Entity* chosen = &a.titleEntities.front();
+        double weight = rules.sectorWeight(chosen->category);
+        for (const auto& entity : a.titleEntities) {
+            if (const double w = rules.sectorWeight(entity.category); w > weight) {
+                chosen = &entity;
+                weight = w;
+            }
+        }
+        const std::string name = TextMatch::lower(chosen->name);
+        if (chosen->category != "tech_vendor") {
+            return "ent:" + name;
+        }
+        return "ent:" + name + ":" + (a.titleTypes.empty() ? "x" : *a.titleTypes.begin());
+    }
+    return std::nullopt;
+}
+
+} // namespace korvane::ClusterKey

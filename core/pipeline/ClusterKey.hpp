@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/RawItem.hpp"
+#include "scoring/Rules.hpp"
+#include "scoring/ScoringEngine.hpp"
+
+#include <optional>
+#include <string>
+
+// What an analysed item is about, as a short key: items with equal keys form one incident.
+// Forms: "vulns:<vendor>:exploited", "vulns:<vendor>:vuln", "cve:<id>", "ent:<name>" and
+// "ent:<name>:<type>" for a technology vendor.
+namespace korvane::ClusterKey {
+
+// Absent when the item names no vulnerability family vendor, CVE or known organisation; such
+// items are grouped by title similarity instead.
+std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item,
+                                      const Rules& rules);
+// The first word of meta "vendor", else of the first tech-vendor entity of the title, else the
+// smallest product id.
+std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item);
+
+} // namespace korvane::ClusterKey

@@ -1,0 +1,165 @@
+#include "pipeline/TitleSimilarity.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+namespace korvane::TitleSimilarity {
+
+namespace {
+
+using Rank = uint32_t;
+
+// The similarity test itself, on the sizes of two sets and of their intersection.
+bool qualifies(size_t shared, size_t a, size_t b) {
+    return static_cast<double>(shared) / static_cast<double>(a + b - shared) >= threshold;
+}
+
+// A similarity of 0.45 needs more than 0.3 of a + b shared (0.3 leaves room for the rounding of
+// the quotient): a bound cheap enough to try on every candidate.
+size_t neededAtLeast(size_t a, size_t b) {
+    return 3 * (a + b) / 10 + 1;
+}
+
+// The fewest shared tokens that make sets of sizes a and b similar, or none. The quotient grows
+// with the shared count, so the first count that passes is the answer.
+std::optional<size_t> neededShared(size_t a, size_t b) {
+    for (size_t shared = neededAtLeast(a, b); shared <= std::min(a, b); ++shared) {
+        if (qualifies(shared, a, b)) {
+            return shared;
+        }
+    }
+    return std::nullopt;
+}
+
+// Similar sets share more than 0.44 of the larger one (0.44 leaves room for the rounding of the
+// quotient), so more than 2n/5 of each; their rarest shared token then lies within the first
+// n - 2n/5 + 1 tokens of both.
+size_t prefixLength(size_t n) {
+    return std::min(n, n - 2 * n / 5 + 1);
+}
+
+// Counts shared tokens of two sorted sets, giving up once `needed` is out of reach.
+bool sharesAtLeast(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t needed) {
+    size_t shared = 0;
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (shared + std::min(a.size() - i, b.size() - j) < needed) {
+            return false;
+        }
+        if (a[i] < b[j]) {
+            ++i;
+        } else if (b[j] < a[i]) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared >= needed;
+}
+
+struct Ranked {
+    std::vector<std::vector<Rank>> sets;
+    size_t tokens = 0; // distinct tokens, so ranks are below this
+};
+
+// Each set as a sorted list of ranks, rarest token first (ties by spelling, for determinism).
+Ranked rankedSets(const std::vector<TokenSet>& titles) {
+    std::unordered_map<std::string_view, size_t> frequency;
+    for (const auto& title : titles) {
+        for (const auto& token : title) {
+            ++frequency[token];
+        }
+    }
+    std::vector<std::pair<size_t, std::string_view>> order;
+    order.reserve(frequency.size());
+    for (const auto& [token, count] : frequency) {
+        order.emplace_back(count, token);
+    }
+    std::sort(order.begin(), order.end());
+    std::unordered_map<std::string_view, Rank> rank;
+    rank.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        rank.emplace(order[i].second, static_cast<Rank>(i));
+    }
+
+    Ranked ranked;
+    ranked.tokens = order.size();
+    ranked.sets.reserve(titles.size());
+    for (const auto& title : titles) {
+        std::vector<Rank> ranks;
+        ranks.reserve(title.size());
+        for (const auto& token : title) {
+            ranks.push_back(rank.at(token));
+        }
+        std::sort(ranks.begin(), ranks.end());
+        ranked.sets.push_back(std::move(ranks));
+    }
+    return ranked;
+}
+
+} // namespace
+
+std::vector<size_t> group(const std::vector<TokenSet>& titles) {
+    const Ranked ranked = rankedSets(titles);
+    const auto& sets = ranked.sets;
+
+    struct Posting {
+        size_t group;
+        size_t position; // of the token in the group's founding set
+    };
+    std::vector<size_t> groupOf(titles.size());
+    std::vector<size_t> founders;                              // group -> its founding set
+    std::vector<std::vector<Posting>> postings(ranked.tokens); // rank -> groups with it in prefix
+    std::vector<size_t> seenBy; // group -> last title that looked at it, plus one
+    std::vector<size_t> candidates;
+
+    for (size_t t = 0; t < sets.size(); ++t) {
+        const std::vector<Rank>& set = sets[t];
+        std::optional<size_t> joined;
+        if (!set.empty()) {
+            candidates.clear();
+            for (size_t i = 0; i < prefixLength(set.size()); ++i) {
+                for (const auto& [g, j] : postings[set[i]]) {
+                    if (seenBy[g] == t + 1) {
+                        continue;
+                    }
+                    // The first token met is the rarest shared one, so every shared token lies at
+                    // or after it in both sets.
+                    seenBy[g] = t + 1;
+                    const size_t founderSize = sets[founders[g]].size();
+                    if (1 + std::min(set.size() - 1 - i, founderSize - 1 - j) >=
+                        neededAtLeast(set.size(), founderSize)) {
+                        candidates.push_back(g);
+                    }
+                }
+            }
+            std::sort(candidates.begin(), candidates.end());
+            for (const size_t g : candidates) {
+                const auto& founder = sets[founders[g]];
+                const auto needed = neededShared(set.size(), founder.size());
+                if (needed && sharesAtLeast(set, founder, *needed)) {
+                    joined = g;
+                    break;
+                }
+            }
+        }
+        if (joined) {
+            groupOf[t] = *joined;
+            continue;
+        }
+        const size_t g = founders.size();
+        founders.push_back(t);
+        seenBy.push_back(0);
+        groupOf[t] = g;
+        for (size_t i = 0; i < prefixLength(set.size()); ++i) {
+            postings[set[i]].push_back({g, i});
+        }
+    }
+    return groupOf;
+}
+
+} // namespace korvane::TitleSimilarity

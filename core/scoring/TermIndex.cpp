@@ -1,0 +1,117 @@
+#include "scoring/TermIndex.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvane {
+
+TermIndex::TermId TermIndex::add(std::string_view term) {
+    if (!m_next.empty()) {
+        throw std::logic_error("TermIndex::add after build");
+    }
+    const auto [it, inserted] =
+        m_ids.try_emplace(std::string(term), static_cast<TermId>(m_terms.size()));
+    if (inserted) {
+        m_terms.emplace_back(term);
+    }
+    return it->second;
+}
+
+void TermIndex::build() {
+    m_byteClass.fill(0);
+    m_classes = 1;
+    for (const auto& term : m_terms) {
+        for (const unsigned char byte : term) {
+            if (m_byteClass[byte] == 0) {
+                m_byteClass[byte] = static_cast<uint8_t>(m_classes++);
+            }
+        }
+    }
+
+    constexpr uint32_t none = UINT32_MAX;
+    m_next.assign(m_classes, none);
+    m_termAt.assign(1, noTerm);
+    for (TermId id = 0; id < m_terms.size(); ++id) {
+        if (m_terms[id].empty()) {
+            continue;
+        }
+        uint32_t node = 0;
+        for (const unsigned char byte : m_terms[id]) {
+            uint32_t& slot = m_next[node * m_classes + m_byteClass[byte]];
+            if (slot == none) {
+                slot = static_cast<uint32_t>(m_termAt.size());
+                m_termAt.push_back(noTerm);
+                m_next.resize(m_next.size() + m_classes, none);
+            }
+            // The resize above may have moved the table, so read the slot again.
+            node = m_next[node * m_classes + m_byteClass[byte]];
+        }
+        m_termAt[node] = id;
+    }
+
+    // Breadth-first: fill the missing transitions from each node's failure node, which is
+    // complete by then because it lies closer to the root.
+    const size_t nodes = m_termAt.size();
+    std::vector<uint32_t> fail(nodes, 0);
+    m_dictLink.assign(nodes, 0);
+    std::vector<uint32_t> queue;
+    queue.reserve(nodes);
+    for (uint32_t c = 0; c < m_classes; ++c) {
+        uint32_t& slot = m_next[c];
+        if (slot == none) {
+            slot = 0;
+        } else {
+            queue.push_back(slot);
+        }
+    }
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const uint32_t node = queue[head];
+        for (uint32_t c = 0; c < m_classes; ++c) {
+            const uint32_t viaFail = m_next[fail[node] * m_classes + c];
+            uint32_t& slot = m_next[node * m_classes + c];
+            if (slot == none) {
+                slot = viaFail;
+                continue;
+            }
+            fail[slot] = viaFail;
+            m_dictLink[slot] = m_termAt[viaFail] != noTerm ? viaFail : m_dictLink[viaFail];
+            queue.push_back(slot);
+        }
+    }
+}
+
+std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
+                                                   std::span<const Span> spans) const {
+    if (m_next.empty()) {
+        throw std::logic_error("TermIndex::scan before build");
+    }
+    if (spans.size() > 8) {
+        throw std::invalid_argument("TermIndex::scan takes at most 8 spans");
+    }
+    // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
+    std::vector<Occurrence> found;
+    uint32_t state = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        state = m_next[state * m_classes + m_byteClass[static_cast<unsigned char>(text[i])]];
+        uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state];
+        while (node != 0) {
+            const TermId id = m_termAt[node];
+            const size_t end = i + 1;
+            const size_t begin = end - m_terms[id].size();
+            auto entry = std::find_if(found.begin(), found.end(),
+                                      [id](const Occurrence& o) { return o.term == id; });
+            if (entry == found.end()) {
+                entry = found.insert(found.end(), {id, 0});
+            }
+            for (size_t s = 0; s < spans.size(); ++s) {
+                if (begin >= spans[s].begin && end <= spans[s].end) {
+                    entry->spans |= static_cast<uint8_t>(1u << s);
+                }
+            }
+            node = m_dictLink[node];
+        }
+    }
+    return found;
+}
+
+} // namespace korvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvane {
+
+// Finds which of a fixed set of terms occur in a text as plain substrings, in one pass over the
+// text (Aho-Corasick over bytes). Item analysis tries hundreds of rule terms on every item; the
+// word-boundary test then runs only for the few terms that occur at all.
+class TermIndex {
+public:
+    using TermId = uint32_t;
+
+    // A byte range [begin, end) of the scanned text.
+    struct Span {
+        size_t begin = 0;
+        size_t end = 0;
+    };
+
+    // The id of a term, adding it on first use; equal terms share an id. Only before build().
+    TermId add(std::string_view term);
+    const std::string& term(TermId id) const { return m_terms[id]; }
+    size_t size() const { return m_terms.size(); }
+
+    // Freezes the set of terms; scan() needs it.
+    void build();
+
+    struct Occurrence {
+        TermId term = 0;
+        uint8_t spans = 0; // bit i: the term occurs wholly inside spans[i]
+    };
+    // The terms that occur in text, each once, with the spans (at most 8) that hold one of their
+    // occurrences. The empty term never occurs.
+    std::vector<Occurrence> scan(std::string_view text, std::span<const Span> spans) const;
+
+private:
+    static constexpr uint32_t noTerm = UINT32_MAX;
+
+    std::vector<std::string> m_terms;
+    std::unordered_map<std::string, TermId> m_ids;
+
+    // Bytes that occur in no term share class 0, which keeps the transition table small.
+    std::array<uint8_t, 256> m_byteClass{};
+    uint32_t m_classes = 1;
+    std::vector<uint32_t> m_next;     // node * m_classes + class -> node (a complete automaton)
+    std::vector<uint32_t> m_termAt;   // node -> term ending exactly there, or noTerm
+    std::vector<uint32_t> m_dictLink; // node -> nearest proper suffix node with a term, or 0
+};
+
+} // namespace korvane
