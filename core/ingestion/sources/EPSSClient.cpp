@@ -13,6 +13,8 @@ namespace korvane {
 
 namespace {
 
+constexpr std::size_t batchSize = 80;
+
 std::string upperCased(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') {

@@ -21,8 +21,6 @@ public:
     std::map<std::string, double> scores(const std::vector<std::string>& cves,
                                          const FetchContext& context) const;
 
-    static constexpr std::size_t batchSize = 80;
-
 private:
     std::string m_api;
 };

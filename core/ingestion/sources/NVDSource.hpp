@@ -20,13 +20,12 @@ public:
     // parser's error on invalid JSON, or HTTPError "Unexpected NVD response".
     std::vector<RawItem> fetch(const FetchContext& context) const override;
 
-    // The request for the 24 hours up to end.
-    std::string requestURL(TimePoint end) const;
-
     inline static const std::string fixedID = "nvd-critical";
     inline static const std::string fixedName = "NVD Critical CVEs";
 
 private:
+    // The request for the 24 hours up to end.
+    std::string requestURL(TimePoint end) const;
     std::vector<RawItem> parse(const std::string& body, TimePoint now) const;
 
     std::string m_api;
