@@ -24,6 +24,11 @@ std::string_view trimmedBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The tracker writes "2025-05-07 20:28:55.725458": microseconds, which no date form reads, so
 // they are dropped before a second try.
 std::optional<TimePoint> claimDate(std::string_view text) {
@@ -31,10 +36,7 @@ std::optional<TimePoint> claimDate(std::string_view text) {
         return date;
     }
     const std::size_t dot = text.find('.');
-    const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-    if (dot != 19 || fraction.empty() || !std::all_of(fraction.begin(), fraction.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (dot != 19 || !allDigits(text.substr(dot + 1))) {
         return std::nullopt;
     }
     return DateParsing::parse(text.substr(0, dot));
