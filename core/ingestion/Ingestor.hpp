@@ -67,6 +67,9 @@ std::unique_ptr<FeedSource> makeSource(const Entry& entry,
 using EPSSLookup = std::function<std::map<std::string, double>(const std::vector<std::string>&,
                                                                const FetchContext&)>;
 
+// FIRST EPSS at the given endpoints: the lookup a scan uses.
+EPSSLookup epssLookup(const Endpoints& endpoints);
+
 struct FetchOptions {
     double timeLimitSeconds = sourceTimeLimitSeconds;
     // Without a lookup, items get no "epss".
@@ -79,7 +82,8 @@ struct FetchOptions {
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 
-// One scan of the enabled sources: the store's default fetch function.
+// One scan of the enabled sources, with EPSS scores from the configured endpoints: the store's
+// default fetch function.
 ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock);
 
 } // namespace korvane::Ingestor
