@@ -5,6 +5,7 @@
 #include "shell/AppModel.hpp"
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
+#include "store/EventStore.hpp"
 #include "store/InstanceLock.hpp"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ int main(int argc, char* argv[]) {
     QtExecutor executor;
     std::unique_ptr<AppModel> model;
     try {
-        model = std::make_unique<AppModel>(executor, systemClock());
+        model = std::make_unique<AppModel>(executor, systemClock(), ingestorFetch(systemClock()));
     } catch (const FatalError& error) {
         std::cerr << error.what() << '\n';
         QMessageBox::critical(nullptr, QStringLiteral("KorvaneDock"),
