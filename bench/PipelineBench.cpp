@@ -1,7 +1,6 @@
 // Pipeline::process over generated windows of raw items, as a scan or a settings change runs it.
+#include "BenchSupport.hpp"
 #include "ItemGenerator.hpp"
-#include "TestSupport.hpp"
-#include "model/FatalError.hpp"
 #include "pipeline/Pipeline.hpp"
 #include "pipeline/TitleSimilarity.hpp"
 #include "scoring/TextMatch.hpp"
@@ -14,37 +13,10 @@ using namespace korvane;
 
 namespace {
 
-struct Engine {
-    std::shared_ptr<const ScoringEngine> engine;
-    std::string rulesSource;
-};
-
-// The shipped rule set when the bundle has a usable one, else a fixture of the same size.
-const Engine& engine() {
-    static const Engine shared = [] {
-        Engine e;
-        Rules rules;
-        try {
-            rules = Rules::loadBundled();
-            e.rulesSource = "bundled rules";
-        } catch (const FatalError&) {
-            rules = Rules::fromJson(Json::parse(test::readFile(test::fixture("bench/rules.json"))));
-            e.rulesSource = "fixture rules";
-        }
-        EntityDB entities = EntityDB::loadBundled();
-        for (const auto& definition : test::ItemGenerator::entities()) {
-            entities.add(definition.entity, definition.aliases, definition.csAliases);
-        }
-        e.engine = std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities));
-        return e;
-    }();
-    return shared;
-}
-
 void pipelineProcess(benchmark::State& state) {
-    const TimePoint now = utcTime(2026, 3, 1, 8, 15);
+    const TimePoint now = bench::windowEnd();
     const auto items = test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)), now);
-    const Pipeline pipeline(engine().engine);
+    const Pipeline pipeline(bench::engine().engine);
     Settings settings;
     settings.homeCountry = "AU";
     settings.alsoWatch = {"GB"};
@@ -58,14 +30,14 @@ void pipelineProcess(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.counters["incidents"] = static_cast<double>(incidents);
-    state.SetLabel(engine().rulesSource);
+    state.SetLabel(bench::engine().rulesSource);
 }
 
 // The title-similarity step alone, over the significant words of every generated title.
 void titleGrouping(benchmark::State& state) {
     std::vector<TitleSimilarity::TokenSet> titles;
-    for (const auto& item : test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)),
-                                                          utcTime(2026, 3, 1, 8, 15))) {
+    for (const auto& item :
+         test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)), bench::windowEnd())) {
         titles.push_back(TextMatch::significantTokens(item.title));
     }
     size_t groups = 0;

@@ -61,19 +61,21 @@ std::vector<T> listFrom(const Json& value, std::string_view key, Decode decode) 
 } // namespace
 
 Json toJson(const RawItem& item) {
-    Json meta = Json::object();
+    Json json = Json::object();
+    auto& object = json.get_ref<Json::object_t&>();
+    object.emplace("id", item.id);
+    object.emplace("sourceID", item.sourceID);
+    object.emplace("sourceName", item.sourceName);
+    object.emplace("tier", SourceTierInfo::rawValue(item.tier));
+    object.emplace("title", item.title);
+    object.emplace("summary", item.summary);
+    object.emplace("url", item.url);
+    object.emplace("published", timeJson(item.published));
+    auto& meta = object.emplace("meta", Json::object()).first->second.get_ref<Json::object_t&>();
     for (const auto& [key, value] : item.meta) {
-        meta[key] = value;
+        meta.emplace(key, value);
     }
-    return Json{{"id", item.id},
-                {"sourceID", item.sourceID},
-                {"sourceName", item.sourceName},
-                {"tier", SourceTierInfo::rawValue(item.tier)},
-                {"title", item.title},
-                {"summary", item.summary},
-                {"url", item.url},
-                {"published", timeJson(item.published)},
-                {"meta", std::move(meta)}};
+    return json;
 }
 
 RawItem rawItemFromJson(const Json& json) {
@@ -147,18 +149,20 @@ ScoreBreakdown breakdownFromJson(const Json& json) {
 }
 
 Json toJson(const CyberEvent& event) {
-    Json json{{"id", event.id},
-              {"headline", event.headline},
-              {"summary", event.summary},
-              {"url", event.url},
-              {"sources", toJson(event.sources)},
-              {"firstSeen", timeJson(event.firstSeen)},
-              {"lastUpdated", timeJson(event.lastUpdated)},
-              {"raisedAt", timeJson(event.raisedAt)},
-              {"confirmation", ConfirmationInfo::rawValue(event.confirmation)},
-              {"breakdown", toJson(event.breakdown)},
-              {"dismissed", event.dismissed},
-              {"notified", event.notified}};
+    Json json = Json::object();
+    auto& object = json.get_ref<Json::object_t&>();
+    object.emplace("id", event.id);
+    object.emplace("headline", event.headline);
+    object.emplace("summary", event.summary);
+    object.emplace("url", event.url);
+    object.emplace("sources", toJson(event.sources));
+    object.emplace("firstSeen", timeJson(event.firstSeen));
+    object.emplace("lastUpdated", timeJson(event.lastUpdated));
+    object.emplace("raisedAt", timeJson(event.raisedAt));
+    object.emplace("confirmation", ConfirmationInfo::rawValue(event.confirmation));
+    object.emplace("breakdown", toJson(event.breakdown));
+    object.emplace("dismissed", event.dismissed);
+    object.emplace("notified", event.notified);
     if (event.country) {
         json["country"] = *event.country;
     }
@@ -239,6 +243,7 @@ SourceStatus statusFromJson(const Json& json) {
 
 Json toJson(const std::vector<RawItem>& items) {
     Json json = Json::array();
+    json.get_ref<Json::array_t&>().reserve(items.size());
     for (const auto& item : items) {
         json.push_back(toJson(item));
     }
@@ -247,6 +252,7 @@ Json toJson(const std::vector<RawItem>& items) {
 
 Json toJson(const std::vector<CyberEvent>& events) {
     Json json = Json::array();
+    json.get_ref<Json::array_t&>().reserve(events.size());
     for (const auto& event : events) {
         json.push_back(toJson(event));
     }

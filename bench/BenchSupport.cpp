@@ -1,0 +1,48 @@
+#include "BenchSupport.hpp"
+
+#include "ItemGenerator.hpp"
+#include "TestSupport.hpp"
+#include "model/FatalError.hpp"
+
+namespace korvane::bench {
+
+const Engine& engine() {
+    static const Engine shared = [] {
+        Engine e;
+        Rules rules;
+        try {
+            rules = Rules::loadBundled();
+            e.rulesSource = "bundled rules";
+        } catch (const FatalError&) {
+            rules = Rules::fromJson(Json::parse(test::readFile(test::fixture("bench/rules.json"))));
+            e.rulesSource = "fixture rules";
+        }
+        EntityDB entities = EntityDB::loadBundled();
+        for (const auto& definition : test::ItemGenerator::entities()) {
+            entities.add(definition.entity, definition.aliases, definition.csAliases);
+        }
+        e.engine = std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities));
+        return e;
+    }();
+    return shared;
+}
+
+TimePoint windowEnd() {
+    return utcTime(2026, 3, 1, 8, 15);
+}
+
+std::vector<RawItem> window(size_t count, TimePoint end) {
+    const TimePoint start = end - std::chrono::hours(71);
+    // The generator spreads most items over 80 hours and some over 30 days; ask for more until
+    // enough fall inside.
+    for (size_t asked = count + count / 4 + 16;; asked += asked / 2) {
+        std::vector<RawItem> items = test::ItemGenerator(42).items(asked, end);
+        std::erase_if(items, [&](const RawItem& item) { return item.published < start; });
+        if (items.size() >= count) {
+            items.resize(count);
+            return items;
+        }
+    }
+}
+
+} // namespace korvane::bench

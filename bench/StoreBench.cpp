@@ -1,0 +1,114 @@
+// events.json at the size of a full window: the store saves it after every scan, dismissal and
+// settings change, and loads it at start.
+#include "BenchSupport.hpp"
+#include "TestSupport.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "store/EventStore.hpp"
+#include "store/EventsFile.hpp"
+#include "store/ManualExecutor.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace korvane;
+
+namespace {
+
+struct Stored {
+    std::vector<CyberEvent> events;
+    std::vector<RawItem> raw;
+    std::vector<CyberEvent> history;
+};
+
+// What the store holds after one scan that found `count` items: the window, the incidents made from
+// it and their history.
+const Stored& stored(size_t count) {
+    static std::map<size_t, Stored> cache;
+    if (const auto found = cache.find(count); found != cache.end()) {
+        return found->second;
+    }
+    const test::TempDir folder;
+    const test::ScopedEnv data("XDG_DATA_HOME", folder.path().string());
+    ManualExecutor executor(bench::windowEnd());
+    EventStore store(
+        std::make_shared<Pipeline>(bench::engine().engine), folder.path(), executor,
+        executor.clock(),
+        [items = bench::window(count, bench::windowEnd())](const Settings&, std::stop_token) {
+            return ScanResult{items, {}};
+        });
+    store.refresh();
+    executor.waitForPost();
+    return cache[count] = Stored{store.events(), store.allRaw(), store.history()};
+}
+
+void describe(benchmark::State& state, const Stored& contents, size_t bytes) {
+    state.counters["raw"] = static_cast<double>(contents.raw.size());
+    state.counters["incidents"] = static_cast<double>(contents.events.size());
+    state.counters["history"] = static_cast<double>(contents.history.size());
+    state.counters["fileKB"] = static_cast<double>(bytes) / 1024;
+}
+
+// The JSON text alone, without the disk.
+void eventsFileEncode(benchmark::State& state) {
+    const Stored& contents = stored(static_cast<size_t>(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text =
+            EventsFile::encode(contents.events, contents.raw, contents.history);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    describe(state, contents, bytes);
+}
+
+// As the store saves: the text, a temporary file flushed to the disk, then renamed.
+void eventsFileSave(benchmark::State& state) {
+    const Stored& contents = stored(static_cast<size_t>(state.range(0)));
+    const test::TempDir folder;
+    const auto path = folder.path() / "events.json";
+    for (auto _ : state) {
+        if (!EventsFile::save(path, contents.events, contents.raw, contents.history)) {
+            state.SkipWithError("the events file could not be written");
+            return;
+        }
+    }
+    describe(state, contents, std::filesystem::file_size(path));
+}
+
+// As the store loads at start: read the file and decode every record strictly.
+void eventsFileLoad(benchmark::State& state) {
+    const Stored& contents = stored(static_cast<size_t>(state.range(0)));
+    const test::TempDir folder;
+    const auto path = folder.path() / "events.json";
+    EventsFile::save(path, contents.events, contents.raw, contents.history);
+    for (auto _ : state) {
+        const auto loaded = EventsFile::load(path);
+        if (!loaded || loaded->raw.size() != contents.raw.size()) {
+            state.SkipWithError("the events file did not load back");
+            return;
+        }
+        benchmark::DoNotOptimize(loaded);
+    }
+    describe(state, contents, std::filesystem::file_size(path));
+}
+
+// The floor under a load: the JSON parser alone on the same text, without decoding the records.
+void eventsFileParseOnly(benchmark::State& state) {
+    const Stored& contents = stored(static_cast<size_t>(state.range(0)));
+    const std::string text = EventsFile::encode(contents.events, contents.raw, contents.history);
+    for (auto _ : state) {
+        const Json json = Json::parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+    describe(state, contents, text.size());
+}
+
+} // namespace
+
+BENCHMARK(eventsFileEncode)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileSave)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileLoad)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileParseOnly)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Measures the tray program on a full window. Under a virtual X display with the trayer tray host
+# and a private session bus, korvanedock starts on a temporary data folder that holds COUNT
+# generated raw items of the last 72 hours (Critical incidents dismissed, so the icon does not
+# pulse) and settings with every source switched off (so scans reach no network). Once its first
+# scan has re-analysed the window and saved, the script reads the resident memory, then samples the
+# CPU time and wake-ups over SECONDS of idling, then opens the popover and reads the memory again.
+# Usage: scripts/measure-app.sh [BUILD_DIR] [COUNT] [SECONDS]   (defaults: build 5000 60)
+set -euo pipefail
+
+build="$(realpath "${1:-build}")"
+count="${2:-5000}"
+seconds="${3:-60}"
+
+if [ -z "${KORVANE_MEASURE_INNER:-}" ]; then
+    for tool in xvfb-run dbus-run-session trayer xdotool; do
+        command -v "$tool" >/dev/null || { echo "measure: $tool is missing (scripts/install-deps.sh)"; exit 2; }
+    done
+    if [ ! -x "$build/bin/korvane_generate_events" ] || [ ! -x "$build/bin/korvanedock" ]; then
+        cmake --build "$build" --target korvane_generate_events korvanedock korvane
+    fi
+    export KORVANE_MEASURE_INNER=1
+    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$count" "$seconds"
+fi
+
+bin="$build/bin"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "measure: FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
+waitFor() {
+    local tries="$1"; shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+unset KORVANE_BUNDLE
+"$bin/korvane" settings onboarded true >/dev/null
+"$bin/korvane" settings disabledSourceIDs "$("$bin/korvane" sources | awk 'NR > 1 {print $1}' | paste -sd,)" >/dev/null
+"$bin/korvane_generate_events" "$count" --dismiss-critical
+events="$XDG_DATA_HOME/Korvane/events.json"
+echo "measure: events.json is $(( $(stat -c %s "$events") / 1024 )) KiB"
+
+trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
+    >/dev/null 2>&1 &
+pids+=($!)
+waitFor 50 xdotool search --classname panel >/dev/null || fail "trayer did not start"
+
+before="$(stat -c %.9Y "$events")"
+started="$(date +%s.%N)"
+"$bin/korvanedock" >"$work/app.log" 2>&1 &
+app=$!
+pids+=("$app")
+# The first scan ends by saving the events file again.
+rescanned() { [ "$(stat -c %.9Y "$events")" != "$before" ]; }
+waitFor 1200 rescanned || fail "no scan finished within 120 s"
+ready="$(date +%s.%N)"
+kill -0 "$app" 2>/dev/null || fail "korvanedock ended"
+sleep 5
+
+field() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$app/status"; }
+cpuTicks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+# Context switches of every thread: how often the process wakes up.
+threadWakeups() {
+    local total=0 task
+    for task in /proc/"$app"/task/*; do
+        total=$(( total + $(awk '$1 == "voluntary_ctxt_switches:" || $1 == "nonvoluntary_ctxt_switches:" {s += $2} END {print s}' "$task/status") ))
+    done
+    echo "$total"
+}
+ticksPerSecond="$(getconf CLK_TCK)"
+
+rss="$(field VmRSS)"
+peak="$(field VmHWM)"
+startupTicks="$(cpuTicks)"
+
+ticks0="$(cpuTicks)"; wake0="$(threadWakeups)"; t0="$(date +%s.%N)"
+sleep "$seconds"
+ticks1="$(cpuTicks)"; wake1="$(threadWakeups)"; t1="$(date +%s.%N)"
+
+# A second start hands over to the running program, which opens its popover.
+timeout 10 "$bin/korvanedock" >>"$work/app.log" 2>&1 || fail "the second start did not end with 0"
+popoverShown() { xdotool search --onlyvisible --name '^KorvaneDock$' >/dev/null; }
+waitFor 50 popoverShown || fail "the popover did not open"
+sleep 3
+popoverRss="$(field VmRSS)"
+
+awk -v count="$count" -v rss="$rss" -v peak="$peak" -v popover="$popoverRss" \
+    -v startup="$(awk -v a="$started" -v b="$ready" 'BEGIN {print b - a}')" \
+    -v startupCpu="$startupTicks" -v hz="$ticksPerSecond" \
+    -v ticks="$((ticks1 - ticks0))" -v wakes="$((wake1 - wake0))" -v t0="$t0" -v t1="$t1" \
+    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+    span = t1 - t0
+    printf "measure: %d raw items; load average %s; %d CPUs\n", count, load, '"$(nproc)"'
+    printf "measure: start to first scan saved: %.1f s wall, %.2f s CPU\n", startup, startupCpu / hz
+    printf "measure: resident memory after the first scan: %.1f MB (peak %.1f MB)\n", rss / 1024, peak / 1024
+    printf "measure: idle over %.0f s: %.2f s CPU = %.3f%% of one core; %.1f wake-ups per second\n", span, ticks / hz, 100 * ticks / hz / span, wakes / span
+    printf "measure: resident memory with the popover open: %.1f MB\n", popover / 1024
+}'
