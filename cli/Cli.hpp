@@ -20,6 +20,7 @@ struct CliContext {
     // Tests only: the time limit of each source in place of the real 20 s.
     std::optional<double> raceSeconds = std::nullopt;
     int exitCode = 0;
+    std::istream* in = nullptr; // what "-" reads; main passes std::cin
 };
 
 // Runs the korvane command line (args without the program name) and returns the exit status.

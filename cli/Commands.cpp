@@ -9,6 +9,7 @@ void addCommands(CLI::App& app, CliContext& context) {
     addSourceCommands(app, context);
     addStoreCommands(app, context);
     addScanCommands(app, context);
+    addScoreCommand(app, context);
 }
 
 } // namespace korvane

@@ -19,4 +19,5 @@ void addSourceCommands(CLI::App& app, CliContext& context);
 void addStoreCommands(CLI::App& app, CliContext& context);
 // scan and watch: live scans into the data folder (ScanCommands.cpp).
 void addScanCommands(CLI::App& app, CliContext& context);
+void addScoreCommand(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     if (context.colour && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         context.columns = size.ws_col;
     }
+    context.in = &std::cin;
     return korvane::runCli(args, context);
 }

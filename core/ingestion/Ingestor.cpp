@@ -2,9 +2,15 @@
 
 #include "ingestion/Url.hpp"
 #include "ingestion/WithTimeout.hpp"
+#include "ingestion/sources/BlueskySource.hpp"
+#include "ingestion/sources/CISAKEVSource.hpp"
+#include "ingestion/sources/EPSSClient.hpp"
 #include "ingestion/sources/GoogleNewsSource.hpp"
+#include "ingestion/sources/HIBPSource.hpp"
 #include "ingestion/sources/MastodonSource.hpp"
+#include "ingestion/sources/NVDSource.hpp"
 #include "ingestion/sources/RSSSource.hpp"
+#include "ingestion/sources/RansomwareLiveSource.hpp"
 #include "model/FileIO.hpp"
 #include "scoring/CoreResources.hpp"
 
@@ -185,7 +191,33 @@ std::unique_ptr<FeedSource> makeSource(const Entry& entry,
         return std::make_unique<MastodonSource>(entry.id, entry.name, *entry.instance, *entry.user,
                                                 endpoints.mastodonScheme);
     }
+    if (entry.type == "bluesky") {
+        if (!entry.handle) {
+            return nullptr;
+        }
+        return std::make_unique<BlueskySource>(entry.id, entry.name, *entry.handle, endpoints);
+    }
+    // The fixed sources keep their own id and name whatever the entry says.
+    if (entry.type == "cisakev") {
+        return std::make_unique<CISAKEVSource>(endpoints);
+    }
+    if (entry.type == "nvd") {
+        return std::make_unique<NVDSource>(endpoints);
+    }
+    if (entry.type == "hibp") {
+        return std::make_unique<HIBPSource>(endpoints);
+    }
+    if (entry.type == "ransomwarelive") {
+        return std::make_unique<RansomwareLiveSource>(endpoints);
+    }
     return nullptr;
+}
+
+EPSSLookup epssLookup(const Endpoints& endpoints) {
+    return [client = EPSSClient(endpoints)](const std::vector<std::string>& cves,
+                                            const FetchContext& context) {
+        return client.scores(cves, context);
+    };
 }
 
 Sources defaultSources(const Settings& settings) {
@@ -274,7 +306,9 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
 }
 
 ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
-                const FetchOptions& options) {
+                FetchOptions options) {
+    const auto config = loadConfig();
+    options.epss = epssLookup(config ? config->endpoints : Endpoints());
     return fetchAll(defaultSources(settings), FetchContext{stop, clock}, options);
 }
 

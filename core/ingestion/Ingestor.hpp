@@ -68,6 +68,9 @@ std::unique_ptr<FeedSource> makeSource(const Entry& entry,
 using EPSSLookup = std::function<std::map<std::string, double>(const std::vector<std::string>&,
                                                                const FetchContext&)>;
 
+// FIRST EPSS at the given endpoints: the lookup a scan uses.
+EPSSLookup epssLookup(const Endpoints& endpoints);
+
 // Where a running fetchAll stands, reported each time one source ends.
 struct Progress {
     std::size_t done = 0;
@@ -93,8 +96,9 @@ struct FetchOptions {
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 
-// One scan of the enabled sources: what the store fetches with (ingestorFetch).
+// One scan of the enabled sources, with EPSS scores from the configured endpoints (in place of
+// any lookup in options): what the store fetches with (ingestorFetch).
 ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
-                const FetchOptions& options = {});
+                FetchOptions options = {});
 
 } // namespace korvane::Ingestor

@@ -202,17 +202,18 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
     // Group by key, then the keyless entries by title similarity, oldest first.
     std::vector<Group> groups;
     std::unordered_map<std::string, size_t> groupByKey;
-    const auto groupFor = [&](const std::string& key) -> Group& {
+    // An index, not a reference: adding a group may move the others.
+    const auto groupFor = [&](const std::string& key) {
         const auto [it, inserted] = groupByKey.try_emplace(key, groups.size());
         if (inserted) {
             groups.push_back({key, {}});
         }
-        return groups[it->second];
+        return it->second;
     };
     std::vector<const Entry*> keyless;
     for (const auto& entry : entries) {
         if (entry.key) {
-            groupFor(*entry.key).entries.push_back(&entry);
+            groups[groupFor(*entry.key)].entries.push_back(&entry);
         } else {
             keyless.push_back(&entry);
         }
@@ -225,12 +226,12 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
         titles.push_back(TextMatch::significantTokens(entry->item->title));
     }
     const std::vector<size_t> titleGroup = TitleSimilarity::group(titles);
-    std::vector<Group*> titleGroups;
+    std::vector<size_t> titleGroups;
     for (size_t i = 0; i < keyless.size(); ++i) {
         if (titleGroup[i] == titleGroups.size()) {
-            titleGroups.push_back(&groupFor("t:" + keyless[i]->item->id));
+            titleGroups.push_back(groupFor("t:" + keyless[i]->item->id));
         }
-        titleGroups[titleGroup[i]]->entries.push_back(keyless[i]);
+        groups[titleGroups[titleGroup[i]]].entries.push_back(keyless[i]);
     }
 
     // The known incidents, by item and by id.
@@ -321,26 +322,20 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
             }
         }
         scored.newest = sorted.back()->published;
-        for (const RawItem* item : sorted) {
-            scored.newest = std::max(scored.newest, item->published);
-        }
 
-        std::optional<std::string> knownID;
+        // The incident of the oldest item that had one, else the key, which may itself name a
+        // known incident.
+        std::string id = group.key;
         for (const RawItem* item : sorted) {
             if (const auto it = incidentOfItem.find(item->id); it != incidentOfItem.end()) {
-                knownID = it->second;
+                id = it->second;
                 break;
             }
         }
-        const CyberEvent* known = nullptr;
-        if (knownID) {
-            if (const auto it = knownByID.find(*knownID); it != knownByID.end()) {
-                known = it->second;
-            }
-        }
+        const auto knownIt = knownByID.find(id);
+        const CyberEvent* known = knownIt == knownByID.end() ? nullptr : knownIt->second;
 
-        const auto loser = place({buildEvent(scored, knownID.value_or(group.key), known, now),
-                                  &scored, knownID.has_value()});
+        const auto loser = place({buildEvent(scored, id, known, now), &scored, known != nullptr});
         // Two groups that continue one known incident: the weaker one becomes a new incident
         // under its own key instead of vanishing.
         if (loser && loser->fromKnown && result[slotByID.at(loser->event.id)].fromKnown) {

@@ -12,21 +12,42 @@ namespace {
 
 using Rank = uint32_t;
 
-// A lower bound of the tokens two sets of this size must share to reach the threshold: a
-// similarity of at least 0.45 means more than 0.44 of the larger set is shared (0.44 leaves room
-// for the rounding of the quotient), and floor(0.4 n) stays safely below that.
-size_t minShared(size_t n) {
-    return 2 * n / 5;
+// The similarity test itself, on the sizes of two sets and of their intersection.
+bool qualifies(size_t shared, size_t a, size_t b) {
+    return static_cast<double>(shared) / static_cast<double>(a + b - shared) >= threshold;
 }
 
-// Tokens outside the prefix of a set cannot hold all of the shared ones on their own.
+// A similarity of 0.45 needs more than 0.3 of a + b shared (0.3 leaves room for the rounding of
+// the quotient): a bound cheap enough to try on every candidate.
+size_t neededAtLeast(size_t a, size_t b) {
+    return 3 * (a + b) / 10 + 1;
+}
+
+// The fewest shared tokens that make sets of sizes a and b similar, or none. The quotient grows
+// with the shared count, so the first count that passes is the answer.
+std::optional<size_t> neededShared(size_t a, size_t b) {
+    for (size_t shared = neededAtLeast(a, b); shared <= std::min(a, b); ++shared) {
+        if (qualifies(shared, a, b)) {
+            return shared;
+        }
+    }
+    return std::nullopt;
+}
+
+// Similar sets share more than 0.44 of the larger one (0.44 leaves room for the rounding of the
+// quotient), so more than 2n/5 of each; their rarest shared token then lies within the first
+// n - 2n/5 + 1 tokens of both.
 size_t prefixLength(size_t n) {
-    return std::min(n, n - minShared(n) + 1);
+    return std::min(n, n - 2 * n / 5 + 1);
 }
 
-bool similar(const std::vector<Rank>& a, const std::vector<Rank>& b) {
+// Counts shared tokens of two sorted sets, giving up once `needed` is out of reach.
+bool sharesAtLeast(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t needed) {
     size_t shared = 0;
     for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (shared + std::min(a.size() - i, b.size() - j) < needed) {
+            return false;
+        }
         if (a[i] < b[j]) {
             ++i;
         } else if (b[j] < a[i]) {
@@ -37,8 +58,7 @@ bool similar(const std::vector<Rank>& a, const std::vector<Rank>& b) {
             ++j;
         }
     }
-    const size_t united = a.size() + b.size() - shared;
-    return static_cast<double>(shared) / static_cast<double>(united) >= threshold;
+    return shared >= needed;
 }
 
 struct Ranked {
@@ -87,9 +107,13 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
     const Ranked ranked = rankedSets(titles);
     const auto& sets = ranked.sets;
 
+    struct Posting {
+        size_t group;
+        size_t position; // of the token in the group's founding set
+    };
     std::vector<size_t> groupOf(titles.size());
-    std::vector<size_t> founders;                             // group -> its founding set
-    std::vector<std::vector<size_t>> postings(ranked.tokens); // rank -> groups with it in prefix
+    std::vector<size_t> founders;                              // group -> its founding set
+    std::vector<std::vector<Posting>> postings(ranked.tokens); // rank -> groups with it in prefix
     std::vector<size_t> seenBy; // group -> last title that looked at it, plus one
     std::vector<size_t> candidates;
 
@@ -98,17 +122,26 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
         std::optional<size_t> joined;
         if (!set.empty()) {
             candidates.clear();
-            for (size_t p = 0; p < prefixLength(set.size()); ++p) {
-                for (const size_t g : postings[set[p]]) {
-                    if (seenBy[g] != t + 1) {
-                        seenBy[g] = t + 1;
+            for (size_t i = 0; i < prefixLength(set.size()); ++i) {
+                for (const auto& [g, j] : postings[set[i]]) {
+                    if (seenBy[g] == t + 1) {
+                        continue;
+                    }
+                    // The first token met is the rarest shared one, so every shared token lies at
+                    // or after it in both sets.
+                    seenBy[g] = t + 1;
+                    const size_t founderSize = sets[founders[g]].size();
+                    if (1 + std::min(set.size() - 1 - i, founderSize - 1 - j) >=
+                        neededAtLeast(set.size(), founderSize)) {
                         candidates.push_back(g);
                     }
                 }
             }
             std::sort(candidates.begin(), candidates.end());
             for (const size_t g : candidates) {
-                if (similar(set, sets[founders[g]])) {
+                const auto& founder = sets[founders[g]];
+                const auto needed = neededShared(set.size(), founder.size());
+                if (needed && sharesAtLeast(set, founder, *needed)) {
                     joined = g;
                     break;
                 }
@@ -122,8 +155,8 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
         founders.push_back(t);
         seenBy.push_back(0);
         groupOf[t] = g;
-        for (size_t p = 0; p < prefixLength(set.size()); ++p) {
-            postings[set[p]].push_back(g);
+        for (size_t i = 0; i < prefixLength(set.size()); ++i) {
+            postings[set[i]].push_back({g, i});
         }
     }
     return groupOf;

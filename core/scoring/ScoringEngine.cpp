@@ -138,11 +138,15 @@ std::optional<Rules::Tier> tierFor(std::vector<Rules::Tier> tiers, double value)
 
 } // namespace
 
-// A lower-cased piece of an item's text and its bit in the term scan.
-struct ScoringEngine::Piece {
-    std::string_view text;
-    unsigned bit = 0;
-    const std::vector<uint8_t>* scan = nullptr;
+// Which term groups matched an item's title, summary and whole text (one bit each).
+struct ScoringEngine::Matches {
+    static constexpr unsigned title = 0;
+    static constexpr unsigned summary = 1;
+    static constexpr unsigned whole = 2;
+
+    std::vector<uint8_t> groups;
+
+    bool found(unsigned piece, TermGroup group) const { return (groups[group] >> piece & 1u) != 0; }
 };
 
 ScoringEngine::ScoringEngine(Rules rules, EntityDB entities)
@@ -150,9 +154,7 @@ ScoringEngine::ScoringEngine(Rules rules, EntityDB entities)
     , m_entities(std::move(entities)) {
     for (const auto& type : m_rules.eventTypes) {
         TypeTerms terms;
-        if (type.any) {
-            terms.any = compile(*type.any);
-        }
+        terms.any = compile(type.any.value_or(std::vector<std::string>{}));
         if (type.all) {
             for (const auto& inner : *type.all) {
                 terms.all.push_back(compile(inner));
@@ -175,7 +177,7 @@ ScoringEngine::ScoringEngine(Rules rules, EntityDB entities)
     m_researchTerms = compile(m_rules.noise.researchCapTerms);
     for (const auto& [code, words] : placeWords) {
         for (const auto& word : words) {
-            m_placeWords.emplace_back(m_terms.add(word), code);
+            m_placeWords.emplace_back(compile({word}), code);
         }
     }
     m_terms.build();
@@ -190,33 +192,26 @@ ScoringEngine::ScoringEngine(Rules rules, EntityDB entities)
     }
 }
 
-ScoringEngine::TermList ScoringEngine::compile(const std::vector<std::string>& terms) {
-    TermList ids;
-    ids.reserve(terms.size());
+ScoringEngine::TermGroup ScoringEngine::compile(const std::vector<std::string>& terms) {
+    const TermGroup group = m_groupCount++;
     for (const auto& term : terms) {
-        ids.push_back(m_terms.add(term));
+        const TermIndex::TermId id = m_terms.add(term);
+        if (id >= m_groupsOfTerm.size()) {
+            m_groupsOfTerm.resize(id + 1);
+        }
+        m_groupsOfTerm[id].push_back(group);
     }
-    return ids;
+    return group;
 }
 
-bool ScoringEngine::found(const Piece& piece, TermIndex::TermId term) const {
-    // The scan proves absence cheaply; the term test decides on word boundaries.
-    return ((*piece.scan)[term] >> piece.bit & 1u) != 0 &&
-           TextMatch::contains(piece.text, m_terms.term(term));
-}
-
-bool ScoringEngine::anyFound(const Piece& piece, const TermList& terms) const {
-    return std::any_of(terms.begin(), terms.end(),
-                       [&](TermIndex::TermId term) { return found(piece, term); });
-}
-
-bool ScoringEngine::typeMatches(const Piece& piece, const TypeTerms& type) const {
-    if (anyFound(piece, type.any)) {
+bool ScoringEngine::typeMatches(const Matches& matches, unsigned piece,
+                                const TypeTerms& type) const {
+    if (matches.found(piece, type.any)) {
         return true;
     }
-    return !type.all.empty() &&
-           std::all_of(type.all.begin(), type.all.end(),
-                       [&](const TermList& inner) { return anyFound(piece, inner); });
+    return !type.all.empty() && std::all_of(type.all.begin(), type.all.end(), [&](TermGroup inner) {
+        return matches.found(piece, inner);
+    });
 }
 
 bool ScoringEngine::isAdvisoryAgency(const Entity& entity) const {
@@ -231,16 +226,33 @@ ItemAnalysis ScoringEngine::analyze(const RawItem& item) const {
     const std::array<TermIndex::Span, 3> spans = {
         TermIndex::Span{0, titleLower.size()}, TermIndex::Span{titleLower.size() + 1, text.size()},
         TermIndex::Span{0, text.size()}};
-    const std::vector<uint8_t> scan = m_terms.scan(text, spans);
-    const Piece title{titleLower, 0, &scan};
-    const Piece summary{std::string_view(text).substr(titleLower.size() + 1), 1, &scan};
-    const Piece whole{text, 2, &scan};
+    const std::array<std::string_view, 3> pieces = {
+        titleLower, std::string_view(text).substr(titleLower.size() + 1), text};
+    Matches m{std::vector<uint8_t>(m_groupCount, 0)};
+    for (const auto& occurrence : m_terms.scan(text, spans)) {
+        // The scan proves which terms are absent; the term test decides on word boundaries.
+        uint8_t verified = 0;
+        for (unsigned piece = 0; piece < pieces.size(); ++piece) {
+            if ((occurrence.spans >> piece & 1u) != 0 &&
+                TextMatch::contains(pieces[piece], m_terms.term(occurrence.term))) {
+                verified |= static_cast<uint8_t>(1u << piece);
+            }
+        }
+        if (verified != 0) {
+            for (const TermGroup group : m_groupsOfTerm[occurrence.term]) {
+                m.groups[group] |= verified;
+            }
+        }
+    }
+    constexpr unsigned title = Matches::title;
+    constexpr unsigned summary = Matches::summary;
+    constexpr unsigned whole = Matches::whole;
 
     for (size_t i = 0; i < m_rules.eventTypes.size(); ++i) {
         const std::string& id = m_rules.eventTypes[i].id;
-        if (typeMatches(title, m_typeTerms[i])) {
+        if (typeMatches(m, title, m_typeTerms[i])) {
             a.titleTypes.insert(id);
-        } else if (typeMatches(summary, m_typeTerms[i])) {
+        } else if (typeMatches(m, summary, m_typeTerms[i])) {
             a.summaryTypes.insert(id);
         }
     }
@@ -306,27 +318,27 @@ ItemAnalysis ScoringEngine::analyze(const RawItem& item) const {
             a.records = *records;
         }
     }
-    a.millions = anyFound(whole, m_millionsTerms);
+    a.millions = m.found(whole, m_millionsTerms);
     a.devices = TextMatch::exposedDevices(sentences).value_or(0);
 
     const auto& sensitiveTypes = m_rules.scale.sensitiveData.types;
     for (size_t i = 0; i < sensitiveTypes.size(); ++i) {
-        if (anyFound(whole, m_sensitiveTerms[i])) {
+        if (m.found(whole, m_sensitiveTerms[i])) {
             a.sensitive.insert(sensitiveTypes[i].id);
         }
     }
     for (size_t i = 0; i < m_rules.productReach.size(); ++i) {
-        if (anyFound(whole, m_reachTerms[i])) {
+        if (m.found(whole, m_reachTerms[i])) {
             a.productIDs.insert(m_rules.productReach[i].id);
         }
     }
-    a.unauthRCE = anyFound(whole, m_unauthRCETerms);
-    a.noInteraction = anyFound(whole, m_noInteractionTerms);
-    a.poc = anyFound(whole, m_pocTerms);
-    a.customerData = anyFound(whole, m_customerDataTerms);
+    a.unauthRCE = m.found(whole, m_unauthRCETerms);
+    a.noInteraction = m.found(whole, m_noInteractionTerms);
+    a.poc = m.found(whole, m_pocTerms);
+    a.customerData = m.found(whole, m_customerDataTerms);
 
-    a.hedged = anyFound(title, m_hedgeTerms);
-    a.research = anyFound(title, m_researchTerms);
+    a.hedged = m.found(title, m_hedgeTerms);
+    a.research = m.found(title, m_researchTerms);
 
     if (const std::string* country = item.metaValue("country")) {
         if (const std::string code = upper(*country); Region::isKnown(code)) {
@@ -346,12 +358,12 @@ ItemAnalysis ScoringEngine::analyze(const RawItem& item) const {
             a.country = best->country;
         }
     }
-    for (const Piece* piece : {&title, &summary}) {
+    for (const unsigned piece : {title, summary}) {
         if (a.country) {
             break;
         }
         for (const auto& [word, code] : m_placeWords) {
-            if (found(*piece, word)) {
+            if (m.found(piece, word)) {
                 a.country = code;
                 break;
             }

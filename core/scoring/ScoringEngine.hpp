@@ -7,6 +7,7 @@
 #include "scoring/Rules.hpp"
 #include "scoring/TermIndex.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,17 +69,16 @@ public:
     static std::string shortNumber(double value);
 
 private:
-    using TermList = std::vector<TermIndex::TermId>;
+    // A list of terms of which any one may match: the unit every rule check asks about.
+    using TermGroup = uint32_t;
     struct TypeTerms {
-        TermList any;
-        std::vector<TermList> all; // empty: the type has no "all" condition
+        TermGroup any = 0;
+        std::vector<TermGroup> all; // empty: the type has no "all" condition
     };
-    struct Piece;
+    struct Matches;
 
-    TermList compile(const std::vector<std::string>& terms);
-    bool found(const Piece& piece, TermIndex::TermId term) const;
-    bool anyFound(const Piece& piece, const TermList& terms) const;
-    bool typeMatches(const Piece& piece, const TypeTerms& type) const;
+    TermGroup compile(const std::vector<std::string>& terms);
+    bool typeMatches(const Matches& matches, unsigned piece, const TypeTerms& type) const;
     bool isAdvisoryAgency(const Entity& entity) const;
     double sectorPoints(const Entity& entity, const std::string& primaryType,
                         bool reachApplies) const;
@@ -86,19 +86,22 @@ private:
     Rules m_rules;
     EntityDB m_entities;
 
-    // Every rule term and fixed word, compiled once so one pass over a text finds the candidates.
+    // Every rule term and fixed word, compiled once: one pass over a text finds the terms that
+    // occur, and only those get the word-boundary test.
     TermIndex m_terms;
+    std::vector<std::vector<TermGroup>> m_groupsOfTerm;
+    TermGroup m_groupCount = 0;
     std::vector<TypeTerms> m_typeTerms; // parallel to rules.eventTypes
-    TermList m_millionsTerms;
-    std::vector<TermList> m_sensitiveTerms; // parallel to rules.scale.sensitiveData.types
-    std::vector<TermList> m_reachTerms;     // parallel to rules.productReach
-    TermList m_unauthRCETerms;
-    TermList m_noInteractionTerms;
-    TermList m_pocTerms;
-    TermList m_customerDataTerms;
-    TermList m_hedgeTerms;
-    TermList m_researchTerms;
-    std::vector<std::pair<TermIndex::TermId, std::string>> m_placeWords; // word, country code
+    TermGroup m_millionsTerms = 0;
+    std::vector<TermGroup> m_sensitiveTerms; // parallel to rules.scale.sensitiveData.types
+    std::vector<TermGroup> m_reachTerms;     // parallel to rules.productReach
+    TermGroup m_unauthRCETerms = 0;
+    TermGroup m_noInteractionTerms = 0;
+    TermGroup m_pocTerms = 0;
+    TermGroup m_customerDataTerms = 0;
+    TermGroup m_hedgeTerms = 0;
+    TermGroup m_researchTerms = 0;
+    std::vector<std::pair<TermGroup, std::string>> m_placeWords; // in table order, with codes
     std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
 };
 

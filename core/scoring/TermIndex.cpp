@@ -1,5 +1,6 @@
 #include "scoring/TermIndex.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvane {
@@ -79,14 +80,16 @@ void TermIndex::build() {
     }
 }
 
-std::vector<uint8_t> TermIndex::scan(std::string_view text, std::span<const Span> spans) const {
+std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
+                                                   std::span<const Span> spans) const {
     if (m_next.empty()) {
         throw std::logic_error("TermIndex::scan before build");
     }
     if (spans.size() > 8) {
         throw std::invalid_argument("TermIndex::scan takes at most 8 spans");
     }
-    std::vector<uint8_t> found(m_terms.size(), 0);
+    // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
+    std::vector<Occurrence> found;
     uint32_t state = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         state = m_next[state * m_classes + m_byteClass[static_cast<unsigned char>(text[i])]];
@@ -95,9 +98,14 @@ std::vector<uint8_t> TermIndex::scan(std::string_view text, std::span<const Span
             const TermId id = m_termAt[node];
             const size_t end = i + 1;
             const size_t begin = end - m_terms[id].size();
+            auto entry = std::find_if(found.begin(), found.end(),
+                                      [id](const Occurrence& o) { return o.term == id; });
+            if (entry == found.end()) {
+                entry = found.insert(found.end(), {id, 0});
+            }
             for (size_t s = 0; s < spans.size(); ++s) {
                 if (begin >= spans[s].begin && end <= spans[s].end) {
-                    found[id] |= static_cast<uint8_t>(1u << s);
+                    entry->spans |= static_cast<uint8_t>(1u << s);
                 }
             }
             node = m_dictLink[node];

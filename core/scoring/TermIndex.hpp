@@ -31,9 +31,13 @@ public:
     // Freezes the set of terms; scan() needs it.
     void build();
 
-    // One byte per term: bit i is set when the term occurs wholly inside spans[i] (at most 8
-    // spans). The empty term never occurs.
-    std::vector<uint8_t> scan(std::string_view text, std::span<const Span> spans) const;
+    struct Occurrence {
+        TermId term = 0;
+        uint8_t spans = 0; // bit i: the term occurs wholly inside spans[i]
+    };
+    // The terms that occur in text, each once, with the spans (at most 8) that hold one of their
+    // occurrences. The empty term never occurs.
+    std::vector<Occurrence> scan(std::string_view text, std::span<const Span> spans) const;
 
 private:
     static constexpr uint32_t noTerm = UINT32_MAX;

@@ -1,6 +1,11 @@
 #include "pipeline/Pipeline.hpp"
 
+#include "ItemGenerator.hpp"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -387,6 +392,16 @@ TEST_F(PipelineTest, knownIncidentsThatWereNotRebuilt) {
     EXPECT_EQ(kept[0], gone);
     const auto rescored = run({}, {gone, manual}, true);
     EXPECT_EQ(ids(rescored), (std::vector<std::string>{"manual"}));
+
+    // A new group whose key is a known incident's id continues that incident.
+    const CyberEvent earlier =
+        knownIncident("ent:acme bank", {raw("x", "Acme Bank ransomware", SourceTier::press, 60h)},
+                      Severity::high);
+    const auto continued = run({raw("y", "Acme Bank ransomware again")}, {earlier}, true);
+    ASSERT_EQ(ids(continued), (std::vector<std::string>{"ent:acme bank"}));
+    EXPECT_EQ(itemIDs(continued[0]), (std::vector<std::string>{"y"}));
+    EXPECT_EQ(continued[0].firstSeen, earlier.firstSeen);
+    EXPECT_TRUE(continued[0].dismissed);
 }
 
 // Two groups that both hold items of one known incident: the stronger keeps it, the other
@@ -420,4 +435,44 @@ TEST_F(PipelineTest, twoGroupsContinuingOneIncident) {
         run({weak, other}, {knownIncident("ent:acme bank", {weak, other}, Severity::high)});
     ASSERT_EQ(ids(taken), (std::vector<std::string>{"ent:acme bank"}));
     EXPECT_EQ(itemIDs(taken[0]), (std::vector<std::string>{"c"}));
+}
+
+// A realistic window: every item lands in at most one incident, and a second scan over the
+// same window continues every incident under its id.
+TEST_F(PipelineTest, generatedWindowKeepsIncidentsApartAndStable) {
+    EntityDB entities = testEntities();
+    for (const auto& definition : test::ItemGenerator::entities()) {
+        entities.add(definition.entity, definition.aliases, definition.csAliases);
+    }
+    const Pipeline generated(std::make_shared<const ScoringEngine>(testRules(), entities));
+    const auto items = test::ItemGenerator(5).items(3000, now);
+    Settings settings;
+    settings.homeCountry = "AU";
+
+    const auto first = generated.process(items, {}, settings, now, false).events;
+    ASSERT_GT(first.size(), 20u);
+    std::set<std::string> incidentIDs;
+    std::set<std::string> itemIDs;
+    size_t grouped = 0;
+    for (const auto& event : first) {
+        EXPECT_TRUE(incidentIDs.insert(event.id).second) << event.id;
+        for (const auto& item : event.sources) {
+            EXPECT_TRUE(itemIDs.insert(item.id).second) << item.id;
+        }
+        EXPECT_TRUE(std::is_sorted(
+            event.sources.begin(), event.sources.end(),
+            [](const RawItem& a, const RawItem& b) { return a.published < b.published; }));
+        grouped += event.sources.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(grouped, 10u);
+
+    const auto second = generated.process(items, first, settings, now, true).events;
+    std::map<std::string, TimePoint> firstSeen;
+    for (const auto& event : second) {
+        firstSeen[event.id] = event.firstSeen;
+    }
+    for (const auto& event : first) {
+        ASSERT_EQ(firstSeen.count(event.id), 1u) << event.id;
+        EXPECT_EQ(firstSeen[event.id], event.firstSeen) << event.id;
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <set>
 
 using namespace korvane;
 using Span = TermIndex::Span;
@@ -20,13 +22,16 @@ TEST(TermIndexTest, reportsEveryTermOccurringInEachSpan) {
 
     const std::string text = "ushers hello"; // title "ushers", summary "hello"
     const std::vector<Span> spans = {{0, 6}, {7, text.size()}, {0, text.size()}};
-    const auto found = index.scan(text, spans);
+    std::map<TermIndex::TermId, uint8_t> found;
+    for (const auto& occurrence : index.scan(text, spans)) {
+        EXPECT_TRUE(found.emplace(occurrence.term, occurrence.spans).second) << "reported twice";
+    }
     EXPECT_EQ(found[he], 0b111);     // in both pieces
     EXPECT_EQ(found[she], 0b101);    // title only
     EXPECT_EQ(found[hers], 0b101);   // overlapping matches are all reported
     EXPECT_EQ(found[across], 0b100); // only across the joint
-    EXPECT_EQ(found[absent], 0);
-    EXPECT_EQ(found[empty], 0);
+    EXPECT_EQ(found.count(absent), 0u);
+    EXPECT_EQ(found.count(empty), 0u);
 }
 
 // The index is only a filter in front of the word-boundary test, so it must never miss a
@@ -51,10 +56,13 @@ TEST(TermIndexTest, agreesWithPlainSearchOnRandomText) {
     for (int round = 0; round < 200; ++round) {
         const std::string text = randomText(random() % 60);
         const std::vector<Span> whole = {{0, text.size()}};
-        const auto found = index.scan(text, whole);
+        std::set<TermIndex::TermId> found;
+        for (const auto& occurrence : index.scan(text, whole)) {
+            found.insert(occurrence.term);
+        }
         for (const auto& [term, id] : terms) {
             const bool expected = text.find(term) != std::string::npos;
-            EXPECT_EQ(found[id] != 0, expected) << '"' << term << "\" in \"" << text << '"';
+            EXPECT_EQ(found.count(id) > 0, expected) << '"' << term << "\" in \"" << text << '"';
         }
     }
 }

@@ -167,6 +167,39 @@ const std::vector<std::string> sentences = {
     "Around 1.2 million customers were sent notification letters.",
 };
 
+// Every word of the stories, fillers and sentences: fresh headlines draw from it.
+const std::vector<std::string>& vocabulary() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all;
+        const auto addWords = [&all](const std::string& text) {
+            std::string word;
+            for (const char c : text + " ") {
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
+                    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                } else if (!word.empty()) {
+                    all.push_back(word);
+                    word.clear();
+                }
+            }
+        };
+        for (const auto& story : stories) {
+            for (const auto& word : story) {
+                addWords(word);
+            }
+        }
+        for (const auto& text : fillers) {
+            addWords(text);
+        }
+        for (const auto& text : sentences) {
+            addWords(text);
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    return words;
+}
+
 std::string replaced(std::string text, const std::string& slot, const std::string& value) {
     for (size_t pos = text.find(slot); pos != std::string::npos; pos = text.find(slot, pos)) {
         text.replace(pos, slot.size(), value);
@@ -247,6 +280,17 @@ RawItem ItemGenerator::base(size_t n, TimePoint published) {
 
 TimePoint ItemGenerator::recent(TimePoint now) {
     return now - std::chrono::seconds(below(80 * 3600));
+}
+
+std::string ItemGenerator::madeUpName() {
+    static const std::vector<std::string> syllables = {"ka",  "vor", "lin", "tes", "mar", "zu",
+                                                       "dre", "qui", "nol", "bra", "sen", "tix"};
+    std::string name;
+    for (size_t i = 0, count = 2 + below(2); i < count; ++i) {
+        name += pick(syllables);
+    }
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 std::string ItemGenerator::cve() {
@@ -342,7 +386,18 @@ RawItem ItemGenerator::organisationNews(size_t n, TimePoint now) {
 
 RawItem ItemGenerator::storyNews(size_t n, TimePoint now) {
     RawItem item = base(n, recent(now));
-    std::vector<std::string> words = pick(stories);
+    std::vector<std::string> words;
+    if (chance(0.5)) {
+        // A headline of its own, which rarely resembles any other, often naming someone.
+        for (size_t count = 6 + below(5); words.size() < count;) {
+            words.push_back(pick(vocabulary()));
+        }
+        if (chance(0.7)) {
+            words[below(words.size())] = madeUpName();
+        }
+    } else {
+        words = pick(stories);
+    }
     // Retellings drop a word, swap in a filler or add one.
     if (chance(0.5)) {
         words.erase(words.begin() + static_cast<long>(below(words.size())));

@@ -41,6 +41,7 @@ private:
     RawItem base(size_t n, TimePoint published);
     TimePoint recent(TimePoint now);
     std::string cve();
+    std::string madeUpName();
     std::string summarySentences(size_t count);
 
     std::mt19937 m_random;

@@ -1,0 +1,56 @@
+#include "shell/AppDelegate.hpp"
+
+#include "shell/AppModel.hpp"
+#include "shell/DBusNotificationServer.hpp"
+#include "shell/IconModel.hpp"
+#include "shell/ViewFactory.hpp"
+#include "shell/WindowManager.hpp"
+
+namespace korvane {
+
+AppDelegate::AppDelegate(AppModel& model, Executor& executor, QDBusConnection bus)
+    : m_model(model)
+    , m_executor(executor)
+    , m_bus(std::move(bus))
+    , m_popover(
+          [&model] { return ViewFactory::createPopover(model.store(), model, model.clock()); })
+    , m_statusItem(model.icon(), m_popover, executor)
+    , m_statusMenu(model, executor) {}
+
+// The notifier holds the store's callbacks and goes before the model does.
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    m_statusItem.show();
+    m_executor.post([this] { launch(); });
+}
+
+void AppDelegate::launch() {
+    EventStore& store = m_model.store();
+    if (DBusNotificationServer::available(m_bus)) {
+        m_sounds = std::make_unique<CanberraSoundPlayer>();
+        m_notificationServer = std::make_unique<DBusNotificationServer>(m_bus);
+        m_notifier = std::make_unique<Notifier>(
+            *m_notificationServer, *m_sounds, m_executor,
+            Notifier::Hooks{[this](const QUrl& url) { m_model.openUrl(url.toString()); },
+                            [this] { openPopover(); }});
+        m_notifier->setUp(store);
+    }
+    m_model.applyAppearance();
+    m_model.icon().bind(store);
+    m_statusMenu.install(m_statusItem.trayIcon());
+    store.start();
+    if (!store.settings().onboarded) {
+        m_model.windows().showOnboarding();
+    }
+}
+
+void AppDelegate::openPopover() {
+    m_statusItem.openPopover();
+}
+
+void AppDelegate::openPopoverAsWindow() {
+    m_popover.openAsWindow();
+}
+
+} // namespace korvane

@@ -1,0 +1,144 @@
+#include "shell/AppModel.hpp"
+
+#include "model/SettingsIO.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "scoring/EntityDB.hpp"
+#include "scoring/Rules.hpp"
+#include "scoring/ScoringEngine.hpp"
+#include "shell/IconModel.hpp"
+#include "shell/LoginItem.hpp"
+#include "shell/WebLink.hpp"
+#include "shell/WindowManager.hpp"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <thread>
+
+namespace korvane {
+
+namespace {
+
+std::shared_ptr<const Pipeline> makePipeline() {
+    Rules rules = Rules::loadBundled();
+    EntityDB entities = EntityDB::loadBundled();
+    return std::make_shared<const Pipeline>(
+        std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities)));
+}
+
+// Leaving the event loop runs the destructors, which wait for a fetch in flight; past the deadline
+// the process ends without them (events.json is saved at every change already).
+void terminateProcess() {
+    std::thread([] {
+        std::this_thread::sleep_for(AppModel::hardExitDelay);
+        std::_Exit(0);
+    }).detach();
+    QCoreApplication::quit();
+}
+
+AppPlatform withDesktopDefaults(AppPlatform platform) {
+    if (!platform.runDialog) {
+        platform.runDialog = [](QMessageBox& box) { box.exec(); };
+    }
+    if (!platform.terminate) {
+        platform.terminate = terminateProcess;
+    }
+    if (!platform.openUrl) {
+        platform.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    return platform;
+}
+
+} // namespace
+
+AppModel::AppModel(Executor& executor, const Clock& clock, FetchFunction fetch,
+                   AppPlatform platform)
+    : m_executor(executor)
+    , m_clock(clock)
+    , m_platform(withDesktopDefaults(std::move(platform)))
+    , m_store(std::make_unique<EventStore>(makePipeline(), SettingsIO::supportDir(), executor,
+                                           clock, std::move(fetch)))
+    , m_icon(std::make_unique<IconModel>(executor, qGuiApp->devicePixelRatio()))
+    , m_windows(std::make_unique<WindowManager>(*m_store, *this, clock)) {}
+
+// The windows and the icon refer to the store, so they go first.
+AppModel::~AppModel() {
+    if (m_debounce) {
+        m_debounce->cancel();
+    }
+    m_windows.reset();
+    m_icon.reset();
+}
+
+Executor::Task AppModel::guarded(std::function<void()> task) const {
+    return [alive = std::weak_ptr<int>(m_alive), task = std::move(task)] {
+        if (!alive.expired()) {
+            task();
+        }
+    };
+}
+
+void AppModel::applyAppearance() {
+    m_appearance.apply(m_store->settings().appearance);
+}
+
+void AppModel::settingsEdited() {
+    applyAppearance();
+    if (m_debounce) {
+        m_debounce->cancel();
+    }
+    m_debounce = m_executor.schedule(debounceDelay, guarded([this] {
+                                         m_debounce.reset();
+                                         m_store->settingsChanged();
+                                     }));
+}
+
+std::optional<QString> AppModel::setLaunchAtLogin(bool enabled) {
+    return LoginItem::setEnabled(enabled);
+}
+
+std::unique_ptr<QMessageBox> AppModel::quitConfirmation(int pinned) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Critical);
+    box->setWindowTitle(QStringLiteral("KorvaneDock"));
+    box->setText(QStringLiteral("Quit KorvaneDock?"));
+    box->setInformativeText(QString::number(pinned) + QStringLiteral(" critical alert") +
+                            (pinned == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
+                            QStringLiteral(" still undismissed. Quitting stops monitoring."));
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Keep Monitoring"), QMessageBox::RejectRole);
+    box->setDefaultButton(quit);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box;
+}
+
+void AppModel::requestQuit() {
+    m_executor.post(guarded([this] {
+        const auto pinned = static_cast<int>(m_store->pinnedCriticals().size());
+        if (pinned > 0) {
+            const auto box = quitConfirmation(pinned);
+            QAbstractButton* quit = box->defaultButton();
+            m_platform.runDialog(*box);
+            if (box->clickedButton() != quit) {
+                return;
+            }
+        }
+        m_store->stop();
+        m_platform.terminate();
+    }));
+}
+
+void AppModel::showSettings() {
+    m_windows->showSettings();
+}
+
+void AppModel::openUrl(const QString& url) {
+    if (const auto link = WebLink::parse(url)) {
+        m_platform.openUrl(*link);
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/Clock.hpp"
+#include "shell/AppActions.hpp"
+#include "shell/Appearance.hpp"
+#include "store/EventStore.hpp"
+#include "store/Executor.hpp"
+
+#include <QMessageBox>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvane {
+
+class IconModel;
+class WindowManager;
+
+// What the application model asks of the desktop. Tests replace these; an empty one means the
+// desktop's own.
+struct AppPlatform {
+    // Runs the quit confirmation modally; the box's clicked button is the answer.
+    std::function<void(QMessageBox&)> runDialog;
+    // Ends the process.
+    std::function<void()> terminate;
+    std::function<void(const QUrl&)> openUrl;
+};
+
+// The one application model: builds the core (rules, entities, engine, pipeline, store over the
+// support folder) and owns the icon model and the windows. Everything runs on the executor.
+class AppModel final : public AppActions {
+public:
+    static constexpr std::chrono::milliseconds debounceDelay{700};
+    // How long a quit may take before the process is ended anyway.
+    static constexpr std::chrono::milliseconds hardExitDelay{1500};
+
+    // Throws FatalError when the bundle or the rule set is missing or invalid. Starts nothing.
+    AppModel(Executor& executor, const Clock& clock, FetchFunction fetch = defaultFetch,
+             AppPlatform platform = {});
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    EventStore& store() { return *m_store; }
+    const Clock& clock() const { return m_clock; }
+    IconModel& icon() { return *m_icon; }
+    WindowManager& windows() { return *m_windows; }
+
+    void applyAppearance();
+
+    void settingsEdited() override;
+    std::optional<QString> setLaunchAtLogin(bool enabled) override;
+    void requestQuit() override;
+    void showSettings() override;
+    void openUrl(const QString& url) override;
+
+    // "Quit KorvaneDock?" for n pinned Critical incidents, with "Quit" (the default) and
+    // "Keep Monitoring".
+    static std::unique_ptr<QMessageBox> quitConfirmation(int pinned);
+
+private:
+    Executor::Task guarded(std::function<void()> task) const;
+
+    Executor& m_executor;
+    const Clock& m_clock;
+    AppPlatform m_platform;
+    Appearance m_appearance;
+    std::unique_ptr<EventStore> m_store;
+    std::unique_ptr<IconModel> m_icon;
+    std::unique_ptr<WindowManager> m_windows;
+    std::optional<TaskHandle> m_debounce;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace korvane

@@ -1,0 +1,80 @@
+#include "shell/Appearance.hpp"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace korvane {
+
+namespace {
+
+const QString forcedStyle = QStringLiteral("Fusion");
+
+QPalette darkPalette() {
+    const QColor window(53, 53, 53);
+    const QColor base(35, 35, 35);
+    const QColor text(240, 240, 240);
+    const QColor disabledText(127, 127, 127);
+    const QColor accent(42, 130, 218);
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::red);
+    palette.setColor(QPalette::Light, window.lighter(150));
+    palette.setColor(QPalette::Midlight, window.lighter(125));
+    palette.setColor(QPalette::Mid, window.darker(125));
+    palette.setColor(QPalette::Dark, window.darker(150));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::LinkVisited, accent.lighter(130));
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, window.lighter(130));
+    return palette;
+}
+
+} // namespace
+
+std::optional<Appearance::Scheme> Appearance::forcedScheme(std::string_view appearance) {
+    if (appearance == "light") {
+        return Scheme::light;
+    }
+    if (appearance == "dark") {
+        return Scheme::dark;
+    }
+    return std::nullopt;
+}
+
+QPalette Appearance::palette(Scheme scheme) {
+    if (scheme == Scheme::dark) {
+        return darkPalette();
+    }
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(forcedStyle));
+    return fusion->standardPalette();
+}
+
+Appearance::Appearance()
+    : m_platformStyle(QApplication::style()->name()) {}
+
+void Appearance::apply(std::string_view appearance) {
+    const auto scheme = forcedScheme(appearance);
+    const QString style = scheme ? forcedStyle : m_platformStyle;
+    if (QApplication::style()->name().compare(style, Qt::CaseInsensitive) != 0) {
+        QApplication::setStyle(style);
+    }
+    // An empty palette resolves to the platform's, and keeps following it when it changes.
+    QApplication::setPalette(scheme ? palette(*scheme) : QPalette());
+}
+
+} // namespace korvane

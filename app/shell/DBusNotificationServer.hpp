@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shell/NotificationServer.hpp"
+
+#include <QDBusConnection>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// org.freedesktop.Notifications on a D-Bus connection (the session bus in the program). Calls are
+// asynchronous, so a slow server never blocks the event loop.
+class DBusNotificationServer final : public NotificationServer {
+    Q_OBJECT
+
+public:
+    static const QString serviceName;
+
+    // Whether a notification service runs on the bus, or can be started by it.
+    static bool available(const QDBusConnection& bus);
+
+    explicit DBusNotificationServer(QDBusConnection bus);
+
+    void notify(const Notification& notification, Posted posted) override;
+
+    // Servers that read the body as markup get it with &, < and > escaped, so that remote text
+    // is always shown as the text it is.
+    static QString bodyFor(const QString& body, bool serverReadsMarkup);
+
+private slots:
+    void onActionInvoked(quint32 id, const QString& action);
+
+private:
+    void send(const Notification& notification, Posted posted);
+
+    QDBusConnection m_bus;
+    // Absent until the server has told its capabilities; notifications wait for them.
+    std::optional<bool> m_bodyMarkup;
+    std::vector<std::pair<Notification, Posted>> m_waiting;
+};
+
+} // namespace korvane

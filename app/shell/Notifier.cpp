@@ -1,0 +1,141 @@
+#include "shell/Notifier.hpp"
+
+#include "shell/WebLink.hpp"
+#include "store/EventStore.hpp"
+
+#include <QPointer>
+
+namespace korvane {
+
+namespace {
+
+QString fromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+Notifier::Notifier(NotificationServer& server, SoundPlayer& sounds, Executor& executor, Hooks hooks)
+    : m_server(server)
+    , m_sounds(sounds)
+    , m_executor(executor)
+    , m_hooks(std::move(hooks)) {
+    connect(&m_server, &NotificationServer::actionInvoked, this, &Notifier::onActionInvoked);
+}
+
+Notifier::~Notifier() {
+    if (m_store) {
+        m_store->setOnNotify({});
+        m_store->setOnCriticalReminder({});
+    }
+}
+
+void Notifier::setUp(EventStore& store) {
+    m_store = &store;
+    store.setOnNotify([this](const CyberEvent& event, bool critical) {
+        m_executor.post([self = QPointer<Notifier>(this), event, critical] {
+            if (self) {
+                self->post(event, critical);
+            }
+        });
+    });
+    store.setOnCriticalReminder([this](const std::vector<CyberEvent>& due) {
+        m_executor.post([self = QPointer<Notifier>(this), count = static_cast<int>(due.size())] {
+            if (self) {
+                self->remind(count);
+            }
+        });
+    });
+}
+
+std::optional<quint32> Notifier::notificationId(const std::string& incident) const {
+    const auto found = m_idByIncident.find(incident);
+    if (found == m_idByIncident.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+QString Notifier::title(const CyberEvent& event, bool critical) {
+    const QString headline = fromStd(event.headline);
+    if (critical) {
+        return QStringLiteral("CRITICAL: ") + headline;
+    }
+    return fromStd(SeverityInfo::label(event.severity())) + QStringLiteral(": ") + headline;
+}
+
+QString Notifier::body(const CyberEvent& event) {
+    return fromStd(event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine);
+}
+
+QString Notifier::reminderBody(int count) {
+    return QString::number(count) + QStringLiteral(" critical alert") +
+           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still undismissed");
+}
+
+void Notifier::post(const CyberEvent& event, bool critical) {
+    Notification notification;
+    notification.title = title(event, critical);
+    notification.body = body(event);
+    notification.timeSensitive = critical;
+    if (critical && m_store && m_store->settings().soundOnCritical) {
+        playAlert();
+        notification.suppressSound = true;
+    }
+    const auto last = m_idByIncident.find(event.id);
+    notification.replacesId = last == m_idByIncident.end() ? 0 : last->second;
+    show(notification, event.id, fromStd(event.url));
+}
+
+void Notifier::remind(int count) {
+    if (m_store && m_store->settings().soundOnCritical) {
+        playAlert();
+    }
+    Notification notification;
+    notification.title = QStringLiteral("KorvaneDock");
+    notification.body = reminderBody(count);
+    notification.timeSensitive = true;
+    notification.suppressSound = true;
+    notification.replacesId = m_reminderId.value_or(0);
+    show(notification, std::nullopt, QString());
+}
+
+void Notifier::playAlert() {
+    if (!m_sounds.play("message-new-instant")) {
+        m_sounds.play("bell");
+    }
+}
+
+void Notifier::show(const Notification& notification, const std::optional<std::string>& incident,
+                    const QString& link) {
+    m_server.notify(notification, [self = QPointer<Notifier>(this),
+                                   replaced = notification.replacesId, incident, link](quint32 id) {
+        if (!self) {
+            return;
+        }
+        if (replaced != 0 && replaced != id) {
+            self->m_linkById.erase(replaced);
+        }
+        self->m_linkById[id] = link;
+        if (incident) {
+            self->m_idByIncident[*incident] = id;
+        } else {
+            self->m_reminderId = id;
+        }
+    });
+}
+
+void Notifier::onActionInvoked(quint32 id, const QString& action) {
+    const auto ours = m_linkById.find(id);
+    if (action != u"default" || ours == m_linkById.end()) {
+        return;
+    }
+    if (const auto url = WebLink::parse(ours->second); url && m_hooks.openUrl) {
+        m_hooks.openUrl(*url);
+    }
+    if (m_hooks.openPopover) {
+        m_hooks.openPopover();
+    }
+}
+
+} // namespace korvane

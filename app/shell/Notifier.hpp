@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/CyberEvent.hpp"
+#include "shell/NotificationServer.hpp"
+#include "shell/SoundPlayer.hpp"
+#include "store/Executor.hpp"
+
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+class EventStore;
+
+// Shows the store's notification decisions: one notification per announced incident, a reminder
+// while Critical incidents stay undismissed, and the alert sound. A click on one of its
+// notifications opens the incident's article and the popover.
+class Notifier : public QObject {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        // Receives only http and https links.
+        std::function<void(const QUrl&)> openUrl;
+        std::function<void()> openPopover;
+    };
+
+    Notifier(NotificationServer& server, SoundPlayer& sounds, Executor& executor, Hooks hooks);
+    ~Notifier() override;
+
+    // Takes the store's notify and reminder callbacks. The store must outlive the notifier.
+    void setUp(EventStore& store);
+
+    void post(const CyberEvent& event, bool critical);
+    void remind(int count);
+
+    // The server's id of the last notification shown for an incident, or of the last reminder;
+    // known once the server has answered.
+    std::optional<quint32> notificationId(const std::string& incident) const;
+    std::optional<quint32> reminderId() const { return m_reminderId; }
+
+    static QString title(const CyberEvent& event, bool critical);
+    static QString body(const CyberEvent& event);
+    static QString reminderBody(int count);
+
+private:
+    // The theme's instant-message sound, else its bell; nothing when neither plays.
+    void playAlert();
+    void show(const Notification& notification, const std::optional<std::string>& incident,
+              const QString& link);
+    void onActionInvoked(quint32 id, const QString& action);
+
+    NotificationServer& m_server;
+    SoundPlayer& m_sounds;
+    Executor& m_executor;
+    Hooks m_hooks;
+    EventStore* m_store = nullptr;
+    // The last notification shown for each incident, which the next one for it replaces.
+    std::map<std::string, quint32> m_idByIncident;
+    std::optional<quint32> m_reminderId;
+    // Every notification of ours still known, with the link its click opens (empty for none).
+    std::map<quint32, QString> m_linkById;
+};
+
+} // namespace korvane

@@ -1,0 +1,143 @@
+#include "shell/StatusMenuController.hpp"
+
+#include "shell/AppModel.hpp"
+
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace korvane {
+
+StatusMenuController::StatusMenuController(AppModel& model, Executor& executor)
+    : m_model(model)
+    , m_executor(executor) {}
+
+StatusMenuController::~StatusMenuController() = default;
+
+void StatusMenuController::install(QSystemTrayIcon& tray) {
+    if (m_menu) {
+        return;
+    }
+    m_menu = std::make_unique<QMenu>();
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { populate(*m_menu); });
+    populate(*m_menu);
+    tray.setContextMenu(m_menu.get());
+}
+
+void StatusMenuController::populate(QMenu& menu) {
+    menu.clear();
+    // The previous opening's submenu is a child of the menu, which clear() leaves behind.
+    for (QMenu* old : menu.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->deleteLater();
+    }
+
+    const EventStore& store = m_model.store();
+    const Settings& settings = store.settings();
+    const auto addItem = [this](QMenu& target, const QString& title,
+                                void (StatusMenuController::*action)()) {
+        QAction* item = target.addAction(title);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    const auto addSwitch = [&](const QString& title, bool on,
+                               void (StatusMenuController::*action)()) {
+        QAction* item = addItem(menu, title, action);
+        item->setCheckable(true);
+        item->setChecked(on);
+    };
+
+    const auto pinned = static_cast<int>(store.pinnedCriticals().size());
+    if (pinned > 0) {
+        addItem(menu,
+                QStringLiteral("Dismiss ") + QString::number(pinned) +
+                    QStringLiteral(" critical alert") +
+                    (pinned == 1 ? QString() : QStringLiteral("s")),
+                &StatusMenuController::dismissCritical);
+    } else {
+        menu.addAction(QStringLiteral("No critical alerts"))->setEnabled(false);
+    }
+    const bool anyOpen = std::ranges::any_of(
+        store.events(), [](const CyberEvent& event) { return !event.dismissed; });
+    if (anyOpen) {
+        addItem(menu, QStringLiteral("Clear all alerts"), &StatusMenuController::clearAll);
+    } else {
+        menu.addAction(QStringLiteral("Clear all alerts"))->setEnabled(false);
+    }
+    addItem(menu, QStringLiteral("Refresh now"), &StatusMenuController::refresh);
+    menu.addSeparator();
+    addSwitch(QStringLiteral("Ding on Critical"), settings.soundOnCritical,
+              &StatusMenuController::toggleSound);
+    addSwitch(QStringLiteral("Notify on High"), settings.notifyHigh,
+              &StatusMenuController::toggleHigh);
+    addSwitch(QStringLiteral("Start at login"), settings.startAtLogin,
+              &StatusMenuController::toggleLogin);
+
+    QMenu* appearance = menu.addMenu(QStringLiteral("Appearance"));
+    const auto addChoice = [&](const QString& title, const char* value,
+                               void (StatusMenuController::*action)()) {
+        QAction* item = addItem(*appearance, title, action);
+        item->setCheckable(true);
+        item->setChecked(settings.appearance == value);
+    };
+    addChoice(QStringLiteral("System"), "system", &StatusMenuController::setSystem);
+    addChoice(QStringLiteral("Light"), "light", &StatusMenuController::setLight);
+    addChoice(QStringLiteral("Dark"), "dark", &StatusMenuController::setDark);
+
+    menu.addSeparator();
+    addItem(menu, QStringLiteral("Settings…"), &StatusMenuController::openSettings);
+    addItem(menu, QStringLiteral("Quit KorvaneDock"), &StatusMenuController::quit);
+}
+
+void StatusMenuController::dismissCritical() {
+    m_model.store().dismissAllCritical();
+}
+
+void StatusMenuController::clearAll() {
+    m_model.store().clearAll();
+}
+
+void StatusMenuController::refresh() {
+    m_executor.post([&store = m_model.store()] { store.refresh(); });
+}
+
+void StatusMenuController::toggleSound() {
+    m_model.store().updateSettings([](Settings& s) { s.soundOnCritical = !s.soundOnCritical; });
+}
+
+void StatusMenuController::toggleHigh() {
+    m_model.store().updateSettings([](Settings& s) { s.notifyHigh = !s.notifyHigh; });
+}
+
+void StatusMenuController::toggleLogin() {
+    const bool enabled = !m_model.store().settings().startAtLogin;
+    // The settings window shows login-item errors; the menu has nowhere to.
+    (void)m_model.setLaunchAtLogin(enabled);
+    m_model.store().updateSettings([enabled](Settings& s) { s.startAtLogin = enabled; });
+}
+
+void StatusMenuController::setAppearance(const char* appearance) {
+    m_model.store().updateSettings([appearance](Settings& s) { s.appearance = appearance; });
+    m_model.applyAppearance();
+}
+
+void StatusMenuController::setSystem() {
+    setAppearance("system");
+}
+
+void StatusMenuController::setLight() {
+    setAppearance("light");
+}
+
+void StatusMenuController::setDark() {
+    setAppearance("dark");
+}
+
+void StatusMenuController::openSettings() {
+    m_model.showSettings();
+}
+
+void StatusMenuController::quit() {
+    m_model.requestQuit();
+}
+
+} // namespace korvane

@@ -1,0 +1,21 @@
+#include "shell/ViewFactory.hpp"
+
+#include "views/OnboardingWindow.hpp"
+#include "views/PopoverView.hpp"
+#include "views/SettingsWindow.hpp"
+
+namespace korvane::ViewFactory {
+
+QWidget* createPopover(EventStore& store, AppActions& actions, const Clock& clock) {
+    return new PopoverView(store, actions, clock);
+}
+
+QWidget* createSettings(EventStore& store, AppActions& actions, const Clock& clock) {
+    return new SettingsWindow(store, actions, clock);
+}
+
+QWidget* createOnboarding(EventStore& store, AppActions& actions, std::function<void()> done) {
+    return new OnboardingWindow(store, actions, std::move(done));
+}
+
+} // namespace korvane::ViewFactory

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace korvane {
+
+class AppActions;
+class Clock;
+class EventStore;
+
+// The settings window (created once, then reused) and the first-run window (built afresh each
+// time). Closing either only hides it; the program goes on.
+class WindowManager {
+public:
+    WindowManager(EventStore& store, AppActions& actions, const Clock& clock);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    void showSettings();
+    void showOnboarding();
+
+    QWidget* settingsWindow() const { return m_settingsWindow.get(); }
+    QWidget* onboardingWindow() const { return m_onboardingWindow.get(); }
+
+private:
+    EventStore& m_store;
+    AppActions& m_actions;
+    const Clock& m_clock;
+    std::unique_ptr<QWidget> m_settingsWindow;
+    std::unique_ptr<QWidget> m_onboardingWindow;
+};
+
+} // namespace korvane

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "model/Time.hpp"
+
+#include <QString>
+
+// Dates as the views show them, in the user's locale and time zone.
+namespace korvane::DateText {
+
+// Short relative time ("5 min. ago").
+QString relative(TimePoint date, TimePoint now);
+// Relative while less than a day old (future dates included), else day and abbreviated month.
+QString historyDate(TimePoint date, TimePoint now);
+
+} // namespace korvane::DateText

@@ -1,0 +1,289 @@
+#include "views/EventRow.hpp"
+
+#include "shell/AppActions.hpp"
+#include "shell/WebLink.hpp"
+#include "store/EventStore.hpp"
+#include "views/CapsuleLabel.hpp"
+#include "views/ClickableArea.hpp"
+#include "views/ColorDot.hpp"
+#include "views/DateText.hpp"
+#include "views/LineLimitedLabel.hpp"
+#include "views/LinkButton.hpp"
+#include "views/ScoreText.hpp"
+#include "views/ViewStyle.hpp"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
+    QLabel* label = ViewStyle::plainLabel(text, font, parent);
+    ViewStyle::makeSecondary(label);
+    return label;
+}
+
+QFont monospacedDigits(const QFont& font) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pointSizeF() > 0) {
+        fixed.setPointSizeF(font.pointSizeF());
+    } else {
+        fixed.setPixelSize(font.pixelSize());
+    }
+    return fixed;
+}
+
+} // namespace
+
+EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppActions& actions,
+                   const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_event(event)
+    , m_store(store)
+    , m_actions(actions)
+    , m_clock(clock) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(6);
+
+    auto* line = new ClickableArea(this);
+    line->setObjectName(QStringLiteral("summaryLine"));
+    auto* lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setSpacing(8);
+
+    m_dot = new ColorDot(ViewStyle::severityColor(event.severity()), 4, line);
+    lineLayout->addWidget(m_dot, 0, Qt::AlignTop);
+
+    auto* textColumn = new QWidget(line);
+    auto* textLayout = new QVBoxLayout(textColumn);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->setSpacing(3);
+    QFont headlineFont = ViewStyle::callout();
+    headlineFont.setWeight(QFont::Medium);
+    m_headline = new LineLimitedLabel(QString(), 2, headlineFont, textColumn);
+    m_headline->setObjectName(QStringLiteral("headline"));
+    textLayout->addWidget(m_headline);
+
+    auto* meta = new QHBoxLayout();
+    meta->setSpacing(6);
+    const QFont caption = ViewStyle::caption();
+    m_time = secondaryLabel(QString(), caption, textColumn);
+    m_time->setObjectName(QStringLiteral("time"));
+    meta->addWidget(m_time);
+    meta->addWidget(secondaryLabel(QStringLiteral("·"), caption, textColumn));
+    // One line, shortened rather than widening the row.
+    m_sources = new LineLimitedLabel(QString(), 1, caption, textColumn);
+    m_sources->setObjectName(QStringLiteral("sources"));
+    ViewStyle::makeSecondary(m_sources);
+    meta->addWidget(m_sources, 1);
+    m_confirmation = new CapsuleLabel(ViewStyle::smallCaption(), 5, 1, textColumn);
+    m_confirmation->setObjectName(QStringLiteral("confirmation"));
+    meta->addWidget(m_confirmation);
+    textLayout->addLayout(meta);
+    lineLayout->addWidget(textColumn, 1);
+
+    if (pinned) {
+        auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), line);
+        dismiss->setObjectName(QStringLiteral("dismissButton"));
+        dismiss->setFont(ViewStyle::caption());
+        dismiss->setAutoDefault(false);
+        QPalette tint = dismiss->palette();
+        tint.setColor(QPalette::Button, ViewStyle::red());
+        tint.setColor(QPalette::ButtonText, Qt::white);
+        dismiss->setPalette(tint);
+        connect(dismiss, &QPushButton::clicked, this, [this] { m_store.dismiss(m_event.id); });
+        lineLayout->addWidget(dismiss, 0, Qt::AlignTop);
+    }
+    layout->addWidget(line);
+    connect(line, &QAbstractButton::clicked, this,
+            [this] { emit clicked(QString::fromStdString(m_event.id)); });
+
+    showSummary();
+}
+
+QString EventRow::sourcesText(const std::vector<std::string>& names) {
+    QStringList shown;
+    for (size_t i = 0; i < names.size() && i < 2; ++i) {
+        shown << QString::fromStdString(names[i]);
+    }
+    QString text = shown.join(QStringLiteral(", "));
+    if (names.size() > 2) {
+        text += QStringLiteral(" +") + QString::number(names.size() - 2);
+    }
+    return text;
+}
+
+void EventRow::showSummary() {
+    m_dot->setColor(ViewStyle::severityColor(m_event.severity()));
+    m_headline->setText(ViewStyle::text(m_event.headline));
+    m_time->setText(DateText::relative(m_event.raisedAt, m_clock.now()));
+    m_sources->setText(sourcesText(m_event.sourceNames()));
+    m_confirmation->setText(ViewStyle::text(ConfirmationInfo::label(m_event.confirmation)));
+}
+
+void EventRow::setEvent(const CyberEvent& event) {
+    const bool detailsChanged = event.summary != m_event.summary ||
+                                event.breakdown != m_event.breakdown || event.url != m_event.url;
+    m_event = event;
+    showSummary();
+    if (m_details && detailsChanged) {
+        QWidget* old = m_details;
+        m_details = buildDetails(!m_scoreDetails->isHidden());
+        layout()->replaceWidget(old, m_details);
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void EventRow::setOpen(bool open, bool animated) {
+    if (open == isOpen()) {
+        return;
+    }
+    if (open) {
+        m_details = buildDetails(false);
+        layout()->addWidget(m_details);
+        if (animated) {
+            const int width = qMax(this->width(), m_details->sizeHint().width());
+            const int height = m_details->hasHeightForWidth() ? m_details->heightForWidth(width)
+                                                              : m_details->sizeHint().height();
+            animateHeight(m_details, 0, height, false);
+        }
+        return;
+    }
+    QWidget* closing = std::exchange(m_details, nullptr);
+    m_scoreDetails = nullptr;
+    if (animated) {
+        animateHeight(closing, closing->height(), 0, true);
+    } else {
+        closing->hide();
+        closing->deleteLater();
+    }
+}
+
+void EventRow::animateHeight(QWidget* target, int from, int to, bool removeWhenDone) {
+    if (m_animation) {
+        m_animation->stop();
+    }
+    target->setMaximumHeight(from);
+    auto* animation = new QPropertyAnimation(target, "maximumHeight", this);
+    animation->setDuration(150);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    // Also when stopped early by the next click, so no half-open details stay behind.
+    connect(animation, &QAbstractAnimation::stateChanged, target,
+            [target, removeWhenDone](QAbstractAnimation::State state) {
+                if (state != QAbstractAnimation::Stopped) {
+                    return;
+                }
+                if (removeWhenDone) {
+                    target->hide();
+                    target->deleteLater();
+                } else {
+                    target->setMaximumHeight(QWIDGETSIZE_MAX);
+                }
+            });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
+    auto* details = new QWidget(this);
+    details->setObjectName(QStringLiteral("details"));
+    auto* layout = new QVBoxLayout(details);
+    // Under the headline: past the dot and the spacing after it.
+    layout->setContentsMargins(17, 0, 0, 0);
+    layout->setSpacing(8);
+    const QFont caption = ViewStyle::caption();
+
+    if (!m_event.summary.empty()) {
+        auto* summary = new LineLimitedLabel(ViewStyle::text(m_event.summary), 3, caption, details);
+        summary->setObjectName(QStringLiteral("summaryText"));
+        layout->addWidget(summary);
+    }
+    const ScoreBreakdown& breakdown = m_event.breakdown;
+    if (!breakdown.whyLine.empty()) {
+        QLabel* why = secondaryLabel(
+            QStringLiteral("Why rated ") +
+                ViewStyle::text(std::string(SeverityInfo::label(m_event.severity()))) +
+                QStringLiteral(": ") + ViewStyle::text(breakdown.whyLine),
+            caption, details);
+        why->setObjectName(QStringLiteral("whyLine"));
+        why->setWordWrap(true);
+        layout->addWidget(why);
+    }
+
+    auto* disclosure = new QWidget(details);
+    auto* disclosureLayout = new QVBoxLayout(disclosure);
+    disclosureLayout->setContentsMargins(0, 0, 0, 0);
+    disclosureLayout->setSpacing(0);
+    auto* toggle = new QToolButton(disclosure);
+    toggle->setObjectName(QStringLiteral("scoreDetailsToggle"));
+    toggle->setText(QStringLiteral("Score details"));
+    toggle->setFont(caption);
+    toggle->setAutoRaise(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(scoreDetailsOpen ? Qt::DownArrow : Qt::RightArrow);
+    disclosureLayout->addWidget(toggle, 0, Qt::AlignLeft);
+    m_scoreDetails = buildScoreDetails(disclosure);
+    m_scoreDetails->setVisible(scoreDetailsOpen);
+    disclosureLayout->addWidget(m_scoreDetails);
+    QWidget* scoreDetails = m_scoreDetails;
+    connect(toggle, &QToolButton::clicked, scoreDetails, [toggle, scoreDetails] {
+        const bool show = scoreDetails->isHidden();
+        toggle->setArrowType(show ? Qt::DownArrow : Qt::RightArrow);
+        scoreDetails->setVisible(show);
+    });
+    layout->addWidget(disclosure);
+
+    if (WebLink::parse(QString::fromStdString(m_event.url))) {
+        auto* open =
+            new LinkButton(QStringLiteral("Open article"), caption, QPalette::Link, details);
+        open->setObjectName(QStringLiteral("openArticle"));
+        connect(open, &LinkButton::clicked, this,
+                [this] { m_actions.openUrl(QString::fromStdString(m_event.url)); });
+        layout->addWidget(open, 0, Qt::AlignLeft);
+    }
+    return details;
+}
+
+QWidget* EventRow::buildScoreDetails(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("scoreDetails"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(2);
+    const QFont font = ViewStyle::smallCaption();
+    const ScoreBreakdown& breakdown = m_event.breakdown;
+
+    for (const ScoreLine& line : breakdown.lines) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(secondaryLabel(ViewStyle::text(line.label), font, box));
+        row->addStretch();
+        row->addWidget(secondaryLabel(ScoreText::points(line.points), monospacedDigits(font), box));
+        layout->addLayout(row);
+    }
+    layout->addWidget(secondaryLabel(ScoreText::multipliers(breakdown), font, box));
+    for (const std::string& floor : breakdown.floors) {
+        layout->addWidget(
+            secondaryLabel(QStringLiteral("Floor: ") + ViewStyle::text(floor), font, box));
+    }
+    for (const std::string& cap : breakdown.caps) {
+        layout->addWidget(
+            secondaryLabel(QStringLiteral("Cap: ") + ViewStyle::text(cap), font, box));
+    }
+    QFont totalFont = font;
+    totalFont.setWeight(QFont::DemiBold);
+    layout->addWidget(secondaryLabel(ScoreText::total(breakdown), totalFont, box));
+    return box;
+}
+
+} // namespace korvane

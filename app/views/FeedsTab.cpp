@@ -1,0 +1,144 @@
+#include "views/FeedsTab.hpp"
+
+#include "shell/AppActions.hpp"
+#include "store/EventStore.hpp"
+#include "views/LineLimitedLabel.hpp"
+#include "views/SymbolButton.hpp"
+#include "views/ViewStyle.hpp"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+QString trimSpacesAndTabs(const QString& text) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start])) {
+        ++start;
+    }
+    while (end > start && blank(text[end - 1])) {
+        --end;
+    }
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+FeedsTab::FeedsTab(EventStore& store, AppActions& actions, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_actions(actions)
+    , m_redraw(this, [this] { redraw(); }) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    QLabel* note = ViewStyle::plainLabel(
+        QStringLiteral("Items from extra feeds are treated as Unconfirmed social signals."),
+        ViewStyle::callout(), this);
+    note->setWordWrap(true);
+    ViewStyle::makeSecondary(note);
+    layout->addWidget(note);
+
+    auto* entry = new QHBoxLayout();
+    m_newURL = new QLineEdit(this);
+    m_newURL->setObjectName(QStringLiteral("feedURL"));
+    m_newURL->setPlaceholderText(QStringLiteral("https://example.com/feed.xml"));
+    entry->addWidget(m_newURL, 1);
+    m_add = new QPushButton(QStringLiteral("Add"), this);
+    m_add->setObjectName(QStringLiteral("addFeedButton"));
+    m_add->setAutoDefault(false);
+    entry->addWidget(m_add);
+    layout->addLayout(entry);
+    connect(m_newURL, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_add->setEnabled(acceptedAddress(text).has_value()); });
+    connect(m_newURL, &QLineEdit::returnPressed, this, &FeedsTab::add);
+    connect(m_add, &QPushButton::clicked, this, &FeedsTab::add);
+    m_add->setEnabled(false);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new QWidget();
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(m_list);
+    layout->addWidget(scroll, 1);
+
+    m_settingsChanged = m_store.propertyChanged().settings.connect([this] { m_redraw.request(); });
+    redraw();
+}
+
+std::optional<QString> FeedsTab::acceptedAddress(const QString& typed) {
+    const QString address = trimSpacesAndTabs(typed);
+    const QUrl url(address, QUrl::StrictMode);
+    // The scheme as typed: QUrl would lower-case it.
+    if (!url.isValid() || url.scheme().isEmpty() || !address.startsWith(QStringLiteral("http"))) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+void FeedsTab::add() {
+    const std::optional<QString> address = acceptedAddress(m_newURL->text());
+    if (!address) {
+        return;
+    }
+    const std::string feed = address->toStdString();
+    Settings settings = m_store.settings();
+    if (std::find(settings.extraFeeds.begin(), settings.extraFeeds.end(), feed) !=
+        settings.extraFeeds.end()) {
+        return;
+    }
+    settings.extraFeeds.push_back(feed);
+    m_store.setSettings(std::move(settings));
+    m_actions.settingsEdited();
+    m_newURL->clear();
+}
+
+void FeedsTab::remove(const std::string& address) {
+    Settings settings = m_store.settings();
+    std::erase(settings.extraFeeds, address);
+    m_store.setSettings(std::move(settings));
+    m_actions.settingsEdited();
+}
+
+void FeedsTab::redraw() {
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            // Later: the remove button that caused this redraw may still be handling its click.
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    for (const std::string& feed : m_store.settings().extraFeeds) {
+        auto* row = new QWidget(m_list);
+        row->setObjectName(QStringLiteral("feedRow"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        auto* address = new LineLimitedLabel(ViewStyle::text(feed), 1, QApplication::font(), row);
+        address->setObjectName(QStringLiteral("address"));
+        address->setElideMode(Qt::ElideMiddle);
+        rowLayout->addWidget(address, 1);
+        auto* removeButton =
+            new SymbolButton(Symbols::Symbol::minusCircle, 14, QPalette::WindowText, row);
+        removeButton->setObjectName(QStringLiteral("removeFeedButton"));
+        connect(removeButton, &SymbolButton::clicked, this, [this, feed] { remove(feed); });
+        rowLayout->addWidget(removeButton);
+        m_listLayout->addWidget(row);
+    }
+    m_listLayout->addStretch();
+}
+
+} // namespace korvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "model/CyberEvent.hpp"
+
+#include "views/ClickableArea.hpp"
+
+namespace korvane {
+
+// One incident of the popover's history: severity dot, headline, severity and date. The whole
+// row is a button.
+class HistoryRow : public ClickableArea {
+    Q_OBJECT
+public:
+    HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent = nullptr);
+};
+
+} // namespace korvane

@@ -1,0 +1,418 @@
+#include "views/PopoverView.hpp"
+
+#include "scoring/Region.hpp"
+#include "shell/AppActions.hpp"
+#include "shell/WebLink.hpp"
+#include "store/EventStore.hpp"
+#include "store/HistorySearch.hpp"
+#include "views/CapsuleLabel.hpp"
+#include "views/DateText.hpp"
+#include "views/EventRow.hpp"
+#include "views/HistoryRow.hpp"
+#include "views/LinkButton.hpp"
+#include "views/RoundedPanel.hpp"
+#include "views/SegmentedControl.hpp"
+#include "views/Spinner.hpp"
+#include "views/SymbolButton.hpp"
+#include "views/SymbolView.hpp"
+#include "views/ViewStyle.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QPushButton* smallButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFont(ViewStyle::caption());
+    button->setAutoDefault(false);
+    return button;
+}
+
+// Removes a widget at once from view; deleting it waits for the event loop, in case the widget
+// is still in the middle of handling a click.
+void discard(QWidget* widget) {
+    widget->hide();
+    widget->deleteLater();
+}
+
+} // namespace
+
+PopoverView::PopoverView(EventStore& store, AppActions& actions, const Clock& clock,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_actions(actions)
+    , m_clock(clock)
+    , m_redraw(this, [this] { redraw(); }) {
+    setObjectName(QStringLiteral("popover"));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The popup takes the size of its content: the scroll area's height decides it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildTabBar());
+    layout->addWidget(divider(this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedWidth(width);
+    auto* content = new QWidget();
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(buildFeedPage());
+    contentLayout->addWidget(buildHistoryPage());
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll);
+
+    layout->addWidget(divider(this));
+    layout->addWidget(buildFooter());
+
+    m_storeChanged = m_store.changed().connect([this] { m_redraw.request(); });
+    redraw();
+}
+
+QWidget* PopoverView::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->addWidget(ViewStyle::plainLabel(QStringLiteral("KorvaneDock"), ViewStyle::headline()));
+    m_country = new CapsuleLabel(ViewStyle::caption(), 7, 2, header);
+    m_country->setObjectName(QStringLiteral("homeCountry"));
+    layout->addWidget(m_country);
+    layout->addStretch();
+    return header;
+}
+
+QWidget* PopoverView::buildTabBar() {
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(14, 0, 14, 8);
+
+    m_tabs = new SegmentedControl({QStringLiteral("Feed"), QStringLiteral("History")}, bar);
+    m_tabs->setObjectName(QStringLiteral("tabSwitch"));
+    m_tabs->setFixedWidth(150);
+    connect(m_tabs, &SegmentedControl::activated, this, &PopoverView::setTab);
+    layout->addWidget(m_tabs);
+    layout->addStretch();
+
+    m_clearAll = smallButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"), bar);
+    connect(m_clearAll, &QPushButton::clicked, this, [this] { m_store.clearAll(); });
+    layout->addWidget(m_clearAll);
+
+    m_search = new RoundedPanel(RoundedPanel::Style::faintFill, 6, bar);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    auto* searchLayout = new QHBoxLayout(m_search);
+    searchLayout->setContentsMargins(8, 4, 8, 4);
+    searchLayout->setSpacing(5);
+    searchLayout->addWidget(
+        new SymbolView(Symbols::Symbol::magnifyingGlass, 12, QPalette::PlaceholderText, m_search));
+    m_queryField = new QLineEdit(m_search);
+    m_queryField->setObjectName(QStringLiteral("historySearch"));
+    m_queryField->setPlaceholderText(QStringLiteral("Search history"));
+    m_queryField->setFrame(false);
+    // Borderless: the rounded panel behind it is the field.
+    QPalette transparent = m_queryField->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_queryField->setPalette(transparent);
+    connect(m_queryField, &QLineEdit::textEdited, this, &PopoverView::setQuery);
+    searchLayout->addWidget(m_queryField, 1);
+    m_clearQuery =
+        new SymbolButton(Symbols::Symbol::xmarkCircle, 13, QPalette::PlaceholderText, m_search);
+    m_clearQuery->setObjectName(QStringLiteral("clearSearchButton"));
+    connect(m_clearQuery, &SymbolButton::clicked, this, [this] { setQuery(QString()); });
+    searchLayout->addWidget(m_clearQuery);
+    layout->addWidget(m_search, 1);
+    return bar;
+}
+
+QWidget* PopoverView::buildFeedPage() {
+    m_feedPage = new QWidget();
+    auto* layout = new QVBoxLayout(m_feedPage);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(14);
+
+    QColor tint = ViewStyle::red();
+    tint.setAlphaF(0.12);
+    m_critical = new RoundedPanel(tint, 10, m_feedPage);
+    m_critical->setObjectName(QStringLiteral("criticalSection"));
+    auto* criticalLayout = new QVBoxLayout(m_critical);
+    criticalLayout->setContentsMargins(10, 10, 10, 10);
+    criticalLayout->setSpacing(8);
+    auto* title = new QHBoxLayout();
+    title->setSpacing(5);
+    title->addWidget(new SymbolView(Symbols::Symbol::warningTriangle, 13, ViewStyle::red()));
+    QFont titleFont = ViewStyle::subheadline();
+    titleFont.setWeight(QFont::DemiBold);
+    QLabel* titleLabel =
+        ViewStyle::plainLabel(QStringLiteral("Critical – needs dismissal"), titleFont);
+    ViewStyle::setTextColor(titleLabel, ViewStyle::red());
+    title->addWidget(titleLabel);
+    title->addStretch();
+    m_dismissAll =
+        smallButton(QStringLiteral("Dismiss all"), QStringLiteral("dismissAllButton"), m_critical);
+    connect(m_dismissAll, &QPushButton::clicked, this, [this] { m_store.dismissAllCritical(); });
+    title->addWidget(m_dismissAll);
+    criticalLayout->addLayout(title);
+    m_pinnedLayout = new QVBoxLayout();
+    m_pinnedLayout->setSpacing(8);
+    criticalLayout->addLayout(m_pinnedLayout);
+    layout->addWidget(m_critical);
+
+    m_emptyState = new QWidget(m_feedPage);
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
+    auto* emptyLayout = new QVBoxLayout(m_emptyState);
+    emptyLayout->setContentsMargins(0, 30, 0, 30);
+    emptyLayout->setSpacing(6);
+    emptyLayout->addWidget(
+        new SymbolView(Symbols::Symbol::checkmarkShield, 34, ViewStyle::green(), m_emptyState), 0,
+        Qt::AlignHCenter);
+    emptyLayout->addWidget(
+        ViewStyle::plainLabel(QStringLiteral("All quiet"), ViewStyle::headline(), m_emptyState), 0,
+        Qt::AlignHCenter);
+    m_emptyDetail = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_emptyState);
+    m_emptyDetail->setObjectName(QStringLiteral("emptyStateDetail"));
+    ViewStyle::makeSecondary(m_emptyDetail);
+    emptyLayout->addWidget(m_emptyDetail, 0, Qt::AlignHCenter);
+    layout->addWidget(m_emptyState);
+
+    m_othersBox = new QWidget(m_feedPage);
+    m_othersBox->setObjectName(QStringLiteral("otherEvents"));
+    m_othersLayout = new QVBoxLayout(m_othersBox);
+    m_othersLayout->setContentsMargins(0, 0, 0, 0);
+    m_othersLayout->setSpacing(2);
+    layout->addWidget(m_othersBox);
+    layout->addStretch();
+    return m_feedPage;
+}
+
+QWidget* PopoverView::buildHistoryPage() {
+    m_historyPage = new QWidget();
+    auto* layout = new QVBoxLayout(m_historyPage);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(0);
+    m_historyEmpty = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_historyPage);
+    m_historyEmpty->setObjectName(QStringLiteral("historyEmpty"));
+    m_historyEmpty->setAlignment(Qt::AlignCenter);
+    m_historyEmpty->setContentsMargins(0, 30, 0, 30);
+    ViewStyle::makeSecondary(m_historyEmpty);
+    layout->addWidget(m_historyEmpty);
+    m_historyLayout = new QVBoxLayout();
+    m_historyLayout->setSpacing(0);
+    layout->addLayout(m_historyLayout);
+    layout->addStretch();
+    return m_historyPage;
+}
+
+QWidget* PopoverView::buildFooter() {
+    auto* footer = new QWidget(this);
+    auto* layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(14, 9, 14, 9);
+    layout->setSpacing(10);
+    const QFont caption = ViewStyle::caption();
+
+    m_spinner = new Spinner(12, footer);
+    m_spinner->setObjectName(QStringLiteral("spinner"));
+    layout->addWidget(m_spinner);
+    m_status = ViewStyle::plainLabel(QString(), caption, footer);
+    m_status->setObjectName(QStringLiteral("footerStatus"));
+    ViewStyle::makeSecondary(m_status);
+    layout->addWidget(m_status);
+    layout->addStretch();
+
+    m_refresh =
+        new LinkButton(QStringLiteral("Refresh"), caption, QPalette::PlaceholderText, footer);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refresh, &LinkButton::clicked, this, [this] { m_store.refresh(); });
+    layout->addWidget(m_refresh);
+
+    auto* settings =
+        new LinkButton(QStringLiteral("Settings"), caption, QPalette::PlaceholderText, footer);
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    connect(settings, &LinkButton::clicked, this, [this] { m_actions.showSettings(); });
+    layout->addWidget(settings);
+
+    auto* quit = new LinkButton(QStringLiteral("Quit KorvaneDock"), caption,
+                                QPalette::PlaceholderText, footer);
+    quit->setObjectName(QStringLiteral("quitButton"));
+    connect(quit, &LinkButton::clicked, this, [this] { m_actions.requestQuit(); });
+    layout->addWidget(quit);
+    return footer;
+}
+
+void PopoverView::setTab(int tab) {
+    if (tab == m_tab) {
+        return;
+    }
+    m_tab = tab;
+    redraw();
+}
+
+void PopoverView::setQuery(const QString& query) {
+    if (query == m_query) {
+        return;
+    }
+    m_query = query;
+    if (m_queryField->text() != query) {
+        m_queryField->setText(query);
+    }
+    m_clearQuery->setVisible(!m_query.isEmpty());
+    if (m_tab == 1) {
+        drawHistory();
+    }
+}
+
+std::vector<CyberEvent> PopoverView::filteredHistory() const {
+    return HistorySearch::filter(m_store.history(), m_query.toStdString());
+}
+
+void PopoverView::redraw() {
+    m_country->setText(ViewStyle::text(Region::name(m_store.settings().homeCountry)));
+
+    const bool feed = m_tab == 0;
+    m_tabs->setCurrent(m_tab);
+    m_clearAll->setVisible(feed);
+    m_clearAll->setEnabled(!m_store.otherEvents().empty());
+    m_search->setVisible(!feed);
+    m_clearQuery->setVisible(!m_query.isEmpty());
+    m_scroll->setFixedHeight(!m_store.events().empty() || !feed ? fullHeight : emptyHeight);
+    m_feedPage->setVisible(feed);
+    m_historyPage->setVisible(!feed);
+
+    drawFeed();
+    if (!feed) {
+        drawHistory();
+    }
+    drawFooter();
+}
+
+void PopoverView::drawFeed() {
+    const std::vector<CyberEvent> pinned = m_store.pinnedCriticals();
+    std::vector<CyberEvent> others = m_store.otherEvents();
+    if (others.size() > maxFeedRows) {
+        others.resize(maxFeedRows);
+    }
+
+    m_critical->setVisible(!pinned.empty());
+    m_dismissAll->setVisible(pinned.size() >= 2);
+    syncRows(m_pinnedLayout, m_pinnedRows, pinned, true);
+
+    m_emptyState->setVisible(pinned.empty() && others.empty());
+    const std::optional<TimePoint> lastChecked = m_store.lastChecked();
+    m_emptyDetail->setText(lastChecked ? QStringLiteral("Last checked ") +
+                                             DateText::relative(*lastChecked, m_clock.now()) +
+                                             QStringLiteral(".")
+                                       : QStringLiteral("Waiting for the first check…"));
+
+    m_othersBox->setVisible(!others.empty());
+    syncRows(m_othersLayout, m_otherRows, others, false);
+}
+
+void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
+                           const std::vector<CyberEvent>& events, bool pinned) {
+    // Rows are kept by incident id, so an open row keeps its score details across redraws.
+    std::unordered_map<std::string, EventRow*> previous;
+    for (EventRow* row : rows) {
+        previous.emplace(row->eventId(), row);
+        layout->removeWidget(row);
+    }
+    std::vector<EventRow*> next;
+    next.reserve(events.size());
+    for (const CyberEvent& event : events) {
+        EventRow* row = nullptr;
+        if (const auto it = previous.find(event.id); it != previous.end()) {
+            row = it->second;
+            previous.erase(it);
+            row->setEvent(event);
+        } else {
+            row = new EventRow(event, pinned, m_store, m_actions, m_clock);
+            connect(row, &EventRow::clicked, this, &PopoverView::toggleRow);
+            row->setOpen(m_expanded == event.id, false);
+        }
+        layout->addWidget(row);
+        next.push_back(row);
+    }
+    for (const auto& [id, row] : previous) {
+        discard(row);
+    }
+    rows = std::move(next);
+}
+
+void PopoverView::toggleRow(const QString& id) {
+    const std::string clicked = id.toStdString();
+    if (m_expanded == clicked) {
+        m_expanded.reset();
+    } else {
+        m_expanded = clicked;
+    }
+    for (auto* rows : {&m_pinnedRows, &m_otherRows}) {
+        for (EventRow* row : *rows) {
+            row->setOpen(m_expanded == row->eventId(), true);
+        }
+    }
+}
+
+void PopoverView::drawHistory() {
+    for (HistoryRow* row : m_historyRows) {
+        m_historyLayout->removeWidget(row);
+        discard(row);
+    }
+    m_historyRows.clear();
+
+    const std::vector<CyberEvent> history = filteredHistory();
+    m_historyEmpty->setVisible(history.empty());
+    m_historyEmpty->setText(m_store.history().empty() ? QStringLiteral("No history yet.")
+                                                      : QStringLiteral("No matches."));
+    const TimePoint now = m_clock.now();
+    for (size_t i = 0; i < history.size() && i < maxHistoryRows; ++i) {
+        auto* row = new HistoryRow(history[i], now);
+        const std::string url = history[i].url;
+        connect(row, &HistoryRow::clicked, this, [this, url] {
+            if (WebLink::parse(QString::fromStdString(url))) {
+                m_actions.openUrl(QString::fromStdString(url));
+            }
+        });
+        m_historyLayout->addWidget(row);
+        m_historyRows.push_back(row);
+    }
+}
+
+void PopoverView::drawFooter() {
+    const bool refreshing = m_store.isRefreshing();
+    m_spinner->setVisible(refreshing);
+    m_refresh->setEnabled(!refreshing);
+    const std::optional<TimePoint> lastChecked = m_store.lastChecked();
+    if (refreshing) {
+        m_status->setText(QStringLiteral("Checking…"));
+    } else if (!lastChecked) {
+        m_status->setText(QStringLiteral("Not checked yet"));
+    } else {
+        m_status->setText(QStringLiteral("Checked ") +
+                          DateText::relative(*lastChecked, m_clock.now()));
+    }
+}
+
+} // namespace korvane

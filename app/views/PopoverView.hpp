@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/Clock.hpp"
+#include "model/CyberEvent.hpp"
+#include "store/Signal.hpp"
+#include "views/DeferredRedraw.hpp"
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvane {
+
+class AppActions;
+class CapsuleLabel;
+class EventRow;
+class EventStore;
+class HistoryRow;
+class LinkButton;
+class RoundedPanel;
+class SegmentedControl;
+class Spinner;
+class SymbolButton;
+
+// What opens under the tray icon: the live incidents with the pinned Critical ones on top, the
+// searchable history, and the last-check time with Refresh, Settings and Quit. It redraws
+// whenever the store changes; its tab, search text and open row last as long as it does.
+class PopoverView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 380;
+    static constexpr int fullHeight = 440;
+    static constexpr int emptyHeight = 170;
+    static constexpr size_t maxFeedRows = 40;
+    static constexpr size_t maxHistoryRows = 100;
+
+    PopoverView(EventStore& store, AppActions& actions, const Clock& clock,
+                QWidget* parent = nullptr);
+
+    // 0 = Feed, 1 = History.
+    int tab() const { return m_tab; }
+    void setTab(int tab);
+    const QString& query() const { return m_query; }
+    void setQuery(const QString& query);
+    // The id of the one open incident row.
+    const std::optional<std::string>& expanded() const { return m_expanded; }
+    // The history incidents that hold every word of the query, in the store's order.
+    std::vector<CyberEvent> filteredHistory() const;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildTabBar();
+    QWidget* buildFeedPage();
+    QWidget* buildHistoryPage();
+    QWidget* buildFooter();
+
+    void redraw();
+    void drawFeed();
+    void drawHistory();
+    void drawFooter();
+    void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
+                  const std::vector<CyberEvent>& events, bool pinned);
+    void toggleRow(const QString& id);
+
+    EventStore& m_store;
+    AppActions& m_actions;
+    const Clock& m_clock;
+
+    int m_tab = 0;
+    QString m_query;
+    std::optional<std::string> m_expanded;
+
+    CapsuleLabel* m_country = nullptr;
+    SegmentedControl* m_tabs = nullptr;
+    QPushButton* m_clearAll = nullptr;
+    RoundedPanel* m_search = nullptr;
+    QLineEdit* m_queryField = nullptr;
+    SymbolButton* m_clearQuery = nullptr;
+    QScrollArea* m_scroll = nullptr;
+
+    QWidget* m_feedPage = nullptr;
+    RoundedPanel* m_critical = nullptr;
+    QPushButton* m_dismissAll = nullptr;
+    QVBoxLayout* m_pinnedLayout = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QLabel* m_emptyDetail = nullptr;
+    QWidget* m_othersBox = nullptr;
+    QVBoxLayout* m_othersLayout = nullptr;
+    std::vector<EventRow*> m_pinnedRows;
+    std::vector<EventRow*> m_otherRows;
+
+    QWidget* m_historyPage = nullptr;
+    QLabel* m_historyEmpty = nullptr;
+    QVBoxLayout* m_historyLayout = nullptr;
+    std::vector<HistoryRow*> m_historyRows;
+
+    Spinner* m_spinner = nullptr;
+    QLabel* m_status = nullptr;
+    LinkButton* m_refresh = nullptr;
+
+    DeferredRedraw m_redraw;
+    Connection m_storeChanged;
+};
+
+} // namespace korvane

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/Clock.hpp"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace korvane {
+
+class AppActions;
+class EventStore;
+
+// The settings window: General, Sources, Extra feeds and About. Built once; its tabs keep their
+// state (the selected tab, a typed feed address, a login error) while it exists.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 560;
+    static constexpr int contentHeight = 480;
+
+    SettingsWindow(EventStore& store, AppActions& actions, const Clock& clock,
+                   QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return m_tabs; }
+
+private:
+    QTabWidget* m_tabs;
+};
+
+} // namespace korvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/Enums.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QPalette;
+class QWidget;
+
+// The text styles, colours and small helpers the views share. Sizes are in points, which Qt
+// treats as device-independent pixels.
+namespace korvane::ViewStyle {
+
+// Text styles, scaled from the application font (the body size).
+QFont headline();
+QFont subheadline();
+QFont callout();
+QFont caption();
+QFont smallCaption();
+QFont title();
+
+QColor green();
+QColor orange();
+QColor red();
+QColor grey();
+// Low green, Medium orange, High and Critical red, none grey.
+QColor severityColor(std::optional<Severity> severity);
+// A faint fill that reads on light and dark backgrounds alike.
+QColor quaternaryFill(const QPalette& palette);
+
+QString text(const std::string& utf8);
+
+// A label that shows its text literally, never as rich text.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
+// Secondary text follows the palette's placeholder colour, so it adapts to light and dark.
+void makeSecondary(QWidget* widget);
+// A fixed colour for the label's text, such as red for errors.
+void setTextColor(QWidget* widget, const QColor& color);
+
+} // namespace korvane::ViewStyle

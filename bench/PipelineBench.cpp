@@ -1,0 +1,85 @@
+// Pipeline::process over generated windows of raw items, as a scan or a settings change runs it.
+#include "ItemGenerator.hpp"
+#include "TestSupport.hpp"
+#include "model/FatalError.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "pipeline/TitleSimilarity.hpp"
+#include "scoring/TextMatch.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace korvane;
+
+namespace {
+
+struct Engine {
+    std::shared_ptr<const ScoringEngine> engine;
+    std::string rulesSource;
+};
+
+// The shipped rule set when the bundle has a usable one, else a fixture of the same size.
+const Engine& engine() {
+    static const Engine shared = [] {
+        Engine e;
+        Rules rules;
+        try {
+            rules = Rules::loadBundled();
+            e.rulesSource = "bundled rules";
+        } catch (const FatalError&) {
+            rules = Rules::fromJson(Json::parse(test::readFile(test::fixture("bench/rules.json"))));
+            e.rulesSource = "fixture rules";
+        }
+        EntityDB entities = EntityDB::loadBundled();
+        for (const auto& definition : test::ItemGenerator::entities()) {
+            entities.add(definition.entity, definition.aliases, definition.csAliases);
+        }
+        e.engine = std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities));
+        return e;
+    }();
+    return shared;
+}
+
+void pipelineProcess(benchmark::State& state) {
+    const TimePoint now = utcTime(2026, 3, 1, 8, 15);
+    const auto items = test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)), now);
+    const Pipeline pipeline(engine().engine);
+    Settings settings;
+    settings.homeCountry = "AU";
+    settings.alsoWatch = {"GB"};
+    // The incidents of the previous scan, so ids and user state are carried over as in the app.
+    const auto existing =
+        pipeline.process(items, {}, settings, now - std::chrono::minutes(15), false).events;
+    size_t incidents = 0;
+    for (auto _ : state) {
+        const auto result = pipeline.process(items, existing, settings, now, false);
+        incidents = result.events.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["incidents"] = static_cast<double>(incidents);
+    state.SetLabel(engine().rulesSource);
+}
+
+// The title-similarity step alone, over the significant words of every generated title.
+void titleGrouping(benchmark::State& state) {
+    std::vector<TitleSimilarity::TokenSet> titles;
+    for (const auto& item : test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)),
+                                                          utcTime(2026, 3, 1, 8, 15))) {
+        titles.push_back(TextMatch::significantTokens(item.title));
+    }
+    size_t groups = 0;
+    for (auto _ : state) {
+        const auto groupOf = TitleSimilarity::group(titles);
+        groups = groupOf.empty() ? 0 : *std::max_element(groupOf.begin(), groupOf.end()) + 1;
+        benchmark::DoNotOptimize(groupOf);
+    }
+    state.counters["groups"] = static_cast<double>(groups);
+}
+
+} // namespace
+
+BENCHMARK(titleGrouping)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(pipelineProcess)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

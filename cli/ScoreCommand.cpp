@@ -1,0 +1,215 @@
+// korvane score FILE: runs the pipeline over raw items and prints each incident's score details.
+#include "Commands.hpp"
+
+#include "model/Clock.hpp"
+#include "model/FileIO.hpp"
+#include "model/RecordJson.hpp"
+#include "model/SettingsIO.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "scoring/TextMatch.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvane {
+
+namespace {
+
+struct ScoreOptions {
+    std::string file;
+    bool json = false;
+    std::optional<std::string> home;
+    std::optional<std::string> watch;
+    std::optional<std::string> now;
+    std::optional<std::string> existing;
+    bool rescoreAll = false;
+};
+
+// A problem with what the user passed; its text goes to stderr as it is.
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string readInput(const std::string& file, const CliContext& context) {
+    if (file == "-") {
+        if (context.in == nullptr) {
+            throw InputError("standard input is not available");
+        }
+        return std::string(std::istreambuf_iterator<char>(*context.in), {});
+    }
+    auto text = FileIO::readAll(file);
+    if (!text) {
+        throw InputError(file + ": cannot read the file");
+    }
+    return *text;
+}
+
+Json parseJson(const std::string& text, const std::string& name) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        throw InputError(name + ": not valid JSON: " + error.what());
+    }
+}
+
+std::vector<RawItem> readItems(const std::string& file, const CliContext& context) {
+    const std::string name = file == "-" ? "standard input" : file;
+    const Json json = parseJson(readInput(file, context), name);
+    try {
+        return RecordJson::rawItemsFromJson(json);
+    } catch (const DecodeError& error) {
+        throw InputError(name + ": " + error.what());
+    }
+}
+
+// A list of incidents, or an events file whose "events" holds one.
+std::vector<CyberEvent> readExisting(const std::string& file, const CliContext& context) {
+    const Json json = parseJson(readInput(file, context), file);
+    try {
+        if (json.is_object() && json.contains("events")) {
+            return RecordJson::eventsFromJson(json.at("events"));
+        }
+        if (!json.is_array()) {
+            throw DecodeError("expected an array of incidents or an object with \"events\"");
+        }
+        return RecordJson::eventsFromJson(json);
+    } catch (const DecodeError& error) {
+        throw InputError(file + ": " + error.what());
+    }
+}
+
+std::vector<std::string> countryList(const std::string& text) {
+    std::vector<std::string> codes;
+    std::stringstream stream(text);
+    for (std::string code; std::getline(stream, code, ',');) {
+        code.erase(0, code.find_first_not_of(" \t"));
+        code.erase(code.find_last_not_of(" \t") + 1);
+        if (!code.empty()) {
+            codes.push_back(code);
+        }
+    }
+    return codes;
+}
+
+std::string printed(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string multipliers(const ScoreBreakdown& b) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "Confirmation ×%.2f, region ×%.2f",
+                  b.confirmationMultiplier, b.geoMultiplier);
+    return buffer;
+}
+
+// One block: the headline line, the why-line and the score details as the popover lists them.
+void printIncident(std::ostream& out, const CyberEvent& event) {
+    const ScoreBreakdown& b = event.breakdown;
+    out << SeverityInfo::label(b.severity) << " " << printed("%.0f", b.total) << "  "
+        << event.headline << "\n";
+    out << "  " << event.id << " · " << event.sources.size()
+        << (event.sources.size() == 1 ? " source" : " sources") << "\n";
+    if (!b.whyLine.empty()) {
+        out << "  " << b.whyLine << "\n";
+    }
+    size_t width = 0;
+    for (const auto& line : b.lines) {
+        width = std::max(width, TextMatch::characterCount(line.label));
+    }
+    for (const auto& line : b.lines) {
+        out << "    " << line.label
+            << std::string(width - TextMatch::characterCount(line.label) + 2, ' ')
+            << printed("%+.0f", line.points) << "\n";
+    }
+    out << "    " << multipliers(b) << "\n";
+    for (const auto& floor : b.floors) {
+        out << "    Floor: " << floor << "\n";
+    }
+    for (const auto& cap : b.caps) {
+        out << "    Cap: " << cap << "\n";
+    }
+    out << "    " << printed("Total %.0f", b.total) << "\n";
+}
+
+void runScore(const ScoreOptions& options, CliContext& context) {
+    const std::vector<RawItem> items = readItems(options.file, context);
+    const std::vector<CyberEvent> existing =
+        options.existing ? readExisting(*options.existing, context) : std::vector<CyberEvent>{};
+    TimePoint now = context.clock.now();
+    if (options.now) {
+        const auto parsed = IsoDate::parse(*options.now);
+        if (!parsed) {
+            throw InputError("--now: expected a UTC time like 2026-03-01T08:15:00Z, got \"" +
+                             *options.now + "\"");
+        }
+        now = *parsed;
+    }
+    Settings settings = SettingsIO::load();
+    if (options.home) {
+        settings.homeCountry = *options.home;
+    }
+    if (options.watch) {
+        settings.alsoWatch = countryList(*options.watch);
+    }
+
+    const Pipeline pipeline(
+        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled()));
+    std::vector<CyberEvent> events =
+        pipeline.process(items, existing, settings, now, options.rescoreAll).events;
+    std::sort(events.begin(), events.end(), [](const CyberEvent& a, const CyberEvent& b) {
+        if (a.breakdown.total != b.breakdown.total) {
+            return a.breakdown.total > b.breakdown.total;
+        }
+        return a.id < b.id;
+    });
+
+    if (options.json) {
+        context.out << RecordJson::toJson(events).dump(2, ' ', false,
+                                                       Json::error_handler_t::replace)
+                    << "\n";
+        return;
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (i > 0) {
+            context.out << "\n";
+        }
+        printIncident(context.out, events[i]);
+    }
+}
+
+} // namespace
+
+void addScoreCommand(CLI::App& app, CliContext& context) {
+    auto options = std::make_shared<ScoreOptions>();
+    CLI::App* command = app.add_subcommand(
+        "score", "Group and score raw items with the bundled rules and print the incidents");
+    command->add_option("FILE", options->file, "JSON array of raw items, or - for standard input")
+        ->required();
+    command->add_flag("--json", options->json, "Print the incidents in their JSON form");
+    command->add_option("--home", options->home, "Home country for this run (e.g. AU)");
+    command->add_option("--watch", options->watch, "Watched countries for this run (e.g. GB,NZ)");
+    command->add_option("--now", options->now,
+                        "Processing time, ISO 8601 UTC (e.g. 2026-03-01T08:15:00Z)");
+    command->add_option("--existing", options->existing,
+                        "Known incidents: a JSON array of incidents or an events file");
+    command->add_flag("--rescore-all", options->rescoreAll,
+                      "Drop known incidents whose items no group rebuilt");
+    command->callback([options, &context] {
+        try {
+            runScore(*options, context);
+        } catch (const InputError& error) {
+            context.err << "korvane score: " << error.what() << "\n";
+            context.exitCode = 1;
+        }
+    });
+}
+
+} // namespace korvane

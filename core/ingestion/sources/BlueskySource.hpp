@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ingestion/Endpoints.hpp"
+#include "ingestion/FeedSource.hpp"
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// One Bluesky account's own recent posts that mention a security keyword.
+class BlueskySource final : public FeedSource {
+public:
+    BlueskySource(std::string id, std::string name, std::string handle, const Endpoints& endpoints);
+
+    const std::string& id() const override { return m_id; }
+    const std::string& name() const override { return m_name; }
+    SourceTier tier() const override { return SourceTier::social; }
+    // Throws the download's error, the JSON parser's error on invalid JSON, or HTTPError
+    // "Unexpected Bluesky response".
+    std::vector<RawItem> fetch(const FetchContext& context) const override;
+
+private:
+    std::string m_id;
+    std::string m_name;
+    std::string m_handle;
+    std::string m_feedURL;
+    std::string m_site;
+};
+
+} // namespace korvane

@@ -1,0 +1,95 @@
+#include "ingestion/sources/CISAKEVSource.hpp"
+
+#include "ingestion/FetchErrors.hpp"
+#include "ingestion/HTTP.hpp"
+#include "ingestion/TextClean.hpp"
+#include "ingestion/sources/PathSegment.hpp"
+#include "ingestion/sources/RemoteJson.hpp"
+
+#include <chrono>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+constexpr auto window = std::chrono::days{14};
+
+// "yyyy-MM-dd" at midnight UTC; nothing else is accepted, not even blanks around it.
+std::optional<TimePoint> dayStart(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    int fields[3] = {};
+    const std::size_t starts[3] = {0, 5, 8};
+    const std::size_t lengths[3] = {4, 2, 2};
+    for (int f = 0; f < 3; ++f) {
+        for (std::size_t i = starts[f]; i < starts[f] + lengths[f]; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            fields[f] = fields[f] * 10 + (text[i] - '0');
+        }
+    }
+    const std::chrono::year_month_day date{std::chrono::year{fields[0]},
+                                           std::chrono::month{unsigned(fields[1])},
+                                           std::chrono::day{unsigned(fields[2])}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return TimePoint(std::chrono::sys_days(date));
+}
+
+} // namespace
+
+CISAKEVSource::CISAKEVSource(const Endpoints& endpoints)
+    : m_catalogueURL(endpoints.cisa +
+                     "/sites/default/files/feeds/known_exploited_vulnerabilities.json")
+    , m_nvdSite(endpoints.nvdSite) {}
+
+std::vector<RawItem> CISAKEVSource::fetch(const FetchContext& context) const {
+    const std::string body = HTTP::get(m_catalogueURL, "application/json", 15, context.stop);
+    const TimePoint windowStart = context.clock.now() - window;
+    const Json document = RemoteJson::parse(body);
+    const Json* entries = RemoteJson::arrayOfObjects(document, "vulnerabilities");
+    if (entries == nullptr) {
+        throw HTTPError("Unexpected KEV response");
+    }
+    std::vector<RawItem> items;
+    for (const Json& entry : *entries) {
+        const std::string* cve = RemoteJson::string(entry, "cveID");
+        const std::string* addedText = RemoteJson::string(entry, "dateAdded");
+        const auto added = addedText != nullptr ? dayStart(*addedText) : std::nullopt;
+        if (cve == nullptr || !added || *added < windowStart) {
+            continue;
+        }
+        const std::string* vendorText = RemoteJson::string(entry, "vendorProject");
+        const std::string* productText = RemoteJson::string(entry, "product");
+        const std::string vendor = vendorText != nullptr ? *vendorText : "";
+        const std::string product = productText != nullptr ? *productText : "";
+        const std::string* description = RemoteJson::string(entry, "shortDescription");
+        if (description == nullptr) {
+            description = RemoteJson::string(entry, "vulnerabilityName");
+        }
+        const std::string cleaned = description != nullptr ? TextClean::plain(*description) : "";
+        items.push_back(RawItem{
+            .id = fixedID + ":" + *cve,
+            .sourceID = fixedID,
+            .sourceName = fixedName,
+            .tier = SourceTier::official,
+            .title = "CISA adds " + vendor + " " + product + " " + *cve +
+                     " to Known Exploited Vulnerabilities",
+            .summary = TextClean::prefix(cleaned, 400),
+            .url = m_nvdSite + "/vuln/detail/" + PathSegment::encode(*cve),
+            .published = *added,
+            .meta = {{"kev", "1"},
+                     {"cve", *cve},
+                     {"vendor", vendor},
+                     {"product", product},
+                     {"official", "1"}},
+        });
+    }
+    return items;
+}
+
+} // namespace korvane

@@ -1,0 +1,95 @@
+#include "ingestion/sources/EPSSClient.hpp"
+
+#include "ingestion/HTTP.hpp"
+#include "ingestion/Url.hpp"
+#include "ingestion/sources/RemoteJson.hpp"
+#include "model/Decimal.hpp"
+
+#include <algorithm>
+#include <new>
+#include <set>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::size_t batchSize = 80;
+
+std::string upperCased(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// CVE-yyyy-nnnn with at least four digits in the sequence number. The identifiers come from
+// remote documents; anything else could reshape the request.
+bool looksLikeCVE(std::string_view id) {
+    if (id.size() < 13 || !id.starts_with("CVE-") || id[8] != '-') {
+        return false;
+    }
+    const std::string_view year = id.substr(4, 4);
+    const std::string_view number = id.substr(9);
+    return std::all_of(year.begin(), year.end(), isDigit) &&
+           std::all_of(number.begin(), number.end(), isDigit);
+}
+
+void addRows(const std::string& body, std::map<std::string, double>& scores) {
+    const Json document = RemoteJson::parse(body);
+    const Json* rows = RemoteJson::arrayOfObjects(document, "data");
+    if (rows == nullptr) {
+        return;
+    }
+    for (const Json& row : *rows) {
+        const std::string* cve = RemoteJson::string(row, "cve");
+        const std::string* epss = RemoteJson::string(row, "epss");
+        const auto probability = epss != nullptr ? Decimal::parse(*epss) : std::nullopt;
+        if (cve != nullptr && probability && *probability >= 0 && *probability <= 1) {
+            scores[upperCased(*cve)] = *probability;
+        }
+    }
+}
+
+} // namespace
+
+EPSSClient::EPSSClient(const Endpoints& endpoints)
+    : m_api(endpoints.epss + "/data/v1/epss") {}
+
+std::map<std::string, double> EPSSClient::scores(const std::vector<std::string>& cves,
+                                                 const FetchContext& context) const {
+    std::vector<std::string> ids;
+    std::set<std::string, std::less<>> seen;
+    for (const std::string& cve : cves) {
+        std::string id = upperCased(cve);
+        if (looksLikeCVE(id) && seen.insert(id).second) {
+            ids.push_back(std::move(id));
+        }
+    }
+    std::map<std::string, double> scores;
+    for (std::size_t first = 0; first < ids.size(); first += batchSize) {
+        if (context.stop.stop_requested()) {
+            break;
+        }
+        std::string url = m_api + "?cve=";
+        const std::size_t end = std::min(ids.size(), first + batchSize);
+        for (std::size_t i = first; i < end; ++i) {
+            url += (i == first ? "" : ",") + Url::encodeQueryComponent(ids[i]);
+        }
+        try {
+            addRows(HTTP::get(url, "application/json", 12, context.stop), scores);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            // The batch's identifiers go without a score; the scan carries on.
+        }
+    }
+    return scores;
+}
+
+} // namespace korvane

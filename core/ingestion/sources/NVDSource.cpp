@@ -1,0 +1,145 @@
+#include "ingestion/sources/NVDSource.hpp"
+
+#include "ingestion/DateParsing.hpp"
+#include "ingestion/FetchErrors.hpp"
+#include "ingestion/HTTP.hpp"
+#include "ingestion/TextClean.hpp"
+#include "ingestion/Url.hpp"
+#include "ingestion/sources/PathSegment.hpp"
+#include "ingestion/sources/RemoteJson.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+// "yyyy-MM-dd'T'HH:mm:ss.000'Z'" in UTC.
+std::string queryTime(TimePoint t) {
+    using namespace std::chrono;
+    const auto secondsNow = floor<seconds>(t);
+    const auto day = floor<days>(secondsNow);
+    const year_month_day date(day);
+    const hh_mm_ss time(secondsNow - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.000Z", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                  int(time.minutes().count()), int(time.seconds().count()));
+    return text;
+}
+
+std::string englishDescription(const Json& cve) {
+    const Json* descriptions = RemoteJson::arrayOfObjects(cve, "descriptions");
+    if (descriptions == nullptr) {
+        return "";
+    }
+    for (const Json& description : *descriptions) {
+        if (const std::string* lang = RemoteJson::string(description, "lang");
+            lang && *lang == "en") {
+            const std::string* value = RemoteJson::string(description, "value");
+            return value != nullptr ? *value : "";
+        }
+    }
+    return "";
+}
+
+// As "%.1f" prints it, but independent of the process's C locale (a desktop app sets it from
+// the environment, which may write a decimal comma).
+std::string oneDecimal(double value) {
+    char text[400]; // the longest finite double in fixed notation has 309 integer digits
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return std::string(text, result.ptr);
+}
+
+// The first metric list's first entry, by CVSS version preference 3.1, 4.0, 3.0.
+std::optional<double> baseScore(const Json& cve) {
+    const Json* metrics = RemoteJson::object(cve, "metrics");
+    if (metrics == nullptr) {
+        return std::nullopt;
+    }
+    for (const char* key : {"cvssMetricV31", "cvssMetricV40", "cvssMetricV30"}) {
+        const auto list = metrics->find(key);
+        if (list == metrics->end() || !list->is_array() || list->empty()) {
+            continue;
+        }
+        const Json* data = RemoteJson::object(list->front(), "cvssData");
+        if (data == nullptr) {
+            continue;
+        }
+        if (const auto score = data->find("baseScore");
+            score != data->end() && score->is_number()) {
+            return score->get<double>();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+NVDSource::NVDSource(const Endpoints& endpoints)
+    : m_api(endpoints.nvd + "/rest/json/cves/2.0")
+    , m_nvdSite(endpoints.nvdSite) {}
+
+std::string NVDSource::requestURL(TimePoint end) const {
+    const TimePoint start = end - std::chrono::hours{24};
+    return m_api + "?pubStartDate=" + Url::encodeQueryComponent(queryTime(start)) +
+           "&pubEndDate=" + Url::encodeQueryComponent(queryTime(end)) + "&cvssV3Severity=CRITICAL";
+}
+
+std::vector<RawItem> NVDSource::fetch(const FetchContext& context) const {
+    try {
+        const std::string body =
+            HTTP::get(requestURL(context.clock.now()), "application/json", 18, context.stop);
+        return parse(body, context.clock.now());
+    } catch (const HTTPError& error) {
+        const std::string_view message = error.what();
+        if (message.find("403") != std::string_view::npos ||
+            message.find("429") != std::string_view::npos) {
+            throw HTTPError("NVD rate limit (keyless API allows ~5 requests per 30s); will retry "
+                            "next scan. " +
+                            std::string(message));
+        }
+        throw;
+    }
+}
+
+std::vector<RawItem> NVDSource::parse(const std::string& body, TimePoint now) const {
+    const Json document = RemoteJson::parse(body);
+    const Json* entries = RemoteJson::arrayOfObjects(document, "vulnerabilities");
+    if (entries == nullptr) {
+        throw HTTPError("Unexpected NVD response");
+    }
+    std::vector<RawItem> items;
+    for (const Json& entry : *entries) {
+        const Json* cve = RemoteJson::object(entry, "cve");
+        const std::string* id = cve != nullptr ? RemoteJson::string(*cve, "id") : nullptr;
+        if (id == nullptr) {
+            continue;
+        }
+        const std::string cleaned = TextClean::plain(englishDescription(*cve));
+        const std::string* publishedText = RemoteJson::string(*cve, "published");
+        const auto published =
+            publishedText != nullptr ? DateParsing::parse(*publishedText) : std::nullopt;
+        Meta meta = {{"cve", *id}, {"official", "1"}};
+        if (const auto score = baseScore(*cve)) {
+            meta.emplace("cvss", oneDecimal(*score));
+        }
+        items.push_back(RawItem{
+            .id = "nvd:" + *id,
+            .sourceID = fixedID,
+            .sourceName = fixedName,
+            .tier = SourceTier::official,
+            .title = *id + ": " + TextClean::prefix(cleaned, 110),
+            .summary = TextClean::prefix(cleaned, 400),
+            .url = m_nvdSite + "/vuln/detail/" + PathSegment::encode(*id),
+            .published = published.value_or(now),
+            .meta = std::move(meta),
+        });
+    }
+    return items;
+}
+
+} // namespace korvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ingestion/Endpoints.hpp"
+#include "ingestion/FeedSource.hpp"
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The ransomware tracker's recent victims: one claimed attack per victim entry.
+class RansomwareLiveSource final : public FeedSource {
+public:
+    explicit RansomwareLiveSource(const Endpoints& endpoints);
+
+    const std::string& id() const override { return fixedID; }
+    // The tracker's public name.
+    const std::string& name() const override { return m_name; }
+    SourceTier tier() const override { return SourceTier::social; }
+    // Throws the download's error, the JSON parser's error on invalid JSON, or HTTPError
+    // "Unexpected <name> response".
+    std::vector<RawItem> fetch(const FetchContext& context) const override;
+
+    inline static const std::string fixedID = "ransomware-live";
+
+private:
+    std::string m_name;
+    std::string m_victimsURL;
+    std::string m_homePage;
+};
+
+} // namespace korvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/JsonRead.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Lenient reading of JSON documents from remote services: a field that is missing or of another
+// JSON type reads as absent, so one odd element is skipped instead of failing the whole document.
+namespace korvane::RemoteJson {
+
+// The document; invalid JSON throws the parser's own error, whose text is readable.
+Json parse(std::string_view body);
+
+// True for an array whose elements are all objects (an empty array included).
+bool isArrayOfObjects(const Json& value);
+
+// Members of an object; nullptr when value is not an object, the key is missing or the member
+// has another type.
+const Json* object(const Json& value, std::string_view key);
+const Json* arrayOfObjects(const Json& value, std::string_view key);
+const std::string* string(const Json& value, std::string_view key);
+// A boolean member that is true; anything else counts as false.
+bool isTrue(const Json& value, std::string_view key);
+
+} // namespace korvane::RemoteJson

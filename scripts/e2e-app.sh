@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End-to-end check of the tray program, run by hand: under a virtual X display with the trayer
+# tray host, korvanedock starts on a temporary data folder, shows its icon in the tray, scans,
+# writes events.json, opens its popover when started again, and quits through its tray menu's
+# "Quit KorvaneDock".
+# Usage: scripts/e2e-app.sh [BUILD_DIR] [SHOT_DIR]   (SHOT_DIR: where to keep screen captures)
+set -euo pipefail
+
+build="$(realpath "${1:-build}")"
+shots="${2:-}"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+# Run inside a private session bus and a virtual display of our own.
+if [ -z "${KORVANE_E2E_INNER:-}" ]; then
+    for tool in xvfb-run dbus-run-session trayer xdotool xwininfo; do
+        command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/install-deps.sh)"; exit 2; }
+    done
+    export KORVANE_E2E_INNER=1
+    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$shots"
+fi
+
+bin="$build/bin"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "e2e: FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
+# Waits up to $1 tenths of a second for the command after it to succeed.
+waitFor() {
+    local tries="$1"; shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+capture() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$1.png" || true; }
+
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+# The shipped rule set is used when it loads; otherwise the test rule set stands in for it.
+if ! "$bin/korvane" resources >/dev/null 2>&1; then
+    mkdir -p "$work/bundle/Resources/config" "$work/bundle/Resources/entities"
+    cp "$here/../tests/fixtures/rules/valid.json" "$work/bundle/Resources/config/rules.json"
+    export KORVANE_BUNDLE="$work/bundle"
+    echo "e2e: the shipped rules.json does not load; using the test rule set"
+fi
+
+trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
+    >/dev/null 2>&1 &
+pids+=($!)
+waitFor 50 xdotool search --classname panel >/dev/null || fail "trayer did not start"
+
+"$bin/korvanedock" >"$work/app.log" 2>&1 &
+app=$!
+pids+=("$app")
+
+# The icon is a window of ours embedded in the tray's panel.
+iconWindow() {
+    xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ {inPanel = 1; next}
+        inPanel && /\("korvanedock" "KorvaneDock"\)/ {print $1; exit}
+        inPanel && /^     0x/ {inPanel = 0}'
+}
+hasIcon() { [ -n "$(iconWindow)" ]; }
+waitFor 100 hasIcon || fail "no icon in the tray"
+icon="$(iconWindow)"
+echo "e2e: icon shown in the tray (window $icon)"
+
+events="$XDG_DATA_HOME/Korvane/events.json"
+waitFor 300 test -s "$events" || fail "events.json was not written"
+echo "e2e: scanned and wrote $events ($(wc -c <"$events") bytes)"
+capture tray
+
+# A second start hands over to the running program, which opens its popover, and ends.
+timeout 10 "$bin/korvanedock" >>"$work/app.log" 2>&1 || fail "the second start did not end with 0"
+popoverShown() { xdotool search --onlyvisible --name '^KorvaneDock$' >/dev/null; }
+waitFor 50 popoverShown || fail "the second start did not open the popover"
+echo "e2e: a second start opened the running program's popover"
+capture popover
+xdotool key Escape
+
+# Right-click the icon, then pick the menu's last item, "Quit KorvaneDock".
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+waitFor 50 xdotool search --onlyvisible --classname korvanedock >/dev/null || fail "no menu"
+sleep 0.3
+capture menu
+xdotool key Up
+sleep 0.2
+xdotool key Return
+
+ended() { ! kill -0 "$app" 2>/dev/null; }
+waitFor 50 ended || fail "still running after Quit"
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "e2e: quit from the tray menu with status 0"
+echo "e2e: PASS"

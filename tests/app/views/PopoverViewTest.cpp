@@ -1,0 +1,427 @@
+#include "views/PopoverView.hpp"
+#include "ViewTestSupport.hpp"
+#include "views/ClickableArea.hpp"
+#include "views/EventRow.hpp"
+#include "views/HistoryRow.hpp"
+#include "views/LinkButton.hpp"
+#include "views/SegmentedControl.hpp"
+#include "views/SymbolButton.hpp"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+using namespace korvane;
+using namespace korvane::test;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename T = QWidget>
+T* child(QWidget& parent, const QString& name) {
+    T* found = parent.findChild<T*>(name);
+    if (!found) {
+        qFatal("no child named %s", qPrintable(name));
+    }
+    return found;
+}
+
+QString text(QWidget& parent, const QString& name) {
+    return child<QLabel>(parent, name)->text();
+}
+
+bool shown(QWidget& popover, const QString& name) {
+    return child(popover, name)->isVisibleTo(&popover);
+}
+
+// The incident ids of the rows in a section of the feed, top to bottom.
+QStringList rowIds(QWidget& popover, const QString& section) {
+    QStringList ids;
+    for (EventRow* row : child(popover, section)->findChildren<EventRow*>()) {
+        ids << QString::fromStdString(row->eventId());
+    }
+    return ids;
+}
+
+EventRow* row(QWidget& popover, const QString& section, const std::string& id) {
+    for (EventRow* row : child(popover, section)->findChildren<EventRow*>()) {
+        if (row->eventId() == id) {
+            return row;
+        }
+    }
+    qFatal("no row %s in %s", id.c_str(), qPrintable(section));
+}
+
+void clickRow(QWidget& popover, const QString& section, const std::string& id) {
+    row(popover, section, id)->findChild<ClickableArea*>(u"summaryLine"_s)->click();
+}
+
+QStringList historyHeadlines(QWidget& popover) {
+    QStringList headlines;
+    for (HistoryRow* row : popover.findChildren<HistoryRow*>()) {
+        headlines << row->findChild<QLabel*>(u"headline"_s)->text();
+    }
+    return headlines;
+}
+
+int scrollHeight(QWidget& popover) {
+    return child<QScrollArea>(popover, u"scrollArea"_s)->maximumHeight();
+}
+
+void chooseTab(QWidget& popover, int tab) {
+    child<SegmentedControl>(popover, u"tabSwitch"_s)->button(tab)->click();
+    settle();
+}
+
+CyberEvent historyIncident(const std::string& id, const std::string& headline,
+                           const std::string& summary, Severity severity,
+                           const std::vector<std::string>& sources) {
+    CyberEvent event = incident(id, severity, 2h, sources);
+    event.headline = headline;
+    event.summary = summary;
+    return event;
+}
+
+} // namespace
+
+class PopoverViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void anEmptyStoreShowsTheQuietState() {
+        Settings settings;
+        settings.homeCountry = "NZ";
+        StoreFixture fixture({}, {}, settings);
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+
+        QCOMPARE(child<QLabel>(popover, u"homeCountry"_s)->text(), u"New Zealand"_s);
+        QVERIFY(shown(popover, u"emptyState"_s));
+        QCOMPARE(text(popover, u"emptyStateDetail"_s), u"Waiting for the first check…"_s);
+        QCOMPARE(scrollHeight(popover), 170);
+        QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
+        QCOMPARE(text(popover, u"footerStatus"_s), u"Not checked yet"_s);
+        QVERIFY(!shown(popover, u"spinner"_s));
+
+        chooseTab(popover, 1);
+        QCOMPARE(popover.tab(), 1);
+        QCOMPARE(scrollHeight(popover), 440);
+        QVERIFY(!shown(popover, u"clearAllButton"_s));
+        QVERIFY(shown(popover, u"searchField"_s));
+        QVERIFY(shown(popover, u"historyEmpty"_s));
+        QCOMPARE(text(popover, u"historyEmpty"_s), u"No history yet."_s);
+    }
+
+    void theFooterFollowsTheScans() {
+        StoreFixture fixture;
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+
+        child<LinkButton>(popover, u"refreshButton"_s)->click();
+        settle();
+        QCOMPARE(text(popover, u"footerStatus"_s), u"Checking…"_s);
+        QVERIFY(shown(popover, u"spinner"_s));
+        QVERIFY(!child(popover, u"refreshButton"_s)->isEnabled());
+
+        QVERIFY(fixture.executor().waitForPost());
+        settle();
+        QVERIFY(!shown(popover, u"spinner"_s));
+        QVERIFY(child(popover, u"refreshButton"_s)->isEnabled());
+
+        // Any later change of the store redraws the relative times.
+        fixture.executor().clock().advance(5min);
+        fixture.store().clearAll();
+        settle();
+        QCOMPARE(text(popover, u"footerStatus"_s), u"Checked 5 min. ago"_s);
+        QCOMPARE(text(popover, u"emptyStateDetail"_s), u"Last checked 5 min. ago."_s);
+    }
+
+    void onePinnedIncidentIsListedTwice() {
+        StoreFixture fixture(
+            {incident("c", Severity::critical, 1h), incident("h", Severity::high, 2h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+
+        QVERIFY(shown(popover, u"criticalSection"_s));
+        QVERIFY(!shown(popover, u"dismissAllButton"_s));
+        QVERIFY(!shown(popover, u"emptyState"_s));
+        QCOMPARE(rowIds(popover, u"criticalSection"_s), QStringList{u"c"_s});
+        QVERIFY(
+            row(popover, u"criticalSection"_s, "c")->findChild<QPushButton*>(u"dismissButton"_s));
+        QCOMPARE(rowIds(popover, u"otherEvents"_s), QStringList({u"c"_s, u"h"_s}));
+        QVERIFY(!child(popover, u"otherEvents"_s)->findChild<QPushButton*>(u"dismissButton"_s));
+        QCOMPARE(scrollHeight(popover), 440);
+
+        row(popover, u"criticalSection"_s, "c")
+            ->findChild<QPushButton*>(u"dismissButton"_s)
+            ->click();
+        settle();
+        QVERIFY(!shown(popover, u"criticalSection"_s));
+        QCOMPARE(rowIds(popover, u"otherEvents"_s), QStringList{u"h"_s});
+    }
+
+    void twoPinnedIncidentsCanBeDismissedTogether() {
+        StoreFixture fixture(
+            {incident("c1", Severity::critical, 1h), incident("c2", Severity::critical, 2h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+
+        QVERIFY(shown(popover, u"dismissAllButton"_s));
+        child<QPushButton>(popover, u"dismissAllButton"_s)->click();
+        settle();
+        QVERIFY(!shown(popover, u"criticalSection"_s));
+        // Dismissed incidents stay in the store for a week, so the area keeps its full height.
+        QVERIFY(shown(popover, u"emptyState"_s));
+        QCOMPARE(scrollHeight(popover), 440);
+        QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
+    }
+
+    void clearAllDismissesEverything() {
+        StoreFixture fixture(
+            {incident("m", Severity::medium, 1h), incident("l", Severity::low, 2h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        QVERIFY(child(popover, u"clearAllButton"_s)->isEnabled());
+
+        child<QPushButton>(popover, u"clearAllButton"_s)->click();
+        settle();
+        QVERIFY(fixture.store().otherEvents().empty());
+        QVERIFY(rowIds(popover, u"otherEvents"_s).isEmpty());
+        QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
+    }
+
+    void theFeedShowsAtMostFortyIncidents() {
+        std::vector<CyberEvent> events;
+        for (int i = 0; i < 55; ++i) {
+            events.push_back(incident("e" + std::to_string(i), Severity::medium, 1min * (i + 1)));
+        }
+        StoreFixture fixture(events);
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        const QStringList ids = rowIds(popover, u"otherEvents"_s);
+        QCOMPARE(ids.size(), 40);
+        QCOMPARE(ids.front(), u"e0"_s);
+        QCOMPARE(ids.back(), u"e39"_s);
+    }
+
+    void rowsShareOneOpenRow() {
+        StoreFixture fixture({incident("c", Severity::critical, 1h),
+                              incident("a", Severity::high, 2h),
+                              incident("b", Severity::medium, 3h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        const auto open = [&](const QString& section, const std::string& id) {
+            return row(popover, section, id)->isOpen();
+        };
+
+        clickRow(popover, u"otherEvents"_s, "a");
+        QCOMPARE(popover.expanded(), std::optional<std::string>("a"));
+        QVERIFY(open(u"otherEvents"_s, "a"));
+
+        clickRow(popover, u"otherEvents"_s, "b");
+        QVERIFY(open(u"otherEvents"_s, "b"));
+        QVERIFY(!open(u"otherEvents"_s, "a"));
+
+        clickRow(popover, u"otherEvents"_s, "b");
+        QCOMPARE(popover.expanded(), std::nullopt);
+        QVERIFY(!open(u"otherEvents"_s, "b"));
+
+        // A pinned incident has a row in both lists; they open and close together.
+        clickRow(popover, u"criticalSection"_s, "c");
+        QVERIFY(open(u"criticalSection"_s, "c"));
+        QVERIFY(open(u"otherEvents"_s, "c"));
+    }
+
+    void anOpenRowStaysOpenAcrossStoreChanges() {
+        StoreFixture fixture(
+            {incident("a", Severity::high, 1h), incident("b", Severity::medium, 2h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        clickRow(popover, u"otherEvents"_s, "a");
+        EventRow* opened = row(popover, u"otherEvents"_s, "a");
+        opened->findChild<QToolButton*>(u"scoreDetailsToggle"_s)->click();
+
+        fixture.store().dismiss("b");
+        settle();
+        QCOMPARE(rowIds(popover, u"otherEvents"_s), QStringList{u"a"_s});
+        QCOMPARE(row(popover, u"otherEvents"_s, "a"), opened);
+        QVERIFY(opened->isOpen());
+        QVERIFY(opened->findChild<QWidget*>(u"scoreDetails"_s)->isVisibleTo(opened));
+    }
+
+    void historySearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        const QString hospital = u"Ransomware hits Acme Hospital"_s;
+        const QString vpn = u"Acme VPN flaw exploited"_s;
+        const QString phishing = u"Phishing wave"_s;
+        QTest::newRow("no query") << QString() << QStringList{hospital, vpn, phishing};
+        QTest::newRow("spaces only") << u"   "_s << QStringList{hospital, vpn, phishing};
+        QTest::newRow("one word, two incidents") << u"acme"_s << QStringList{hospital, vpn};
+        QTest::newRow("headline word in capitals, summary word")
+            << u"ACME records"_s << QStringList{hospital};
+        QTest::newRow("trailing spaces") << u"acme records   "_s << QStringList{hospital};
+        QTest::newRow("words in any order") << u"records acme"_s << QStringList{hospital};
+        QTest::newRow("country name") << u"australia"_s << QStringList{hospital};
+        QTest::newRow("source and severity") << u"cisa critical"_s << QStringList{vpn};
+        QTest::newRow("confirmation") << u"claimed"_s << QStringList{phishing};
+        QTest::newRow("no match") << u"zebra"_s << QStringList();
+        QTest::newRow("one word missing") << u"acme zebra"_s << QStringList();
+    }
+
+    void historySearch() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        CyberEvent hospital = historyIncident("h1", "Ransomware hits Acme Hospital",
+                                              "Patient records stolen", Severity::high, {"Wire"});
+        hospital.country = "AU";
+        CyberEvent vpn =
+            historyIncident("h2", "Acme VPN flaw exploited", "", Severity::critical, {"CISA"});
+        CyberEvent phishing = historyIncident("h3", "Phishing wave", "Targets banks in Europe",
+                                              Severity::medium, {"Mastodon"});
+        phishing.confirmation = Confirmation::claimed;
+        StoreFixture fixture({}, {hospital, vpn, phishing});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+
+        QTest::keyClicks(child(popover, u"historySearch"_s), query);
+        settle();
+        QCOMPARE(popover.query(), query);
+        QCOMPARE(historyHeadlines(popover), expected);
+        QCOMPARE(shown(popover, u"historyEmpty"_s), expected.isEmpty());
+        if (expected.isEmpty()) {
+            QCOMPARE(text(popover, u"historyEmpty"_s), u"No matches."_s);
+        }
+    }
+
+    void anEmptyHistoryIsEmptyWhateverTheQuery() {
+        StoreFixture fixture;
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+        QTest::keyClicks(child(popover, u"historySearch"_s), u"acme"_s);
+        QCOMPARE(text(popover, u"historyEmpty"_s), u"No history yet."_s);
+    }
+
+    void theHistoryShowsAtMostAHundredIncidents() {
+        std::vector<CyberEvent> history;
+        for (int i = 0; i < 150; ++i) {
+            history.push_back(incident("h" + std::to_string(i), Severity::low, 1h * (i + 1)));
+        }
+        StoreFixture fixture({}, history);
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+        const QStringList headlines = historyHeadlines(popover);
+        QCOMPARE(headlines.size(), 100);
+        QCOMPARE(headlines.back(), u"Incident h99"_s);
+    }
+
+    void historyDatesAreRelativeForADay() {
+        StoreFixture fixture({}, {incident("recent", Severity::high, 2h),
+                                  incident("future", Severity::medium, -1h),
+                                  incident("old", Severity::low, 72h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+        QStringList meta;
+        for (HistoryRow* row : popover.findChildren<HistoryRow*>()) {
+            meta << row->findChild<QLabel*>(u"meta"_s)->text();
+        }
+        QCOMPARE(meta,
+                 QStringList({u"High · 2 hr. ago"_s, u"Medium · in 1 hr."_s, u"Low · 26 Feb"_s}));
+    }
+
+    void aHistoryRowOpensOnlyWebLinks() {
+        CyberEvent web = incident("web", Severity::low, 1h);
+        CyberEvent script = incident("script", Severity::low, 2h);
+        script.url = "javascript:alert(1)";
+        StoreFixture fixture({}, {web, script});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+        for (HistoryRow* row : popover.findChildren<HistoryRow*>()) {
+            row->click();
+        }
+        QCOMPARE(actions.opened, QStringList{u"https://news.example/web"_s});
+    }
+
+    void theSearchTextOutlivesTabSwitches() {
+        StoreFixture fixture({}, {incident("a", Severity::low, 1h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+        QVERIFY(!shown(popover, u"clearSearchButton"_s));
+        QTest::keyClicks(child(popover, u"historySearch"_s), u"zebra"_s);
+        QVERIFY(shown(popover, u"clearSearchButton"_s));
+
+        chooseTab(popover, 0);
+        chooseTab(popover, 1);
+        QCOMPARE(popover.query(), u"zebra"_s);
+        QCOMPARE(child<QLineEdit>(popover, u"historySearch"_s)->text(), u"zebra"_s);
+        QVERIFY(historyHeadlines(popover).isEmpty());
+
+        child<SymbolButton>(popover, u"clearSearchButton"_s)->click();
+        settle();
+        QCOMPARE(popover.query(), QString());
+        QCOMPARE(child<QLineEdit>(popover, u"historySearch"_s)->text(), QString());
+        QVERIFY(!shown(popover, u"clearSearchButton"_s));
+        QCOMPARE(historyHeadlines(popover), QStringList{u"Incident a"_s});
+    }
+
+    void footerButtonsReachTheApplication() {
+        StoreFixture fixture;
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        child<LinkButton>(popover, u"settingsButton"_s)->click();
+        child<LinkButton>(popover, u"quitButton"_s)->click();
+        QCOMPARE(actions.settingsShown, 1);
+        QCOMPARE(actions.quits, 1);
+    }
+
+    void remoteTextIsShownLiterally() {
+        CyberEvent event = incident("x", Severity::critical, 1h, {"<i>Wire</i>"});
+        event.headline = "<img src=x>";
+        event.summary = "<b>bold</b> body";
+        event.breakdown.whyLine = "<u>why</u>";
+        event.breakdown.lines = {{"<s>line</s>", 10}};
+        event.breakdown.floors = {"<em>floor</em>"};
+        event.breakdown.caps = {"<a href=x>cap</a>"};
+        StoreFixture fixture({event}, {event});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        clickRow(popover, u"criticalSection"_s, "x");
+        row(popover, u"criticalSection"_s, "x")
+            ->findChild<QToolButton*>(u"scoreDetailsToggle"_s)
+            ->click();
+        chooseTab(popover, 1);
+
+        const QStringList remote = {u"<img src=x>"_s,           u"<b>bold</b> body"_s,
+                                    u"<i>Wire</i>"_s,           u"<u>why</u>"_s,
+                                    u"<s>line</s>"_s,           u"Floor: <em>floor</em>"_s,
+                                    u"Cap: <a href=x>cap</a>"_s};
+        const QList<QLabel*> labels = popover.findChildren<QLabel*>();
+        for (const QString& shownText : remote) {
+            const bool found = std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+                return label->text().contains(shownText);
+            });
+            QVERIFY2(found, qPrintable(shownText));
+        }
+        for (QLabel* label : labels) {
+            if (label->text().contains(u'<')) {
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+            }
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    return runViewTests<PopoverViewTest>(argc, argv);
+}
+
+#include "PopoverViewTest.moc"

@@ -1,0 +1,380 @@
+#include "views/SettingsWindow.hpp"
+#include "ViewTestSupport.hpp"
+#include "views/ColorDot.hpp"
+#include "views/CountryPicker.hpp"
+#include "views/FeedsTab.hpp"
+#include "views/LineLimitedLabel.hpp"
+#include "views/SegmentedControl.hpp"
+#include "views/Stepper.hpp"
+#include "views/SymbolButton.hpp"
+#include "views/ViewStyle.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace korvane;
+using namespace korvane::test;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename T = QWidget>
+T* child(QWidget& parent, const QString& name) {
+    T* found = parent.findChild<T*>(name);
+    if (!found) {
+        qFatal("no child named %s", qPrintable(name));
+    }
+    return found;
+}
+
+// A window over a store with the given settings, and the actions it called.
+struct Window {
+    explicit Window(const Settings& settings = Settings())
+        : fixture({}, {}, settings)
+        , window(fixture.store(), actions, fixture.clock()) {}
+
+    const Settings& settings() { return fixture.store().settings(); }
+
+    StoreFixture fixture;
+    FakeActions actions;
+    SettingsWindow window;
+};
+
+std::vector<std::string> strings(const QStringList& list) {
+    std::vector<std::string> result;
+    for (const QString& item : list) {
+        result.push_back(item.toStdString());
+    }
+    return result;
+}
+
+QStringList feedRows(QWidget& window) {
+    QStringList addresses;
+    for (QWidget* row : window.findChildren<QWidget*>(u"feedRow"_s)) {
+        addresses << row->findChild<QLabel*>(u"address"_s)->text();
+    }
+    return addresses;
+}
+
+QWidget* sourceRow(QWidget& window, const QString& id) {
+    for (QWidget* row : window.findChildren<QWidget*>(u"sourceRow"_s)) {
+        if (row->property("sourceID").toString() == id) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+SourceStatus status(const std::string& id, const std::string& name, bool ok,
+                    std::optional<std::string> error, std::optional<TimePoint> fetched,
+                    long long items) {
+    return {id, name, ok, std::move(error), fetched, items};
+}
+
+} // namespace
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hasFourTabsInOrder() {
+        Window w;
+        QCOMPARE(w.window.size(), QSize(560, 480));
+        QTabWidget* tabs = w.window.tabs();
+        QStringList labels;
+        for (int i = 0; i < tabs->count(); ++i) {
+            labels << tabs->tabText(i);
+        }
+        QCOMPARE(labels, QStringList({u"General"_s, u"Sources"_s, u"Extra feeds"_s, u"About"_s}));
+    }
+
+    void aNewHomeCountryLeavesTheWatchList() {
+        Settings settings;
+        settings.homeCountry = "AU";
+        settings.alsoWatch = {"JP"};
+        Window w(settings);
+        QVERIFY(child(w.window, u"watch_AU"_s)->isHidden());
+
+        auto* picker = child<CountryPicker>(w.window, u"homeCountry"_s);
+        const int japan = picker->findData(u"JP"_s);
+        picker->setCurrentIndex(japan);
+        emit picker->activated(japan);
+
+        QCOMPARE(w.settings().homeCountry, std::string("JP"));
+        QVERIFY(child(w.window, u"watch_JP"_s)->isHidden());
+        QVERIFY(!child(w.window, u"watch_AU"_s)->isHidden());
+        QCOMPARE(w.settings().alsoWatch, std::vector<std::string>{"JP"});
+        QCOMPARE(w.actions.edits, 1);
+    }
+
+    void watchSwitchesEditTheList() {
+        Settings settings;
+        settings.homeCountry = "AU";
+        settings.alsoWatch = {"NZ", "GB", "NZ"};
+        Window w(settings);
+        auto* newZealand = child<QCheckBox>(w.window, u"watch_NZ"_s);
+        QVERIFY(newZealand->isChecked());
+        QVERIFY(!child<QCheckBox>(w.window, u"watch_FR"_s)->isChecked());
+
+        newZealand->click();
+        QCOMPARE(w.settings().alsoWatch, std::vector<std::string>{"GB"});
+        child<QCheckBox>(w.window, u"watch_FR"_s)->click();
+        QCOMPARE(w.settings().alsoWatch, strings({u"GB"_s, u"FR"_s}));
+        QCOMPARE(w.actions.edits, 2);
+    }
+
+    void steppers_data() {
+        QTest::addColumn<QString>("stepper");
+        QTest::addColumn<long long>("start");
+        QTest::addColumn<int>("clicks"); // positive: +, negative: −
+        QTest::addColumn<long long>("expected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("reminder up one step")
+            << u"reminderStepper"_s << 60LL << 1 << 65LL << u"Critical reminder every 65 min"_s;
+        QTest::newRow("reminder stops at 720")
+            << u"reminderStepper"_s << 710LL << 3 << 720LL << u"Critical reminder every 720 min"_s;
+        QTest::newRow("reminder stops at 5")
+            << u"reminderStepper"_s << 15LL << -4 << 5LL << u"Critical reminder every 5 min"_s;
+        QTest::newRow("scan up one step")
+            << u"scanStepper"_s << 15LL << 1 << 20LL << u"Scan every 20 min"_s;
+        QTest::newRow("scan stops at 240")
+            << u"scanStepper"_s << 235LL << 2 << 240LL << u"Scan every 240 min"_s;
+        QTest::newRow("scan stops at 5")
+            << u"scanStepper"_s << 5LL << -1 << 5LL << u"Scan every 5 min"_s;
+    }
+
+    void steppers() {
+        QFETCH(QString, stepper);
+        QFETCH(long long, start);
+        QFETCH(int, clicks);
+        QFETCH(long long, expected);
+        QFETCH(QString, text);
+        Settings settings;
+        settings.criticalReminderMinutes = start;
+        settings.scanIntervalMinutes = start;
+        Window w(settings);
+        auto* control = child<Stepper>(w.window, stepper);
+        auto* button = child<QToolButton>(*control, clicks > 0 ? u"increment"_s : u"decrement"_s);
+        for (int i = 0; i < std::abs(clicks); ++i) {
+            button->click();
+        }
+        const Settings& now = w.settings();
+        QCOMPARE(stepper == u"scanStepper"_s ? now.scanIntervalMinutes
+                                             : now.criticalReminderMinutes,
+                 expected);
+        QCOMPARE(control->text(), text);
+        QCOMPARE(child(*control, u"increment"_s)->isEnabled(),
+                 expected < (stepper == u"scanStepper"_s ? 240 : 720));
+        QCOMPARE(child(*control, u"decrement"_s)->isEnabled(), expected > 5);
+        QCOMPARE(w.actions.edits, int(std::abs(expected - start) / 5));
+    }
+
+    void appearanceAndAlertSwitches() {
+        Settings settings;
+        settings.appearance = "Dark"; // not one of the three: nothing is selected
+        Window w(settings);
+        auto* appearance = child<SegmentedControl>(w.window, u"appearance"_s);
+        QCOMPARE(appearance->current(), -1);
+        appearance->button(2)->click();
+        QCOMPARE(w.settings().appearance, std::string("dark"));
+        appearance->button(1)->click();
+        QCOMPARE(w.settings().appearance, std::string("light"));
+
+        child<QCheckBox>(w.window, u"soundOnCritical"_s)->click();
+        child<QCheckBox>(w.window, u"notifyHigh"_s)->click();
+        QVERIFY(!w.settings().soundOnCritical);
+        QVERIFY(!w.settings().notifyHigh);
+        QCOMPARE(w.actions.edits, 4);
+    }
+
+    void aLoginErrorStaysUntilRegistrationWorks() {
+        Window w;
+        auto* toggle = child<QCheckBox>(w.window, u"startAtLogin"_s);
+        auto* error = child<QLabel>(w.window, u"loginError"_s);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(error->isHidden());
+
+        w.actions.loginResult = u"No autostart folder"_s;
+        toggle->click();
+        QCOMPARE(w.actions.loginCalls, std::vector<bool>{false});
+        QVERIFY(!w.settings().startAtLogin); // the requested value, even though it failed
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), u"No autostart folder"_s);
+        QCOMPARE(error->palette().color(QPalette::WindowText), ViewStyle::red());
+
+        w.actions.loginResult.reset();
+        toggle->click();
+        QCOMPARE(w.actions.loginCalls, std::vector<bool>({false, true}));
+        QVERIFY(w.settings().startAtLogin);
+        QVERIFY(error->isHidden());
+    }
+
+    void controlsFollowChangesMadeElsewhere() {
+        Window w;
+        w.fixture.store().updateSettings([](Settings& s) {
+            s.scanIntervalMinutes = 45;
+            s.notifyHigh = false;
+            s.extraFeeds = {"https://feeds.example/a.xml"};
+        });
+        settle();
+        QCOMPARE(child<Stepper>(w.window, u"scanStepper"_s)->text(), u"Scan every 45 min"_s);
+        QVERIFY(!child<QCheckBox>(w.window, u"notifyHigh"_s)->isChecked());
+        QCOMPARE(feedRows(w.window), QStringList{u"https://feeds.example/a.xml"_s});
+        QCOMPARE(w.actions.edits, 0);
+    }
+
+    void sourcesBeforeTheFirstScan() {
+        Window w;
+        QVERIFY(!child(w.window, u"noScan"_s)->isHidden());
+        QCOMPARE(child<QLabel>(w.window, u"noScan"_s)->text(), u"No scan has completed yet."_s);
+        QVERIFY(w.window.findChildren<QWidget*>(u"sourceRow"_s).isEmpty());
+    }
+
+    void sourcesShowHealthAndCounts() {
+        Window w;
+        const TimePoint fiveMinutesAgo = testNow() - 5min;
+        w.fixture.scan.statuses = {
+            status("cisa", "CISA KEV", true, std::nullopt, fiveMinutesAgo, 12),
+            status("nvd", "<b>NVD</b>", false, "<i>Timed out after 20s</i>", fiveMinutesAgo, 0),
+            status("hibp", "HIBP", false, std::nullopt, fiveMinutesAgo, 0),
+            status("new", "Not fetched", true, std::nullopt, std::nullopt, 0),
+        };
+        w.fixture.scanNow();
+        settle();
+        QVERIFY(child(w.window, u"noScan"_s)->isHidden());
+
+        QWidget* cisa = sourceRow(w.window, u"cisa"_s);
+        QCOMPARE(child<ColorDot>(*cisa, u"health"_s)->color(), ViewStyle::green());
+        QCOMPARE(child<QLabel>(*cisa, u"detail"_s)->text(), u"12 items · 5 min. ago"_s);
+
+        QWidget* nvd = sourceRow(w.window, u"nvd"_s);
+        QCOMPARE(child<ColorDot>(*nvd, u"health"_s)->color(), ViewStyle::red());
+        auto* name = child<QLabel>(*nvd, u"name"_s);
+        auto* error = child<QLabel>(*nvd, u"error"_s);
+        QCOMPARE(name->text(), u"<b>NVD</b>"_s);
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        QCOMPARE(error->text(), u"<i>Timed out after 20s</i>"_s);
+        QCOMPARE(error->textFormat(), Qt::PlainText);
+        QCOMPARE(error->palette().color(QPalette::WindowText), ViewStyle::red());
+        QVERIFY(!nvd->findChild<QLabel*>(u"detail"_s));
+
+        // Failed without a message: the count is shown instead.
+        QCOMPARE(child<QLabel>(*sourceRow(w.window, u"hibp"_s), u"detail"_s)->text(),
+                 u"0 items · 5 min. ago"_s);
+        QWidget* fresh = sourceRow(w.window, u"new"_s);
+        QVERIFY(!fresh->findChild<QLabel*>(u"detail"_s) && !fresh->findChild<QLabel*>(u"error"_s));
+    }
+
+    void aSourceSwitchWritesItsIdOnce() {
+        Window w;
+        w.fixture.scan.statuses = {
+            status("cisa", "CISA KEV", true, std::nullopt, testNow(), 1),
+            status("nvd", "NVD", true, std::nullopt, testNow(), 1),
+        };
+        w.fixture.scanNow();
+        settle();
+        const auto toggleNvd = [&] {
+            child<QCheckBox>(*sourceRow(w.window, u"nvd"_s), u"sourceSwitch"_s)->click();
+            settle();
+        };
+        toggleNvd();
+        toggleNvd();
+        toggleNvd();
+        QCOMPARE(w.settings().disabledSourceIDs, std::vector<std::string>{"nvd"});
+        QVERIFY(!child<QCheckBox>(*sourceRow(w.window, u"nvd"_s), u"sourceSwitch"_s)->isChecked());
+        QCOMPARE(w.actions.edits, 3);
+
+        // The next scan has no status for the switched-off source.
+        w.fixture.scanNow();
+        settle();
+        QVERIFY(!sourceRow(w.window, u"nvd"_s));
+        QVERIFY(sourceRow(w.window, u"cisa"_s));
+    }
+
+    void feedAddresses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("https with spaces and tabs")
+            << u"  https://feeds.example/a.xml\t"_s << u"https://feeds.example/a.xml"_s;
+        QTest::newRow("http") << u"http://feeds.example/b"_s << u"http://feeds.example/b"_s;
+        QTest::newRow("ftp") << u"ftp://feeds.example/c.xml"_s << QString();
+        QTest::newRow("no scheme") << u"feeds.example/d.xml"_s << QString();
+        QTest::newRow("scheme in capitals") << u"HTTPS://feeds.example/e"_s << QString();
+        QTest::newRow("not a URL") << u"https://feeds example/f"_s << QString();
+        QTest::newRow("spaces only") << u"   "_s << QString();
+    }
+
+    void feedAddresses() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        for (const bool byReturn : {false, true}) {
+            Window w;
+            auto* field = child<QLineEdit>(w.window, u"feedURL"_s);
+            auto* add = child<QPushButton>(w.window, u"addFeedButton"_s);
+            field->setText(typed);
+            QCOMPARE(add->isEnabled(), !stored.isEmpty());
+            if (byReturn) {
+                QTest::keyClick(field, Qt::Key_Return);
+            } else {
+                add->click();
+            }
+            settle();
+            if (stored.isEmpty()) {
+                QVERIFY(w.settings().extraFeeds.empty());
+                QCOMPARE(field->text(), typed);
+                QCOMPARE(w.actions.edits, 0);
+            } else {
+                QCOMPARE(w.settings().extraFeeds, strings({stored}));
+                QCOMPARE(field->text(), QString());
+                QCOMPARE(feedRows(w.window), QStringList{stored});
+                QCOMPARE(w.actions.edits, 1);
+            }
+        }
+    }
+
+    void aDuplicateFeedIsIgnored() {
+        Settings settings;
+        settings.extraFeeds = {"https://feeds.example/a.xml"};
+        Window w(settings);
+        auto* field = child<QLineEdit>(w.window, u"feedURL"_s);
+        field->setText(u" https://feeds.example/a.xml"_s);
+        child<QPushButton>(w.window, u"addFeedButton"_s)->click();
+        QCOMPARE(w.settings().extraFeeds, settings.extraFeeds);
+        QCOMPARE(field->text(), u" https://feeds.example/a.xml"_s);
+        QCOMPARE(w.actions.edits, 0);
+    }
+
+    void removingAFeedRemovesEveryCopy() {
+        Settings settings;
+        settings.extraFeeds = {"https://a.example/feed", "https://b.example/feed",
+                               "https://a.example/feed"};
+        Window w(settings);
+        QCOMPARE(feedRows(w.window).size(), 3);
+        w.window.findChildren<QWidget*>(u"feedRow"_s)
+            .front()
+            ->findChild<SymbolButton*>(u"removeFeedButton"_s)
+            ->click();
+        settle();
+        QCOMPARE(w.settings().extraFeeds, std::vector<std::string>{"https://b.example/feed"});
+        QCOMPARE(feedRows(w.window), QStringList{u"https://b.example/feed"_s});
+        QCOMPARE(w.actions.edits, 1);
+    }
+
+    void aboutText() {
+        Window w;
+        QCOMPARE(child<QLabel>(w.window, u"about"_s)->text(),
+                 u"Free. No accounts and no API keys. It reads public security feeds and scores "
+                 u"incidents on your computer."_s);
+    }
+};
+
+int main(int argc, char** argv) {
+    return runViewTests<SettingsWindowTest>(argc, argv);
+}
+
+#include "SettingsWindowTest.moc"

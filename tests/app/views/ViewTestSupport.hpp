@@ -1,0 +1,87 @@
+#pragma once
+
+#include "TestSupport.hpp"
+#include "model/CyberEvent.hpp"
+#include "model/ScanResult.hpp"
+#include "model/Settings.hpp"
+#include "shell/AppActions.hpp"
+#include "store/EventStore.hpp"
+#include "store/ManualExecutor.hpp"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane::test {
+
+// The virtual "now" of every view test: 1 March 2026, noon UTC.
+TimePoint testNow();
+
+// An incident raised `age` before testNow(), with one source item per name.
+CyberEvent incident(const std::string& id, Severity severity, std::chrono::seconds age,
+                    const std::vector<std::string>& sourceNames = {"Wire"});
+
+// The application actions the views call, recorded.
+class FakeActions : public AppActions {
+public:
+    void settingsEdited() override { ++edits; }
+    std::optional<QString> setLaunchAtLogin(bool enabled) override {
+        loginCalls.push_back(enabled);
+        return loginResult;
+    }
+    void requestQuit() override { ++quits; }
+    void showSettings() override { ++settingsShown; }
+    void openUrl(const QString& url) override { opened << url; }
+
+    int edits = 0;
+    std::vector<bool> loginCalls;
+    std::optional<QString> loginResult;
+    int quits = 0;
+    int settingsShown = 0;
+    QStringList opened;
+};
+
+// A store in virtual time over a temporary support folder (XDG_DATA_HOME) and the small rule
+// set of the view fixtures. It starts from the given incidents, history and settings; a scan
+// returns `scan`, leaving out the statuses of switched-off sources as the source registry does.
+class StoreFixture {
+public:
+    explicit StoreFixture(const std::vector<CyberEvent>& events = {},
+                          const std::vector<CyberEvent>& history = {},
+                          const std::optional<Settings>& settings = std::nullopt);
+
+    EventStore& store() { return *m_store; }
+    ManualExecutor& executor() { return m_executor; }
+    const Clock& clock() { return m_executor.clock(); }
+    // Runs a scan to its end.
+    void scanNow();
+
+    ScanResult scan;
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_dataHome;
+    ScopedEnv m_bundle;
+    ManualExecutor m_executor;
+    std::unique_ptr<EventStore> m_store;
+};
+
+// Lets queued redraws run and deleted widgets go.
+void settle();
+
+// Fixes the locale and time zone the texts are checked in, then runs the test object.
+template <typename Test>
+int runViewTests(int argc, char** argv) {
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace korvane::test
