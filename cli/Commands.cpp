@@ -8,8 +8,8 @@ void addCommands(CLI::App& app, CliContext& context) {
     addResourcesCommand(app, context);
     addSourceCommands(app, context);
     addStoreCommands(app, context);
-    addScoreCommand(app, context);
     addScanCommands(app, context);
+    addScoreCommand(app, context);
 }
 
 } // namespace korvane

@@ -81,6 +81,7 @@ origin="http://127.0.0.1:$(cat "$work/port")"
 cat > "$KORVANE_BUNDLE/Resources/config/sources.json" <<EOF
 {
   "publisherAllowlist": [],
+  "endpoints": {"epss": "$origin"},
   "sources": [
     {"id": "cert", "name": "Demo CERT", "type": "rss", "url": "$origin/cert.xml", "tier": "official", "official": true},
     {"id": "news", "name": "Demo News", "type": "rss", "url": "$origin/news.xml"},

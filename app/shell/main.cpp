@@ -5,7 +5,6 @@
 #include "shell/AppModel.hpp"
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
-#include "store/EventStore.hpp"
 #include "store/InstanceLock.hpp"
 
 #include <QApplication>

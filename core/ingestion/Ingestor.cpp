@@ -307,10 +307,8 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
 
 ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
                 FetchOptions options) {
-    if (!options.epss) {
-        const auto config = loadConfig();
-        options.epss = epssLookup(config ? config->endpoints : Endpoints());
-    }
+    const auto config = loadConfig();
+    options.epss = epssLookup(config ? config->endpoints : Endpoints());
     return fetchAll(defaultSources(settings), FetchContext{stop, clock}, options);
 }
 

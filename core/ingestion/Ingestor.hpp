@@ -96,8 +96,8 @@ struct FetchOptions {
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 
-// One scan of the enabled sources: what the store fetches with (ingestorFetch). Without a lookup
-// in the options, EPSS scores come from the configured endpoints.
+// One scan of the enabled sources, with EPSS scores from the configured endpoints (in place of
+// any lookup in options): what the store fetches with (ingestorFetch).
 ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
                 FetchOptions options = {});
 

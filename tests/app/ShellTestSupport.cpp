@@ -33,10 +33,6 @@ void ShellEnvironment::writeSettings(const Settings& settings) const {
     SettingsIO::saveTo(supportDir(), settings);
 }
 
-FetchFunction noFetch() {
-    return [](const Settings&, std::stop_token) { return ScanResult{}; };
-}
-
 CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt, bool dismissed) {
     CyberEvent event;
     event.id = id;

@@ -3,7 +3,6 @@
 #include "TestSupport.hpp"
 #include "model/CyberEvent.hpp"
 #include "model/Settings.hpp"
-#include "store/EventStore.hpp"
 
 #include <filesystem>
 #include <string>
@@ -30,9 +29,6 @@ private:
     ScopedEnv m_config;
     ScopedEnv m_bundle;
 };
-
-// A fetch that finds nothing, so a scan reaches no network.
-FetchFunction noFetch();
 
 // An incident of the given severity raised at raisedAt, with one line of score.
 CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt,

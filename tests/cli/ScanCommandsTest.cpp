@@ -113,9 +113,10 @@ protected:
             sources.push_back(
                 {{"id", path}, {"name", name}, {"type", "rss"}, {"url", server.url(path)}});
         }
-        const Json config = {{"publisherAllowlist", {"Example Wire"}},
-                             {"endpoints", {{"googleNews", server.origin()}}},
-                             {"sources", sources}};
+        const Json config = {
+            {"publisherAllowlist", {"Example Wire"}},
+            {"endpoints", {{"googleNews", server.origin()}, {"epss", server.origin()}}},
+            {"sources", sources}};
         data.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", config.dump());
     }
 

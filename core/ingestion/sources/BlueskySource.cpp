@@ -6,7 +6,6 @@
 #include "ingestion/Keywords.hpp"
 #include "ingestion/TextClean.hpp"
 #include "ingestion/Url.hpp"
-#include "ingestion/sources/PathSegment.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 
 #include <utility>
@@ -84,8 +83,8 @@ std::vector<RawItem> BlueskySource::fetch(const FetchContext& context) const {
             .title = title(cleaned),
             .summary = TextClean::prefix(cleaned, summaryLimit),
             .url = m_site + "/profile/" +
-                   PathSegment::encode(authorHandle != nullptr ? *authorHandle : m_handle) +
-                   "/post/" + PathSegment::encode(recordKey(*uri)),
+                   Url::encodePathSegment(authorHandle != nullptr ? *authorHandle : m_handle) +
+                   "/post/" + Url::encodePathSegment(recordKey(*uri)),
             .published = published.value_or(now),
             .meta = {},
         });
