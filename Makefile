@@ -22,14 +22,11 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The Debian package: a Release build of the app and the CLI into build-package/, then
-# build-package/korvanedock_<version>_<arch>.deb (checked by scripts/check-package.sh).
-PACKAGE_DIR ?= build-package
-package: deps
-	@cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF \
-		-DKORVANE_BENCH=OFF >/dev/null
-	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	@cd $(PACKAGE_DIR) && cpack -G DEB
+# The Debian package, made by CPack from the build in build/ (the one `make test` uses, so nothing
+# is compiled twice; the binaries are stripped as they go in):
+# build/korvanedock_<version>_<arch>.deb, checked by scripts/check-package.sh.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan $(PACKAGE_DIR)
+	@rm -rf $(BUILD_DIR) build-asan

@@ -1,5 +1,5 @@
-# The Debian package of the app, the command line and the resource bundle (`make package`:
-# a Release build in build-package/, then `cpack -G DEB`).
+# The Debian package of the app, the command line and the resource bundle (`make package`: cpack
+# in the build folder, stripping the debug information out of the binaries it ships).
 set(CPACK_PACKAGE_NAME korvanedock)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KorvaneDock maintainers")

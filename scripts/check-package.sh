@@ -3,11 +3,11 @@
 # a copy unpacked into a temporary root (no installation, no KORVANE_BUNDLE), that the command line
 # finds the resource bundle beside itself under share/korvane/ and that the tray program starts,
 # builds its model from that bundle and completes a scan on the offscreen platform.
-# Usage: scripts/check-package.sh [PACKAGE_DIR]   (default build-package; exit 77 when it holds no .deb)
+# Usage: scripts/check-package.sh [BUILD_DIR]   (default build; exit 77 when it holds no .deb)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-dir="${1:-$here/../build-package}"
+dir="${1:-$here/../build}"
 debs=("$dir"/korvanedock_*.deb)
 if [ ! -f "${debs[0]}" ]; then
     echo "package: no korvanedock_*.deb in $dir (make package); skipped"
