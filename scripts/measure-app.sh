@@ -49,7 +49,7 @@ echo "measure: events.json is $(( $(stat -c %s "$events") / 1024 )) KiB"
 trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
     >/dev/null 2>&1 &
 pids+=($!)
-waitFor 50 xdotool search --classname panel >/dev/null || fail "trayer did not start"
+waitFor 150 xdotool search --classname panel >/dev/null || fail "trayer did not start"
 
 before="$(stat -c %.9Y "$events")"
 started="$(date +%s.%N)"
