@@ -71,3 +71,46 @@ TEST(EventsFileTest, savingDropsSubSecondParts) {
     EXPECT_EQ(loaded->raw.at(0).published, t0);
     EXPECT_TRUE(loaded->history.empty());
 }
+
+// The saved text is the file format other versions read: keys sorted, no spaces, optional fields
+// left out when absent.
+TEST(EventsFileTest, encodesTheExactSavedForm) {
+    RawItem raw{"kev:CVE-2026-1",
+                "cisa-kev",
+                "CISA KEV",
+                SourceTier::official,
+                "Acme VPN flaw",
+                "",
+                "https://example.com/kev",
+                t0,
+                Meta{{"kev", "1"}, {"cve", "CVE-2026-1"}}};
+    CyberEvent event;
+    event.id = "cve:CVE-2026-1";
+    event.headline = "Acme VPN flaw";
+    event.url = "https://example.com/kev";
+    event.sources = {raw};
+    event.firstSeen = event.lastUpdated = event.raisedAt = t0;
+    event.country = "AU";
+    event.confirmation = Confirmation::confirmed;
+    event.breakdown.lines = {{"Known exploited (KEV)", 25}};
+    event.breakdown.total = 25;
+    event.dismissedAt = t0 + 1h;
+    event.dismissed = true;
+
+    const std::string item = R"({"id":"kev:CVE-2026-1","meta":{"cve":"CVE-2026-1","kev":"1"},)"
+                             R"("published":"2026-03-01T08:15:00Z","sourceID":"cisa-kev",)"
+                             R"("sourceName":"CISA KEV","summary":"","tier":"official",)"
+                             R"("title":"Acme VPN flaw","url":"https://example.com/kev"})";
+    const std::string expected =
+        R"j({"events":[{"breakdown":{"caps":[],"confirmationMultiplier":1.0,"floors":[],)j"
+        R"j("geoMultiplier":1.0,"lines":[{"label":"Known exploited (KEV)","points":25.0}],)j"
+        R"j("severity":0,"subtotal":0.0,"total":25.0,"whyLine":""},)j"
+        R"j("confirmation":"confirmed","country":"AU","dismissed":true,)j"
+        R"j("dismissedAt":"2026-03-01T09:15:00Z","firstSeen":"2026-03-01T08:15:00Z",)j"
+        R"j("headline":"Acme VPN flaw","id":"cve:CVE-2026-1",)j"
+        R"j("lastUpdated":"2026-03-01T08:15:00Z","notified":false,)j"
+        R"j("raisedAt":"2026-03-01T08:15:00Z","sources":[)j" +
+        item + R"(],"summary":"","url":"https://example.com/kev"}],"history":[],"raw":[)" + item +
+        "]}";
+    EXPECT_EQ(EventsFile::encode({event}, {raw}, {}), expected);
+}
