@@ -27,7 +27,8 @@ echo "package: $deb"
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = korvanedock ] || fail "package name $(field Package)"
-[ "$(field Version)" = 1.0.0 ] || fail "version $(field Version)"
+projectVersion="$(sed -n 's/^project(KorvaneDock VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt")"
+[ "$(field Version)" = "$projectVersion" ] || fail "version $(field Version), not $projectVersion"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ -n "$(field Description)" ] || fail "no description"
 depends="$(field Depends)"
@@ -66,7 +67,7 @@ echo "package: korvane resources: $(tr '\n' ' ' <<<"$resources")"
 # off, which must load the bundle, scan and save the events file.
 export QT_QPA_PLATFORM=offscreen
 version="$("$root/usr/bin/korvanedock" --version)" || fail "korvanedock --version"
-grep -q "1.0.0" <<<"$version" || fail "korvanedock --version printed $version"
+grep -qF "$projectVersion" <<<"$version" || fail "korvanedock --version printed $version"
 "$root/usr/bin/korvane" settings onboarded true >/dev/null
 "$root/usr/bin/korvane" settings disabledSourceIDs \
     "$("$root/usr/bin/korvane" sources | awk 'NR > 1 {print $1}' | paste -sd,)" >/dev/null
