@@ -9,6 +9,7 @@ void addCommands(CLI::App& app, CliContext& context) {
     addSourceCommands(app, context);
     addStoreCommands(app, context);
     addScoreCommand(app, context);
+    addScanCommands(app, context);
 }
 
 } // namespace korvane

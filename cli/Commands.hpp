@@ -18,4 +18,6 @@ void addSourceCommands(CLI::App& app, CliContext& context);
 // list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
 void addStoreCommands(CLI::App& app, CliContext& context);
 void addScoreCommand(CLI::App& app, CliContext& context);
+// scan and watch: live scans into the data folder (ScanCommands.cpp).
+void addScanCommands(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "model/Clock.hpp"
 
 #include <iostream>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -10,5 +11,9 @@ int main(int argc, char** argv) {
     korvane::CliContext context{std::cout, std::cerr, korvane::systemClock()};
     context.colour = ::isatty(STDOUT_FILENO) == 1;
     context.in = &std::cin;
+    winsize size{};
+    if (context.colour && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        context.columns = size.ws_col;
+    }
     return korvane::runCli(args, context);
 }
