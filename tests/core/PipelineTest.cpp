@@ -191,6 +191,19 @@ TEST_F(PipelineTest, keylessTitlesGroupFromNineSharedWordsInTwenty) {
     EXPECT_EQ(ids(apart), (std::vector<std::string>{"t:new", "t:old"}));
 }
 
+TEST_F(PipelineTest, claimsAgainstDifferentVictimsStayApart) {
+    // The tracker's titles share five of their six or seven significant words.
+    auto claim = [](std::string id, std::string victim, std::chrono::seconds age) {
+        return raw(std::move(id), "Ransomware group akira claims attack on " + victim,
+                   SourceTier::social, age, {{"claimed", "1"}, {"victim", victim}});
+    };
+    const auto events = run({claim("a", "Lakeside Paving", 3h), claim("b", "Harbour Dental", 2h),
+                             claim("c", "Lakeside  Paving.", 1h)});
+    ASSERT_EQ(ids(events),
+              (std::vector<std::string>{"victim:harbour dental", "victim:lakeside paving"}));
+    EXPECT_EQ(itemIDs(events[1]), (std::vector<std::string>{"a", "c"}));
+}
+
 TEST_F(PipelineTest, aTitleWithoutSignificantWordsStaysAlone) {
     const auto events = run({raw("p", "DoS on ISP", SourceTier::press, 2h),
                              raw("q", "DoS on ISP", SourceTier::press, 1h)});
