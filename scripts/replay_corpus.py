@@ -15,7 +15,9 @@ moved in memory before they are served:
 - Have I Been Pwned: shifted only, newest breach an hour old, so the source's own 7-day window and
   the 72-hour window act as they would on a live list.
 
-The tracker dump's bare NaN values (written by pandas, invalid JSON) are served as null. The corpus
+The tracker dump's bare NaN values (written by pandas, invalid JSON) are served as null, and a
+Bluesky document saved as the bare list of feed items is served inside the object the service
+answers with. The corpus
 files are never changed or copied; everything happens in memory. After each scan the raw items of
 the window are scored again for every --also-home country with `korvane score`.
 
@@ -218,6 +220,11 @@ def moved(data, ref, how, keys=None):
     return rewrite(text, stamps, mapping).encode("latin-1")
 
 
+def as_author_feed(data):
+    """A saved list of feed items served as the service answers: an object holding the list."""
+    return b'{"feed":' + data + b'}' if data.lstrip().startswith(b"[") else data
+
+
 # ---------------------------------------------------------------------------------------------
 # What each round serves.
 
@@ -385,8 +392,8 @@ def build_round(catalogue, shipped, origin, oddfeeds):
             entries.append(entry)
         for sid, rel in BLUESKY.items():
             entry = by_id[sid]
-            catalogue.bluesky[entry["handle"]] = moved(catalogue.read(rel), catalogue.ref, 70,
-                                                       ["createdAt"])
+            catalogue.bluesky[entry["handle"]] = as_author_feed(
+                moved(catalogue.read(rel), catalogue.ref, 70, ["createdAt"]))
             entries.append(entry)
         for sid, rel in MASTODON.items():
             entry = dict(by_id[sid], instance=origin.split("//", 1)[1])
@@ -546,7 +553,8 @@ def write_report(path, args, ref, results):
               "catalogue's last 14 days are spread over 3, the breach lists are only shifted. So "
               "the KEV and tracker shares are larger than one real scan would show.",
               "- The tracker dump went through pandas, which wrote bare NaN values; they are served "
-              "as null, as the service writes them.",
+              "as null, as the service writes them. A Bluesky document saved as the bare list of "
+              "feed items is served inside the object the service answers with.",
               "- Incidents are those of the window (the history after one scan); the screen shows "
               "only those updated in the last 24 hours and the Critical ones.", ""]
     total = [0, 0, 0, 0]
@@ -583,10 +591,10 @@ def write_report(path, args, ref, results):
                 sum(1 for s in extras if s["ok"]), sum(1 for s in extras if not s["ok"]),
                 sum(s["itemCount"] for s in extras)))
             lines.append("")
-        for s in failed:
-            if not s["id"].startswith("extra:"):
-                lines.append("- %s failed: %s" % (s["name"], md(s.get("lastError") or "")))
-        if failed:
+        listed = [s for s in failed if not s["id"].startswith("extra:")]
+        for s in listed:
+            lines.append("- %s failed: %s" % (s["name"], md(s.get("lastError") or "")))
+        if listed:
             lines.append("")
         promo = [e for e in events if severity_of(e) > 0 and PROMO.search(e["headline"])]
         lines.append("Marketing, round-up or opinion headlines above Low: %s." %
