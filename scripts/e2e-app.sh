@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end check of the tray program, run by hand: under a virtual X display with the trayer
-# tray host, korvanedock starts on a temporary data folder, shows its icon in the tray, scans three
-# feeds served on loopback, writes events.json, opens its popover when started again, and quits
-# through its tray menu's "Quit KorvaneDock".
+# End-to-end check of the tray program, run by CI after the tests: under a virtual X display with
+# the trayer tray host, korvanedock starts on a temporary data folder, shows its icon in the tray,
+# scans three feeds served on loopback, writes events.json, opens its popover when started again,
+# and quits through its tray menu's "Quit KorvaneDock".
 # Usage: scripts/e2e-app.sh [BUILD_DIR] [SHOT_DIR]   (SHOT_DIR: where to keep screen captures)
 set -euo pipefail
 
