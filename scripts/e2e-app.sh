@@ -10,30 +10,10 @@ build="$(realpath "${1:-build}")"
 shots="${2:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-# Run inside a private session bus and a virtual display of our own.
-if [ -z "${KORVANE_E2E_INNER:-}" ]; then
-    for tool in xvfb-run dbus-run-session trayer xdotool xwininfo; do
-        command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/install-deps.sh)"; exit 2; }
-    done
-    export KORVANE_E2E_INNER=1
-    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$shots"
-fi
-
+tag=e2e
+# shellcheck source=tray-session.sh
+source "$here/tray-session.sh"
 bin="$build/bin"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e: FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-waitFor() {
-    local tries="$1"; shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 capture() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$1.png" || true; }
 
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
@@ -56,10 +36,7 @@ cat >"$KORVANE_BUNDLE/Resources/config/sources.json" <<EOF
 }
 EOF
 
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
-    >/dev/null 2>&1 &
-pids+=($!)
-waitFor 50 xdotool search --classname panel >/dev/null || fail "trayer did not start"
+startTrayer
 
 "$bin/korvanedock" >"$work/app.log" 2>&1 &
 app=$!

@@ -12,31 +12,14 @@ build="$(realpath "${1:-build}")"
 count="${2:-5000}"
 seconds="${3:-60}"
 
-if [ -z "${KORVANE_MEASURE_INNER:-}" ]; then
-    for tool in xvfb-run dbus-run-session trayer xdotool; do
-        command -v "$tool" >/dev/null || { echo "measure: $tool is missing (scripts/install-deps.sh)"; exit 2; }
-    done
-    if [ ! -x "$build/bin/korvane_generate_events" ] || [ ! -x "$build/bin/korvanedock" ]; then
-        cmake --build "$build" --target korvane_generate_events korvanedock korvane
-    fi
-    export KORVANE_MEASURE_INNER=1
-    exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$count" "$seconds"
+if [ -z "${KORVANE_TRAY_SESSION:-}" ] &&
+    { [ ! -x "$build/bin/korvane_generate_events" ] || [ ! -x "$build/bin/korvanedock" ]; }; then
+    cmake --build "$build" --target korvane_generate_events korvanedock korvane
 fi
-
+tag=measure
+# shellcheck source=tray-session.sh
+source "$(dirname "$0")/tray-session.sh"
 bin="$build/bin"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "measure: FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"; exit 1; }
-waitFor() {
-    local tries="$1"; shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 unset KORVANE_BUNDLE
@@ -46,10 +29,7 @@ unset KORVANE_BUNDLE
 events="$XDG_DATA_HOME/Korvane/events.json"
 echo "measure: events.json is $(( $(stat -c %s "$events") / 1024 )) KiB"
 
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
-    >/dev/null 2>&1 &
-pids+=($!)
-waitFor 150 xdotool search --classname panel >/dev/null || fail "trayer did not start"
+startTrayer
 
 before="$(stat -c %.9Y "$events")"
 started="$(date +%s.%N)"
