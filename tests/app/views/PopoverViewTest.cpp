@@ -21,15 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T = QWidget>
-T* child(QWidget& parent, const QString& name) {
-    T* found = parent.findChild<T*>(name);
-    if (!found) {
-        qFatal("no child named %s", qPrintable(name));
-    }
-    return found;
-}
-
 QString text(QWidget& parent, const QString& name) {
     return child<QLabel>(parent, name)->text();
 }

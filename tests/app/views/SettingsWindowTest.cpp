@@ -23,15 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T = QWidget>
-T* child(QWidget& parent, const QString& name) {
-    T* found = parent.findChild<T*>(name);
-    if (!found) {
-        qFatal("no child named %s", qPrintable(name));
-    }
-    return found;
-}
-
 // A window over a store with the given settings, and the actions it called.
 struct Window {
     explicit Window(const Settings& settings = Settings())

@@ -11,12 +11,23 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace korvane::test {
+
+// The child widget of that object name; a missing one ends the test run.
+template <typename T = QWidget>
+T* child(QWidget& parent, const QString& name) {
+    T* found = parent.findChild<T*>(name);
+    if (!found) {
+        qFatal("no child named %s", qPrintable(name));
+    }
+    return found;
+}
 
 // The virtual "now" of every view test: 1 March 2026, noon UTC.
 TimePoint testNow();
