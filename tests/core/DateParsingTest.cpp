@@ -66,6 +66,12 @@ TEST(DateParsingTest, anythingElseIsAbsent) {
              "2025-07-21T10:11:24+02:00 trailing",
              "2024-02-30",
              "3000-01-01", // beyond what a time point holds
+             // numbers longer than any form has; ICU's fraction reading divides by zero on these
+             "2014-11-24T15:59:00.88888888888888888888888888888888888888802p14",
+             "2014-11-24T15:59:00.\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668"
+             "\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668"
+             "\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668x",
+             "2023-03-14T17:00:52.3401234567",
              "\xFF"
              "2025-07-21",
          }) {
