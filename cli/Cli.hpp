@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,10 @@ struct CliContext {
     std::ostream& out;
     std::ostream& err;
     const Clock& clock;
-    bool colour = false; // ANSI colours, only when standard output is a terminal
+    bool colour = false;      // ANSI colours, only when standard output is a terminal
+    std::size_t columns = 80; // the terminal's width, for the progress line of a scan
+    // Tests only: the time limit of each source in place of the real 20 s.
+    std::optional<double> raceSeconds = std::nullopt;
     int exitCode = 0;
     std::istream* in = nullptr; // what "-" reads; main passes std::cin
 };

@@ -17,5 +17,7 @@ void addResourcesCommand(CLI::App& app, CliContext& context);
 void addSourceCommands(CLI::App& app, CliContext& context);
 // list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
 void addStoreCommands(CLI::App& app, CliContext& context);
+// scan and watch: live scans into the data folder (ScanCommands.cpp).
+void addScanCommands(CLI::App& app, CliContext& context);
 void addScoreCommand(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -1,4 +1,5 @@
 #include "Commands.hpp"
+#include "DataFolder.hpp"
 
 #include "ingestion/Ingestor.hpp"
 #include "ingestion/Url.hpp"
@@ -139,10 +140,13 @@ void addSourceCommands(CLI::App& app, CliContext& context) {
     auto url = std::make_shared<std::string>();
     auto* add = feeds->add_subcommand("add", "Add a feed address (http or https)");
     add->add_option("url", *url, "Feed address")->required();
-    add->callback([url, &context] { addFeed(*url, context); });
+    // Under the data folder's lock: a running app would overwrite the change at its next save.
+    add->callback(
+        [url, &context] { DataFolder::whileOwning(context, [&] { addFeed(*url, context); }); });
     auto* remove = feeds->add_subcommand("remove", "Remove every entry of a feed address");
     remove->add_option("url", *url, "Feed address")->required();
-    remove->callback([url, &context] { removeFeed(*url, context); });
+    remove->callback(
+        [url, &context] { DataFolder::whileOwning(context, [&] { removeFeed(*url, context); }); });
 }
 
 } // namespace korvane

@@ -1,13 +1,13 @@
 #include "Commands.hpp"
+#include "DataFolder.hpp"
+#include "Format.hpp"
 
 #include "model/RecordJson.hpp"
 #include "model/SettingsIO.hpp"
-#include "pipeline/Pipeline.hpp"
 #include "scoring/Region.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
 #include "store/HistorySearch.hpp"
-#include "store/InstanceLock.hpp"
 #include "store/RelativeTime.hpp"
 #include "store/RunLoop.hpp"
 
@@ -20,6 +20,10 @@
 namespace korvane {
 
 namespace {
+
+using Format::padded;
+using Format::sourcesText;
+using Format::Style;
 
 std::filesystem::path eventsPath() {
     return SettingsIO::supportDir() / "events.json";
@@ -34,64 +38,6 @@ void fail(CliContext& context, const std::string& message) {
     context.exitCode = 1;
 }
 
-// ANSI colours for a terminal; plain text otherwise.
-class Style {
-public:
-    explicit Style(bool colour)
-        : m_colour(colour) {}
-
-    std::string paint(std::string_view text, const char* code) const {
-        if (!m_colour) {
-            return std::string(text);
-        }
-        return std::string("\x1b[") + code + "m" + std::string(text) + "\x1b[0m";
-    }
-    std::string severity(Severity severity, int width = 0) const {
-        std::string label(SeverityInfo::label(severity));
-        label.resize(std::max<size_t>(label.size(), size_t(width)), ' ');
-        switch (severity) {
-        case Severity::low:
-            return paint(label, "32");
-        case Severity::medium:
-            return paint(label, "33");
-        case Severity::high:
-            return paint(label, "31");
-        case Severity::critical:
-            return paint(label, "1;31");
-        }
-        return label;
-    }
-    std::string dim(std::string_view text) const { return paint(text, "2"); }
-
-private:
-    bool m_colour;
-};
-
-std::string padded(std::string text, size_t width) {
-    // Pads by code points, so multi-byte relative times still line up.
-    size_t length = 0;
-    for (const unsigned char c : text) {
-        length += (c & 0xC0) != 0x80 ? 1 : 0;
-    }
-    if (length < width) {
-        text.append(width - length, ' ');
-    }
-    return text;
-}
-
-// The first two source names, then " +N" for the rest.
-std::string sourcesText(const CyberEvent& event) {
-    const std::vector<std::string> names = event.sourceNames();
-    std::string text;
-    for (size_t i = 0; i < names.size() && i < 2; ++i) {
-        text += (i > 0 ? ", " : "") + names[i];
-    }
-    if (names.size() > 2) {
-        text += " +" + std::to_string(names.size() - 2);
-    }
-    return text;
-}
-
 std::string formatted(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
@@ -102,10 +48,6 @@ std::string formatted(const char* format, double first, double second) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, format, first, second);
     return buffer;
-}
-
-std::string jsonText(const Json& json) {
-    return json.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
 // Reading
@@ -119,7 +61,7 @@ void listIncidents(CliContext& context, bool all, bool json) {
         }
     }
     if (json) {
-        context.out << jsonText(RecordJson::toJson(shown)) << "\n";
+        context.out << Format::jsonText(RecordJson::toJson(shown)) << "\n";
         return;
     }
     if (shown.empty()) {
@@ -129,11 +71,7 @@ void listIncidents(CliContext& context, bool all, bool json) {
     const Style style(context.colour);
     const TimePoint now = context.clock.now();
     for (const auto& event : shown) {
-        context.out << style.severity(event.severity(), 8) << "  "
-                    << padded(RelativeTime::format(event.raisedAt, now), 13) << "  "
-                    << padded(sourcesText(event), 24) << "  " << event.headline << "  "
-                    << style.dim("[" + event.id + "]")
-                    << (event.dismissed ? style.dim(" (dismissed)") : "") << "\n";
+        context.out << Format::incidentLine(event, now, style) << "\n";
     }
 }
 
@@ -219,29 +157,12 @@ void showIncident(CliContext& context, const std::string& id) {
 
 // Changing
 
-std::shared_ptr<const Pipeline> bundledPipeline() {
-    return std::make_shared<const Pipeline>(
-        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled()));
-}
-
-// Runs change while this process owns the data folder; another owner refuses it.
-void whileOwningData(CliContext& context, const std::function<void()>& change) {
-    std::optional<InstanceLock> lock;
-    try {
-        lock.emplace(SettingsIO::supportDir());
-    } catch (const std::exception& error) {
-        fail(context, error.what());
-        return;
-    }
-    change();
-}
-
 // A store that never scans: the run loop never runs.
 void withStore(CliContext& context, const std::function<void(EventStore&)>& change) {
-    whileOwningData(context, [&] {
+    DataFolder::whileOwning(context, [&] {
         RunLoop loop;
-        EventStore store(bundledPipeline(), SettingsIO::supportDir(), loop, context.clock);
-        change(store);
+        const auto store = DataFolder::openStore(loop, context.clock, ingestorFetch(context.clock));
+        change(*store);
     });
 }
 
@@ -426,7 +347,7 @@ void changeSetting(CliContext& context, const std::string& name, const std::stri
         fail(context, "Unknown setting \"" + name + "\"; the settings are " + known);
         return;
     }
-    whileOwningData(context, [&] {
+    DataFolder::whileOwning(context, [&] {
         Settings settings = SettingsIO::load();
         try {
             applySetting(settings, *key, value);

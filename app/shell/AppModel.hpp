@@ -36,7 +36,7 @@ public:
     static constexpr std::chrono::milliseconds hardExitDelay{1500};
 
     // Throws FatalError when the bundle or the rule set is missing or invalid. Starts nothing.
-    AppModel(Executor& executor, const Clock& clock, FetchFunction fetch = defaultFetch,
+    AppModel(Executor& executor, const Clock& clock, FetchFunction fetch,
              AppPlatform platform = {});
     ~AppModel() override;
     AppModel(const AppModel&) = delete;

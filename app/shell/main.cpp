@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     QtExecutor executor;
     std::unique_ptr<AppModel> model;
     try {
-        model = std::make_unique<AppModel>(executor, systemClock());
+        model = std::make_unique<AppModel>(executor, systemClock(), ingestorFetch(systemClock()));
     } catch (const FatalError& error) {
         std::cerr << error.what() << '\n';
         QMessageBox::critical(nullptr, QStringLiteral("KorvaneDock"),

@@ -271,14 +271,28 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
     std::mutex mutex;
     // Keyed by source id; when two sources share an id, the one that finished first serves both.
     std::map<std::string, Outcome, std::less<>> outcomes;
+    std::vector<bool> finished(sources.size(), false);
+    std::size_t done = 0;
     {
         std::vector<std::jthread> workers;
         workers.reserve(sources.size());
-        for (const auto& source : sources) {
-            workers.emplace_back([&, &source = *source] {
+        for (std::size_t index = 0; index < sources.size(); ++index) {
+            workers.emplace_back([&, index, &source = *sources[index]] {
                 Outcome outcome = fetchOne(source, context, options.timeLimitSeconds);
                 const std::lock_guard lock(mutex);
                 outcomes.try_emplace(source.id(), std::move(outcome));
+                finished[index] = true;
+                ++done;
+                if (options.progress) {
+                    // Under the lock, so reports never overlap and arrive in order of done.
+                    Progress progress{done, sources.size(), source.id(), source.name(), {}};
+                    for (std::size_t other = 0; other < sources.size(); ++other) {
+                        if (!finished[other]) {
+                            progress.waiting.push_back(sources[other]->name());
+                        }
+                    }
+                    options.progress(progress);
+                }
             });
         }
     }
@@ -311,9 +325,9 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
     return result;
 }
 
-ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock) {
+ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
+                FetchOptions options) {
     const auto config = loadConfig();
-    FetchOptions options;
     options.epss = epssLookup(config ? config->endpoints : Endpoints());
     return fetchAll(defaultSources(settings), FetchContext{stop, clock}, options);
 }

@@ -6,6 +6,7 @@
 #include "model/ScanResult.hpp"
 #include "model/Settings.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,10 +71,23 @@ using EPSSLookup = std::function<std::map<std::string, double>(const std::vector
 // FIRST EPSS at the given endpoints: the lookup a scan uses.
 EPSSLookup epssLookup(const Endpoints& endpoints);
 
+// Where a running fetchAll stands, reported each time one source ends.
+struct Progress {
+    std::size_t done = 0;
+    std::size_t total = 0;
+    std::string finishedID;
+    std::string finishedName;
+    // Names of the sources still fetching, in list order.
+    std::vector<std::string> waiting;
+};
+
 struct FetchOptions {
     double timeLimitSeconds = sourceTimeLimitSeconds;
     // Without a lookup, items get no "epss".
     EPSSLookup epss;
+    // Called on the fetching threads, one call at a time, with done rising by one each call; it
+    // must not throw.
+    std::function<void(const Progress&)> progress;
 };
 
 // Fetches every source at once, each on its own thread under the time limit, and returns the
@@ -82,8 +96,9 @@ struct FetchOptions {
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 
-// One scan of the enabled sources, with EPSS scores from the configured endpoints: the store's
-// default fetch function.
-ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock);
+// One scan of the enabled sources, with EPSS scores from the configured endpoints (in place of
+// any lookup in options): what the store fetches with (ingestorFetch).
+ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
+                FetchOptions options = {});
 
 } // namespace korvane::Ingestor

@@ -15,12 +15,32 @@ std::optional<std::string> part(CURLU* url, CURLUPart which) {
     return std::string(owned.get());
 }
 
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
 bool keptInQuery(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-        return true;
+    return isUnreserved(c) ||
+           std::string_view("!$'()*,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+template <typename Keep>
+std::string percentEncode(std::string_view text, Keep keep) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (keep(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
     }
-    return std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) !=
-           std::string_view::npos;
+    return out;
 }
 
 } // namespace
@@ -50,20 +70,11 @@ std::optional<Parts> parse(std::string_view text) {
 }
 
 std::string encodeQueryComponent(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (keptInQuery(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
+    return percentEncode(text, keptInQuery);
+}
+
+std::string encodePathSegment(std::string_view text) {
+    return percentEncode(text, isUnreserved);
 }
 
 } // namespace korvane::Url

@@ -23,5 +23,8 @@ std::optional<Parts> parse(std::string_view text);
 // Percent-encodes a query name or value: a blank becomes %20, and "&", "=", "+" and "#" are
 // encoded too, so the text reaches the server as written.
 std::string encodeQueryComponent(std::string_view text);
+// Percent-encodes everything but the unreserved characters, so a remote value stays one segment
+// of a path ("/" and ".." cannot escape it).
+std::string encodePathSegment(std::string_view text);
 
 } // namespace korvane::Url

@@ -30,8 +30,10 @@ bool isPinned(const CyberEvent& event) {
 
 } // namespace
 
-ScanResult defaultFetch(const Settings&, std::stop_token) {
-    return {};
+FetchFunction ingestorFetch(const Clock& clock, Ingestor::FetchOptions options) {
+    return [&clock, options = std::move(options)](const Settings& settings, std::stop_token stop) {
+        return Ingestor::scan(settings, std::move(stop), clock, options);
+    };
 }
 
 EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,

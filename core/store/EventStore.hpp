@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ingestion/Ingestor.hpp"
 #include "model/Clock.hpp"
 #include "model/CyberEvent.hpp"
 #include "model/IconState.hpp"
@@ -27,8 +28,9 @@ namespace korvane {
 // (failed sources come back as statuses) and should return early once stop is requested.
 using FetchFunction = std::function<ScanResult(const Settings&, std::stop_token)>;
 
-// The fetch used when none is given. No sources are wired in yet, so every scan comes back empty.
-ScanResult defaultFetch(const Settings& settings, std::stop_token stop);
+// The real fetch: one Ingestor::scan of the enabled sources, with the given options (progress,
+// time limit). The clock must outlive the function.
+FetchFunction ingestorFetch(const Clock& clock, Ingestor::FetchOptions options = {});
 
 // The single owner of the live state: current incidents, the 30-day history, source statuses,
 // settings and the 72-hour window of raw items. It persists to events.json and runs the scan and
@@ -49,9 +51,10 @@ public:
     using IconCallback = std::function<void(const IconState&)>;
 
     // Loads settings.json through SettingsIO and events.json from supportDir; starts nothing.
-    // The executor must outlive the store.
+    // Every scan calls fetch (ingestorFetch for the real sources). The executor must outlive the
+    // store.
     EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
-               Executor& executor, const Clock& clock, FetchFunction fetch = defaultFetch);
+               Executor& executor, const Clock& clock, FetchFunction fetch);
     ~EventStore();
     EventStore(const EventStore&) = delete;
     EventStore& operator=(const EventStore&) = delete;

@@ -87,7 +87,7 @@ private slots:
     void editsApplyTheAppearanceAtOnce() {
         test::ShellEnvironment environment;
         ManualExecutor executor(start);
-        AppModel model(executor, executor.clock());
+        AppModel model(executor, executor.clock(), test::noSources);
         const QString platformStyle = QApplication::style()->name();
 
         Settings edited = model.store().settings();
@@ -109,7 +109,7 @@ private slots:
         environment.writeEvents({test::incident("old", Severity::critical, start - 1h, true)});
         ManualExecutor executor(start);
         QuitRecord record;
-        AppModel model(executor, executor.clock(), defaultFetch,
+        AppModel model(executor, executor.clock(), test::noSources,
                        answering(record, QStringLiteral("Keep Monitoring")));
 
         model.requestQuit();
@@ -142,7 +142,7 @@ private slots:
         environment.writeEvents(events);
         ManualExecutor executor(start);
         QuitRecord record;
-        AppModel model(executor, executor.clock(), defaultFetch,
+        AppModel model(executor, executor.clock(), test::noSources,
                        answering(record, QStringLiteral("Quit")));
 
         model.requestQuit();
@@ -221,7 +221,7 @@ private slots:
         QList<QUrl> urls;
         AppPlatform platform;
         platform.openUrl = [&urls](const QUrl& url) { urls << url; };
-        AppModel model(executor, executor.clock(), defaultFetch, platform);
+        AppModel model(executor, executor.clock(), test::noSources, platform);
         model.openUrl(link);
         QCOMPARE(urls.size(), opened ? 1 : 0);
     }
@@ -229,7 +229,7 @@ private slots:
     void settingsWindowIsReusedAndOnboardingBuiltAfresh() {
         test::ShellEnvironment environment;
         ManualExecutor executor(start);
-        AppModel model(executor, executor.clock());
+        AppModel model(executor, executor.clock(), test::noSources);
         WindowManager& windows = model.windows();
 
         model.showSettings();
@@ -259,7 +259,7 @@ private slots:
         std::filesystem::remove(std::filesystem::path(qgetenv("KORVANE_BUNDLE").toStdString()) /
                                 "Resources/config/rules.json");
         ManualExecutor executor(start);
-        QVERIFY_THROWS_EXCEPTION(FatalError, AppModel(executor, executor.clock()));
+        QVERIFY_THROWS_EXCEPTION(FatalError, AppModel(executor, executor.clock(), test::noSources));
     }
 };
 

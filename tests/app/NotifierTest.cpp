@@ -99,7 +99,7 @@ struct Fixture {
         Settings settings;
         settings.soundOnCritical = soundOnCritical;
         environment.writeSettings(settings);
-        model = std::make_unique<AppModel>(executor, executor.clock());
+        model = std::make_unique<AppModel>(executor, executor.clock(), test::noSources);
         notifier.setUp(model->store());
     }
 

@@ -44,7 +44,7 @@ QMenu* appearanceMenu(const QMenu& menu) {
 struct Fixture {
     explicit Fixture(const test::ShellEnvironment&)
         : executor(start)
-        , model(executor, executor.clock())
+        , model(executor, executor.clock(), test::noSources)
         , controller(model, executor) {
         controller.populate(menu);
     }

@@ -1,12 +1,14 @@
 #include "Cli.hpp"
 #include "model/Clock.hpp"
 #include "model/SettingsIO.hpp"
+#include "store/InstanceLock.hpp"
 
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <unistd.h>
 
 using namespace korvane;
 using korvane::test::ScopedEnv;
@@ -86,4 +88,21 @@ TEST_F(SourceCommandsTest, sourcesReportsAnUnusableSourceList) {
     bundleParent.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", "{");
     EXPECT_EQ(run({"sources"}), 1);
     EXPECT_NE(err.str().find("missing or invalid"), std::string::npos);
+}
+
+TEST_F(SourceCommandsTest, feedChangesAreRefusedWhileAnotherOwnerHoldsTheFolder) {
+    Settings settings;
+    settings.extraFeeds = {"https://feeds.example/x.xml"};
+    SettingsIO::save(settings);
+    {
+        const InstanceLock owner(SettingsIO::supportDir());
+        for (const auto& [command, url] : {std::pair{"add", "https://feeds.example/y.xml"},
+                                           {"remove", "https://feeds.example/x.xml"}}) {
+            EXPECT_EQ(run({"feeds", command, url}), 1) << command;
+            EXPECT_EQ(err.str(),
+                      "KorvaneDock is already running (pid " + std::to_string(::getpid()) + ")\n");
+        }
+        EXPECT_EQ(SettingsIO::load(), settings);
+    }
+    EXPECT_EQ(run({"feeds", "remove", "https://feeds.example/x.xml"}), 0);
 }

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace korvane;
@@ -373,6 +375,51 @@ TEST_F(IngestorFetchTest, anErrorTextQuotingAServersBytesBecomesOneShortLineOfTe
     ASSERT_EQ(result.statuses.size(), 2u);
     EXPECT_EQ(result.statuses[0].lastError, quoted.substr(0, 299) + "…");
     EXPECT_EQ(result.statuses[1].lastError, "bad \uFFFD byte");
+}
+
+TEST_F(IngestorFetchTest, progressReportsEachSourceAsItEndsWithTheOnesStillFetching) {
+    std::vector<Ingestor::Progress> reports;
+    std::mutex mutex;
+    std::condition_variable_any twoReported;
+    const auto sources = list([&] {
+        std::vector<std::unique_ptr<FakeSource>> fakes;
+        // "last" ends only once the other two have been reported, failed ones included.
+        fakes.push_back(fake("last", [&](const FetchContext& context) {
+            std::unique_lock lock(mutex);
+            twoReported.wait(lock, context.stop, [&] { return reports.size() == 2; });
+            return std::vector<RawItem>{item("l", now)};
+        }));
+        fakes.push_back(fake("good", returning({item("g", now)})));
+        fakes.push_back(fake("bad", [](const FetchContext&) -> std::vector<RawItem> {
+            throw HTTPError("HTTP 500 from feeds.example");
+        }));
+        return fakes;
+    }());
+    Ingestor::FetchOptions options;
+    options.progress = [&](const Ingestor::Progress& progress) {
+        {
+            const std::lock_guard lock(mutex);
+            reports.push_back(progress);
+        }
+        twoReported.notify_all();
+    };
+    const ScanResult result = fetchAll(sources, options);
+    ASSERT_EQ(result.statuses.size(), 3u);
+    EXPECT_EQ(result.statuses[0].lastError, std::nullopt);
+    ASSERT_EQ(reports.size(), 3u);
+    std::set<std::string> firstTwo;
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(reports[i].done, i + 1);
+        EXPECT_EQ(reports[i].total, 3u);
+        EXPECT_EQ(reports[i].finishedName, "Name of " + reports[i].finishedID);
+        firstTwo.insert(reports[i].finishedID);
+    }
+    EXPECT_EQ(firstTwo, (std::set<std::string>{"good", "bad"}));
+    EXPECT_EQ(reports[0].waiting.size(), 2u);
+    EXPECT_EQ(reports[1].waiting, std::vector<std::string>{"Name of last"});
+    EXPECT_EQ(reports[2].done, 3u);
+    EXPECT_EQ(reports[2].finishedID, "last");
+    EXPECT_TRUE(reports[2].waiting.empty());
 }
 
 TEST_F(IngestorFetchTest, stoppingTheScanStopsEverySource) {

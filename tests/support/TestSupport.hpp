@@ -4,7 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "model/ScanResult.hpp"
+#include "model/Settings.hpp"
+
+#include <stop_token>
+
 namespace korvane::test {
+
+// A fetch for stores under test: a scan that reaches no source.
+inline ScanResult noSources(const Settings&, std::stop_token) {
+    return {};
+}
 
 // A fresh folder under the system temp folder, removed with everything in it.
 class TempDir {

@@ -6,7 +6,6 @@
 #include "ingestion/Keywords.hpp"
 #include "ingestion/TextClean.hpp"
 #include "ingestion/Url.hpp"
-#include "ingestion/sources/PathSegment.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 
 #include <utility>
@@ -87,8 +86,8 @@ std::vector<RawItem> BlueskySource::parse(std::string_view body, TimePoint now) 
             .title = title(cleaned),
             .summary = TextClean::prefix(cleaned, summaryLimit),
             .url = m_site + "/profile/" +
-                   PathSegment::encode(authorHandle != nullptr ? *authorHandle : m_handle) +
-                   "/post/" + PathSegment::encode(recordKey(*uri)),
+                   Url::encodePathSegment(authorHandle != nullptr ? *authorHandle : m_handle) +
+                   "/post/" + Url::encodePathSegment(recordKey(*uri)),
             .published = published.value_or(now),
             .meta = {},
         });

@@ -3,7 +3,7 @@
 #include "ingestion/FetchErrors.hpp"
 #include "ingestion/HTTP.hpp"
 #include "ingestion/TextClean.hpp"
-#include "ingestion/sources/PathSegment.hpp"
+#include "ingestion/Url.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 
 #include <chrono>
@@ -85,7 +85,7 @@ std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) 
             .title = "CISA adds " + vendor + " " + product + " " + *cve +
                      " to Known Exploited Vulnerabilities",
             .summary = TextClean::prefix(cleaned, 400),
-            .url = m_nvdSite + "/vuln/detail/" + PathSegment::encode(*cve),
+            .url = m_nvdSite + "/vuln/detail/" + Url::encodePathSegment(*cve),
             .published = *added,
             .meta = {{"kev", "1"},
                      {"cve", *cve},

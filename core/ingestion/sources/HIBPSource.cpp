@@ -4,7 +4,7 @@
 #include "ingestion/FetchErrors.hpp"
 #include "ingestion/HTTP.hpp"
 #include "ingestion/TextClean.hpp"
-#include "ingestion/sources/PathSegment.hpp"
+#include "ingestion/Url.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 
 #include <unicode/numfmt.h>
@@ -103,7 +103,7 @@ std::vector<RawItem> HIBPSource::parse(std::string_view body, TimePoint now) con
             .title = (title != nullptr ? *title : *name) +
                      " data breach: " + grouping.format(*records) + " accounts exposed",
             .summary = TextClean::plain(description != nullptr ? *description : "", 400),
-            .url = m_site + "/Breach/" + PathSegment::encode(*name),
+            .url = m_site + "/Breach/" + Url::encodePathSegment(*name),
             .published = *added,
             .meta = {{"records", *records}, {"victim", *name}},
         });

@@ -5,7 +5,6 @@
 #include "ingestion/HTTP.hpp"
 #include "ingestion/TextClean.hpp"
 #include "ingestion/Url.hpp"
-#include "ingestion/sources/PathSegment.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 
 #include <charconv>
@@ -134,7 +133,7 @@ std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) cons
             .tier = SourceTier::official,
             .title = *id + ": " + TextClean::prefix(cleaned, 110),
             .summary = TextClean::prefix(cleaned, 400),
-            .url = m_nvdSite + "/vuln/detail/" + PathSegment::encode(*id),
+            .url = m_nvdSite + "/vuln/detail/" + Url::encodePathSegment(*id),
             .published = published.value_or(now),
             .meta = std::move(meta),
         });

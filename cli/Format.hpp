@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/CyberEvent.hpp"
+#include "model/JsonRead.hpp"
+#include "model/SourceStatus.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// How the commands print incidents, statuses and notifications.
+namespace korvane::Format {
+
+// ANSI colours for a terminal; plain text otherwise.
+class Style {
+public:
+    explicit Style(bool colour)
+        : m_colour(colour) {}
+
+    std::string paint(std::string_view text, const char* code) const;
+    // The severity's label in its colour, padded to width.
+    std::string severity(Severity severity, int width = 0) const;
+    std::string dim(std::string_view text) const { return paint(text, "2"); }
+
+private:
+    bool m_colour;
+};
+
+// Number of code points, so multi-byte texts line up.
+std::size_t displayLength(std::string_view text);
+std::string padded(std::string text, std::size_t width);
+// The text cut to width code points, ending in "…" when something was cut.
+std::string fitted(std::string_view text, std::size_t width);
+
+// The first two source names, then " +N" for the rest.
+std::string sourcesText(const CyberEvent& event);
+
+// One incident as list prints it: severity, age, sources, headline, id; no newline.
+std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style);
+
+// One source after a scan: "ok" with its item count, or "failed" with its error; no newline.
+std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style);
+
+// A desktop notification's title and body for an announced incident, as the tray shows them.
+std::string notificationTitle(const CyberEvent& event, bool critical);
+std::string notificationBody(const CyberEvent& event);
+// The reminder's body for that many undismissed critical incidents.
+std::string reminderText(std::size_t count);
+
+std::string jsonText(const Json& json);
+
+} // namespace korvane::Format

@@ -1,0 +1,199 @@
+#include "Commands.hpp"
+#include "DataFolder.hpp"
+#include "Format.hpp"
+#include "StopSignals.hpp"
+
+#include "model/RecordJson.hpp"
+#include "store/RunLoop.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <ostream>
+
+namespace korvane {
+
+namespace {
+
+Ingestor::FetchOptions fetchOptions(const CliContext& context) {
+    Ingestor::FetchOptions options;
+    if (context.raceSeconds) {
+        options.timeLimitSeconds = *context.raceSeconds;
+    }
+    return options;
+}
+
+// The line that shows a running scan on a terminal, redrawn in place and erased at the end.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& out, std::size_t columns)
+        : m_out(out)
+        , m_columns(columns) {}
+
+    void draw(const std::string& text) {
+        // One column short of the width, so the terminal never wraps the line.
+        m_out << "\r\x1b[2K" << Format::fitted(text, m_columns - 1) << std::flush;
+        m_drawn = true;
+    }
+    void draw(const Ingestor::Progress& progress) {
+        std::string text = "Scanning… " + std::to_string(progress.done) + "/" +
+                           std::to_string(progress.total) + " sources";
+        for (size_t i = 0; i < progress.waiting.size(); ++i) {
+            text += (i == 0 ? " — waiting for: " : ", ") + progress.waiting[i];
+        }
+        draw(text);
+    }
+    void erase() {
+        if (m_drawn) {
+            m_out << "\r\x1b[2K" << std::flush;
+            m_drawn = false;
+        }
+    }
+
+private:
+    std::ostream& m_out;
+    std::size_t m_columns;
+    bool m_drawn = false;
+};
+
+void printScan(CliContext& context, const EventStore& store) {
+    const Format::Style style(context.colour);
+    std::size_t nameWidth = 0;
+    for (const auto& status : store.statuses()) {
+        nameWidth = std::max(nameWidth, Format::displayLength(status.name));
+    }
+    if (store.statuses().empty()) {
+        context.out << "No sources are switched on.\n";
+    }
+    for (const auto& status : store.statuses()) {
+        context.out << Format::statusLine(status, nameWidth, style) << "\n";
+    }
+    context.out << "\n";
+    const std::vector<CyberEvent> incidents = store.otherEvents();
+    if (incidents.empty()) {
+        context.out << "No current incidents.\n";
+    }
+    const TimePoint now = context.clock.now();
+    for (const auto& event : incidents) {
+        context.out << Format::incidentLine(event, now, style) << "\n";
+    }
+}
+
+void printScanJson(CliContext& context, const EventStore& store) {
+    Json statuses = Json::array();
+    for (const auto& status : store.statuses()) {
+        statuses.push_back(RecordJson::toJson(status));
+    }
+    const Json result = {{"statuses", std::move(statuses)},
+                         {"events", RecordJson::toJson(store.otherEvents())}};
+    context.out << Format::jsonText(result) << "\n";
+}
+
+void scanOnce(CliContext& context, bool json) {
+    DataFolder::whileOwning(context, [&] {
+        RunLoop loop;
+        ProgressLine line(context.out, context.columns);
+        Ingestor::FetchOptions options = fetchOptions(context);
+        // Only for a person at a terminal; piped output and JSON stay clean.
+        const bool showProgress = context.colour && !json;
+        if (showProgress) {
+            options.progress = [&loop, &line](const Ingestor::Progress& progress) {
+                loop.post([&line, progress] { line.draw(progress); });
+            };
+        }
+        const auto store =
+            DataFolder::openStore(loop, context.clock, ingestorFetch(context.clock, options));
+        if (showProgress) {
+            line.draw("Scanning…");
+        }
+        store->refresh([&loop] { loop.quit(); });
+        loop.run();
+        line.erase();
+        if (json) {
+            printScanJson(context, *store);
+        } else {
+            printScan(context, *store);
+        }
+    });
+}
+
+std::string localTime(TimePoint time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+std::string scanSummary(const EventStore& store) {
+    const auto& statuses = store.statuses();
+    const auto ok = std::count_if(statuses.begin(), statuses.end(),
+                                  [](const SourceStatus& status) { return status.ok; });
+    const auto failed = statuses.size() - size_t(ok);
+    const size_t incidents = store.otherEvents().size();
+    return localTime(*store.lastChecked()) + "  scanned: " + std::to_string(ok) + " ok, " +
+           std::to_string(failed) + " failed; " + std::to_string(incidents) +
+           (incidents == 1 ? " incident" : " incidents");
+}
+
+void watch(CliContext& context) {
+    DataFolder::whileOwning(context, [&] {
+        RunLoop loop;
+        std::unique_ptr<EventStore> store;
+        bool stopping = false;
+        // The first signal lets a scan under way end early and be saved; a second quits at once.
+        const StopSignals signals([&] {
+            loop.post([&] {
+                if (stopping || !store->isRefreshing()) {
+                    loop.quit();
+                    return;
+                }
+                stopping = true;
+                store->stop();
+            });
+        });
+        store = DataFolder::openStore(loop, context.clock,
+                                      ingestorFetch(context.clock, fetchOptions(context)));
+        store->setOnNotify([&](const CyberEvent& event, bool critical) {
+            const std::string body = Format::notificationBody(event);
+            context.out << Format::notificationTitle(event, critical)
+                        << (body.empty() ? "" : " — " + body) << std::endl;
+        });
+        store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
+            context.out << Format::reminderText(due.size()) << std::endl;
+        });
+        const Connection scans = store->propertyChanged().isRefreshing.connect([&] {
+            if (store->isRefreshing()) {
+                return;
+            }
+            context.out << scanSummary(*store) << std::endl;
+            if (stopping) {
+                loop.quit();
+            }
+        });
+        context.out << "Watching: a scan every "
+                    << std::max(store->settings().scanIntervalMinutes, 1LL) << " min; Ctrl-C stops."
+                    << std::endl;
+        store->start();
+        loop.run();
+        store->stop();
+        context.out << "Stopped." << std::endl;
+    });
+}
+
+} // namespace
+
+void addScanCommands(CLI::App& app, CliContext& context) {
+    auto* scan = app.add_subcommand("scan", "Scan every enabled source once into the data folder");
+    auto json = std::make_shared<bool>(false);
+    scan->add_flag("--json", *json, "Print the source statuses and incidents as JSON");
+    scan->callback([&context, json] { scanOnce(context, *json); });
+
+    app.add_subcommand("watch", "Scan on the settings' interval and print notifications, until "
+                                "SIGINT or SIGTERM")
+        ->callback([&context] { watch(context); });
+}
+
+} // namespace korvane
