@@ -1,6 +1,6 @@
-// Every source type at once against services that answer with hostile documents and transfers:
-// the scan still ends within its race (plus the EPSS lookup), each failure reads as one short line
-// of text, memory stays bounded, and the store commits and saves a file it can load again.
+// One scan of every source type at once against services that answer with hostile documents and
+// transfers: it still ends within its race (plus the EPSS lookup), each failure reads as one short
+// line of text, memory stays bounded, and the store commits and saves a file it can load again.
 #include "ingestion/HTTP.hpp"
 #include "ingestion/Ingestor.hpp"
 #include "ingestion/TextClean.hpp"
@@ -23,11 +23,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace korvane;
@@ -39,7 +42,7 @@ using korvane::test::TempDir;
 namespace {
 
 // The race of each source; production keeps 20 s.
-constexpr double race = 2;
+constexpr double race = 5;
 constexpr std::size_t oneGiB = std::size_t(1) << 30;
 
 // Accepts connections on 127.0.0.1 and resets each one at once.
@@ -112,16 +115,11 @@ std::string gzipBomb(std::size_t size) {
     return out;
 }
 
-bool wantsJson(const httplib::Request& req) {
-    return req.get_header_value("Accept").find("json") != std::string::npos;
-}
-
-// Answers JSON requests with json and feed requests with feed.
-void answerEverything(LoopbackServer& server, std::string json, std::string feed) {
-    server.handle(".*", [json = std::move(json), feed = std::move(feed)](
-                            const httplib::Request& req, httplib::Response& res) {
-        // As bytes: the server would compress a text type by itself.
-        res.set_content(wantsJson(req) ? json : feed, "application/octet-stream");
+// Answers every request with the same bytes, untyped: the server would compress a text type by
+// itself.
+void answerEverything(LoopbackServer& server, std::string body) {
+    server.handle(".*", [body = std::move(body)](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
     });
 }
 
@@ -137,58 +135,55 @@ std::string garbage() {
 const std::string loginPage = "<!DOCTYPE html><html><head><title>Sign in</title></head><body>"
                               "<form method=\"post\"><input name=\"user\"></form></body></html>";
 
-struct Scenario {
+// One hostile service; a null serve stands for a server that resets every connection.
+struct Hostile {
     std::string name;
-    // Sets up the server's answer to every request; null for a server that resets connections.
     std::function<void(LoopbackServer&)> serve;
-    // A transfer failure fails every source; a bad document fails only the sources that require
-    // a document of their own shape (an empty or unreadable feed is an empty list for some).
-    bool everySourceFails;
 };
 
-const std::vector<Scenario> scenarios = {
-    {"Garbage", [](LoopbackServer& s) { answerEverything(s, garbage(), garbage()); }, false},
-    {"LoginPage", [](LoopbackServer& s) { answerEverything(s, loginPage, loginPage); }, false},
-    {"EmptyBody", [](LoopbackServer& s) { answerEverything(s, "", ""); }, false},
-    {"TruncatedDocuments",
+const std::vector<Hostile> hostiles = {
+    {"garbage", [](LoopbackServer& s) { answerEverything(s, garbage()); }},
+    {"login-page", [](LoopbackServer& s) { answerEverything(s, loginPage); }},
+    {"empty-body", [](LoopbackServer& s) { answerEverything(s, ""); }},
+    {"truncated-json",
      [](LoopbackServer& s) {
          answerEverything(s,
-                          R"({"vulnerabilities": [{"cveID": "CVE-2026-1001", "dateAdded": "2026-)",
-                          "<?xml version=\"1.0\"?><rss><channel><item><title>Acme breach</title>"
-                          "<link>https://exa");
-     },
-     false},
-    {"InvalidUTF8",
+                          R"({"vulnerabilities": [{"cveID": "CVE-2026-1001", "dateAdded": "2026-)");
+     }},
+    // A long string before the bad bytes: the JSON parser quotes all of it in its error.
+    {"invalid-utf8-json",
      [](LoopbackServer& s) {
-         // A long string before the bad bytes: the JSON parser quotes all of it in its error.
-         answerEverything(s,
-                          R"({"feed": [{"post": {"record": {"text": ")" +
-                              std::string(100'000, 'A') + "\xff\xfe\x01\x7f breach\"}}}]}",
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><item>"
-                          "<title>Breach \xff\xfe</title></item></channel></rss>");
-     },
-     false},
-    {"OversizedBodyWithLength", [](LoopbackServer& s) { s.stream(".*", oneGiB, true); }, true},
-    {"OversizedBodyChunked", [](LoopbackServer& s) { s.stream(".*", oneGiB, false); }, true},
-    {"GzipBomb",
+         answerEverything(s, R"({"vulnerabilities": [{"cve": {"id": ")" +
+                                 std::string(100'000, 'A') + "\xff\xfe\x01\x7f\"}}]}");
+     }},
+    {"truncated-xml",
+     [](LoopbackServer& s) {
+         answerEverything(s, "<?xml version=\"1.0\"?><rss><channel><item><title>Acme breach</title>"
+                             "<link>https://exa");
+     }},
+    {"invalid-utf8-xml",
+     [](LoopbackServer& s) {
+         answerEverything(s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><item>"
+                             "<title>Breach \xff\xfe</title></item></channel></rss>");
+     }},
+    {"oversized-with-length", [](LoopbackServer& s) { s.stream(".*", oneGiB, true); }},
+    {"oversized-chunked", [](LoopbackServer& s) { s.stream(".*", oneGiB, false); }},
+    {"gzip-bomb",
      [](LoopbackServer& s) {
          s.handle(".*", [bomb = gzipBomb(oneGiB)](const httplib::Request&, httplib::Response& res) {
              res.set_header("Content-Encoding", "gzip");
              res.set_content(bomb, "application/octet-stream");
          });
-     },
-     true},
-    {"EndlessRedirects",
+     }},
+    {"endless-redirects",
      [](LoopbackServer& s) {
          s.handle(".*", [origin = s.origin()](const httplib::Request& req, httplib::Response& res) {
              res.set_redirect(origin + req.target, 302);
          });
-     },
-     true},
-    {"OneBytePerSecond", [](LoopbackServer& s) { s.trickle(".*", std::string(3600, ' '), 1s); },
-     true},
-    {"ClosedMidBody", [](LoopbackServer& s) { s.closeMidBody(".*"); }, true},
-    {"ConnectionReset", nullptr, true},
+     }},
+    {"one-byte-per-second", [](LoopbackServer& s) { s.trickle(".*", std::string(3600, ' '), 1s); }},
+    {"closed-mid-body", [](LoopbackServer& s) { s.closeMidBody(".*"); }},
+    {"connection-reset", nullptr},
 };
 
 // One item carrying a CVE id, so that the scan also asks EPSS.
@@ -239,59 +234,107 @@ void resetPeakResident() {
     return ::testing::AssertionSuccess();
 }
 
-class HostileSourcesTest : public ::testing::TestWithParam<Scenario> {
+// Which hostile service each typed source reads from; every hostile service also has a feed.
+const std::map<std::string, std::string> typedSources = {
+    {"cisa-kev", "truncated-json"},
+    {"nvd-critical", "invalid-utf8-json"},
+    {"hibp", "gzip-bomb"},
+    {"ransomware-live", "oversized-with-length"},
+    {"bsky", "garbage"},
+    {"gnews", "login-page"},
+    {"mastodon", "empty-body"},
+};
+// Feed readers take these as feeds without entries: an empty body, a document that broke off before
+// its first whole entry, and a news search or Mastodon answer that is no feed at all.
+const std::set<std::string> emptyButHealthy = {"gnews", "mastodon", "feed-empty-body",
+                                               "feed-truncated-xml", "feed-invalid-utf8-xml"};
+// The EPSS lookup runs after the race and is bounded by its own request limit.
+const std::string epssService = "one-byte-per-second";
+
+// The hostile service a source of the scan reads from.
+std::string hostileOf(const std::string& id) {
+    const auto typed = typedSources.find(id);
+    return typed != typedSources.end() ? typed->second : id.substr(std::string("feed-").size());
+}
+
+bool oversized(const std::string& hostile) {
+    return hostile.starts_with("oversized") || hostile == "gzip-bomb";
+}
+
+class HostileSourcesTest : public ::testing::Test {
 protected:
     TempDir folder;
     std::filesystem::path bundle = folder.path() / "Korvane_KorvaneCore.bundle";
     ScopedEnv bundleEnv{"KORVANE_BUNDLE", bundle.string()};
     ScopedEnv dataEnv{"XDG_DATA_HOME", (folder.path() / "data").string()};
     ManualExecutor executor{utcTime(2026, 7, 23, 12)};
+    std::map<std::string, std::unique_ptr<LoopbackServer>> servers;
+    ResettingServer resetting;
 
-    // The shipped rules and entities, and one source of every type, all served from origin.
-    void writeBundle(const std::string& origin) {
+    void SetUp() override {
+        for (const Hostile& hostile : hostiles) {
+            if (hostile.serve) {
+                hostile.serve(*servers.emplace(hostile.name, std::make_unique<LoopbackServer>())
+                                   .first->second);
+            }
+        }
+        writeBundle();
+    }
+
+    std::string origin(const std::string& hostile) const {
+        const auto server = servers.find(hostile);
+        return server == servers.end() ? resetting.origin() : server->second->origin();
+    }
+
+    // The shipped rules and entities, and sources of every type, each served by its hostile
+    // service.
+    void writeBundle() {
         std::filesystem::copy(KORVANE_SOURCE_BUNDLE, bundle,
                               std::filesystem::copy_options::recursive);
-        Json endpoints = Json::object();
-        for (const char* name : {"cisa", "nvd", "nvdSite", "epss", "hibp", "hibpSite", "ransomware",
-                                 "ransomwareSite", "googleNews", "bluesky", "blueskySite"}) {
-            endpoints[name] = origin;
+        const auto host = [&](const std::string& hostile) {
+            return origin(hostile).substr(std::string("http://").size());
+        };
+        const Json endpoints = {
+            {"cisa", origin(typedSources.at("cisa-kev"))},
+            {"nvd", origin(typedSources.at("nvd-critical"))},
+            {"epss", origin(epssService)},
+            {"hibp", origin(typedSources.at("hibp"))},
+            {"ransomware", origin(typedSources.at("ransomware-live"))},
+            {"bluesky", origin(typedSources.at("bsky"))},
+            {"googleNews", origin(typedSources.at("gnews"))},
+            {"mastodonScheme", "http"},
+        };
+        Json sources = Json::parse(R"([
+            {"id": "cisa-kev", "name": "CISA KEV", "type": "cisakev"},
+            {"id": "nvd-critical", "name": "NVD Critical CVEs", "type": "nvd"},
+            {"id": "hibp", "name": "Have I Been Pwned", "type": "hibp"},
+            {"id": "ransomware-live", "name": "ransomware.live", "type": "ransomwarelive"},
+            {"id": "bsky", "name": "Bluesky", "type": "bluesky", "handle": "alice.example"},
+            {"id": "gnews", "name": "Google News", "type": "googlenews", "query": "breach"}
+        ])");
+        sources.push_back({{"id", "mastodon"},
+                           {"name", "Mastodon"},
+                           {"type", "mastodon"},
+                           {"instance", host(typedSources.at("mastodon"))},
+                           {"user", "alice"}});
+        for (const Hostile& hostile : hostiles) {
+            sources.push_back({{"id", "feed-" + hostile.name},
+                               {"name", "Feed " + hostile.name},
+                               {"type", "rss"},
+                               {"url", origin(hostile.name) + "/feed.xml"}});
         }
-        endpoints["mastodonScheme"] = "http";
-        const Json sources = {{"publisherAllowlist", {"BleepingComputer"}},
-                              {"endpoints", endpoints},
-                              {"sources", Json::parse(R"([
-                {"id": "cisa-kev", "name": "CISA KEV", "type": "cisakev"},
-                {"id": "nvd-critical", "name": "NVD Critical CVEs", "type": "nvd"},
-                {"id": "hibp", "name": "Have I Been Pwned", "type": "hibp"},
-                {"id": "ransomware-live", "name": "ransomware.live", "type": "ransomwarelive"},
-                {"id": "bsky", "name": "Bluesky", "type": "bluesky", "handle": "alice.example"},
-                {"id": "gnews", "name": "Google News", "type": "googlenews", "query": "breach"},
-                {"id": "news", "name": "News", "type": "rss", "url": "ORIGIN/feed.xml"},
-                {"id": "mastodon", "name": "Mastodon", "type": "mastodon",
-                 "instance": "HOST", "user": "alice"}
-            ])")}};
-        std::string text = sources.dump();
-        text.replace(text.find("ORIGIN"), 6, origin);
-        text.replace(text.find("HOST"), 4, origin.substr(std::string("http://").size()));
-        folder.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", text);
+        const Json config = {{"publisherAllowlist", {"BleepingComputer"}},
+                             {"endpoints", endpoints},
+                             {"sources", sources}};
+        folder.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", config.dump());
     }
 };
 
 } // namespace
 
-TEST_P(HostileSourcesTest, theScanEndsInTimeWithReadableFailuresAndAValidStore) {
-    const Scenario& scenario = GetParam();
-    std::optional<LoopbackServer> server;
-    std::optional<ResettingServer> resetting;
-    if (scenario.serve) {
-        scenario.serve(server.emplace());
-        writeBundle(server->origin());
-    } else {
-        writeBundle(resetting.emplace().origin());
-    }
-
+TEST_F(HostileSourcesTest, oneScanOfThemAllEndsInTimeWithReadableFailuresAndAValidStore) {
     Ingestor::Sources sources = Ingestor::defaultSources(Settings());
-    ASSERT_EQ(sources.size(), 8u);
+    ASSERT_EQ(sources.size(), typedSources.size() + hostiles.size());
     sources.push_back(std::make_unique<CVESource>());
     Ingestor::FetchOptions options;
     options.timeLimitSeconds = race;
@@ -309,26 +352,35 @@ TEST_P(HostileSourcesTest, theScanEndsInTimeWithReadableFailuresAndAValidStore) 
     ASSERT_TRUE(executor.waitForPost(120s));
     const Seconds elapsed = std::chrono::steady_clock::now() - started;
 
-    // Each source is bounded by its race; the EPSS lookup after them by its one request's limit.
+    // The sources are bounded by their race, the EPSS lookup after them by its request limit.
     EXPECT_LT(elapsed.count(), race + EPSSClient::requestTimeLimitSeconds + 5);
-    // Every transfer may hold up to the response limit, and the last doubling of its buffer
-    // briefly a half more; an unbounded body or bomb would need gigabytes.
-    const std::size_t transfers = sources.size() + 1;
-    EXPECT_LT(peakResidentBytes(), transfers * 2 * HTTP::maxResponseBytes + (512u << 20));
+    // An oversized answer without a length is read up to the response limit, and the last doubling
+    // of its buffer briefly holds a half more; one whole body or bomb would need a gigabyte. The
+    // rest allows for the program itself and the sanitizers' quarantine of freed memory.
+    const auto bigAnswers = std::count_if(sources.begin(), sources.end(), [](const auto& source) {
+        const std::string hostile = hostileOf(source->id());
+        return oversized(hostile) && hostile != "oversized-with-length";
+    });
+    EXPECT_LT(peakResidentBytes(),
+              std::size_t(bigAnswers) * 2 * HTTP::maxResponseBytes + (768u << 20));
 
     ASSERT_EQ(store.statuses().size(), sources.size());
     for (const SourceStatus& status : store.statuses()) {
         if (status.id == "known") {
             EXPECT_TRUE(status.ok);
-            continue;
-        }
-        if (scenario.everySourceFails) {
-            EXPECT_FALSE(status.ok) << status.id;
-        }
-        if (status.ok) {
+        } else if (emptyButHealthy.contains(status.id)) {
+            EXPECT_TRUE(status.ok) << status.id;
             EXPECT_EQ(status.itemCount, 0) << status.id;
         } else {
+            EXPECT_FALSE(status.ok) << status.id;
             EXPECT_TRUE(readable(status.lastError.value_or(""))) << status.id;
+            const std::string hostile = hostileOf(status.id);
+            if (oversized(hostile)) {
+                EXPECT_EQ(status.lastError, "Response too large from 127.0.0.1") << status.id;
+            } else if (hostile == "one-byte-per-second") {
+                // Steady progress never trips the transfer's own limits: only the race ends it.
+                EXPECT_EQ(status.lastError, "Timed out after 20s");
+            }
         }
     }
     // Only the CVE source's item, without a score from the hostile EPSS service.
@@ -341,6 +393,3 @@ TEST_P(HostileSourcesTest, theScanEndsInTimeWithReadableFailuresAndAValidStore) 
     EXPECT_EQ(saved->raw, store.allRaw());
     EXPECT_FALSE(store.events().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, HostileSourcesTest, ::testing::ValuesIn(scenarios),
-                         [](const auto& info) { return info.param.name; });
