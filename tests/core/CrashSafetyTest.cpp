@@ -119,9 +119,16 @@ std::string text(const std::optional<long long>& state) {
 TEST(CrashSafetyTest, aSaveKilledAtAnyPointLeavesThePreviousOrTheNewState) {
     TempDir folder;
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayMicroseconds(0, 40'000);
-    std::optional<long long> events;
-    std::optional<long long> settings;
+    // State 0, saved here, times one save of both files: the kills then land anywhere in the
+    // first few saves of each writer, whatever the speed of the disk and the build.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(EventsFile::save(folder.path() / "events.json", {}, itemsOfState(0), {}));
+    ASSERT_TRUE(SettingsIO::saveTo(folder.path(), settingsOfState(0)));
+    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::uniform_int_distribution<long long> delayMicroseconds(0, 6 * oneSave.count());
+    std::optional<long long> events = 0;
+    std::optional<long long> settings = 0;
     long long next = 1;
     for (int round = 0; round < rounds; ++round) {
         int report[2];
