@@ -23,57 +23,7 @@ cp -r "$build/bin/Korvane_KorvaneCore.bundle" "$work/"
 export KORVANE_BUNDLE="$work/Korvane_KorvaneCore.bundle"
 export XDG_DATA_HOME="$work/data"
 
-cat > "$work/serve.py" <<'EOF'
-import email.utils, http.server, sys, time
-
-now = time.time()
-FEEDS = {
-    "/cert.xml": [("LockBit ransomware attack shuts down hospital emergency departments", 1),
-                  ("Critical unauthenticated RCE in VPN gateways exploited in the wild", 2)],
-    "/news.xml": [("Bank confirms data breach: 2 million customer records stolen", 3)],
-    "/blog.xml": [("Phishing campaign targets university staff with fake invoices", 5)],
-}
-
-def rss(items):
-    entries = "".join(
-        "<item><title>%s</title><link>https://demo.example/%d</link><guid>demo-%d</guid>"
-        "<pubDate>%s</pubDate></item>"
-        % (title, i, i, email.utils.formatdate(now - hours * 3600, usegmt=True))
-        for i, (title, hours) in enumerate(items))
-    return ('<?xml version="1.0"?><rss version="2.0"><channel><title>demo</title>%s'
-            "</channel></rss>" % entries).encode()
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        if self.path == "/silent.xml":
-            time.sleep(120)
-            return
-        if self.path == "/trickle.xml":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/rss+xml")
-            self.end_headers()
-            for _ in range(120):
-                self.wfile.write(b" ")
-                self.wfile.flush()
-                time.sleep(1)
-            return
-        body = rss(FEEDS.get(self.path, []))
-        self.send_response(200)
-        self.send_header("Content-Type", "application/rss+xml")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print(server.server_address[1], flush=True)
-server.serve_forever()
-EOF
-
-python3 "$work/serve.py" > "$work/port" &
+python3 "$(dirname "$0")/loopback_feeds.py" > "$work/port" &
 server_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 origin="http://127.0.0.1:$(cat "$work/port")"

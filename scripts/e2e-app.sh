@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end check of the tray program, run by hand: under a virtual X display with the trayer
-# tray host, korvanedock starts on a temporary data folder, shows its icon in the tray, scans,
-# writes events.json, opens its popover when started again, and quits through its tray menu's
-# "Quit KorvaneDock".
+# End-to-end check of the tray program, run by CI after the tests: under a virtual X display with
+# the trayer tray host, korvanedock starts on a temporary data folder, shows its icon in the tray,
+# scans three feeds served on loopback, writes events.json, opens its popover when started again,
+# and quits through its tray menu's "Quit KorvaneDock".
 # Usage: scripts/e2e-app.sh [BUILD_DIR] [SHOT_DIR]   (SHOT_DIR: where to keep screen captures)
 set -euo pipefail
 
@@ -37,13 +37,24 @@ waitFor() {
 capture() { [ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/$1.png" || true; }
 
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-# The shipped rule set is used when it loads; otherwise the test rule set stands in for it.
-if ! "$bin/korvane" resources >/dev/null 2>&1; then
-    mkdir -p "$work/bundle/Resources/config" "$work/bundle/Resources/entities"
-    cp "$here/../tests/fixtures/rules/valid.json" "$work/bundle/Resources/config/rules.json"
-    export KORVANE_BUNDLE="$work/bundle"
-    echo "e2e: the shipped rules.json does not load; using the test rule set"
-fi
+# The shipped rules and entities, with sources that are three feeds on loopback.
+python3 "$here/loopback_feeds.py" >"$work/port" &
+pids+=($!)
+waitFor 50 test -s "$work/port" || fail "the loopback feeds did not start"
+origin="http://127.0.0.1:$(cat "$work/port")"
+cp -r "$bin/Korvane_KorvaneCore.bundle" "$work/bundle"
+export KORVANE_BUNDLE="$work/bundle"
+cat >"$KORVANE_BUNDLE/Resources/config/sources.json" <<EOF
+{
+  "publisherAllowlist": [],
+  "endpoints": {"epss": "$origin"},
+  "sources": [
+    {"id": "cert", "name": "Demo CERT", "type": "rss", "url": "$origin/cert.xml", "tier": "official", "official": true},
+    {"id": "news", "name": "Demo News", "type": "rss", "url": "$origin/news.xml"},
+    {"id": "blog", "name": "Demo Blog", "type": "rss", "url": "$origin/blog.xml"}
+  ]
+}
+EOF
 
 trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
     >/dev/null 2>&1 &
@@ -66,8 +77,9 @@ icon="$(iconWindow)"
 echo "e2e: icon shown in the tray (window $icon)"
 
 events="$XDG_DATA_HOME/Korvane/events.json"
-waitFor 300 test -s "$events" || fail "events.json was not written"
-echo "e2e: scanned and wrote $events ($(wc -c <"$events") bytes)"
+hasIncidents() { grep -q 'LockBit ransomware attack' "$events" 2>/dev/null; }
+waitFor 300 hasIncidents || fail "events.json was not written with the loopback feeds' incidents"
+echo "e2e: scanned the loopback feeds and wrote $events ($(wc -c <"$events") bytes)"
 capture tray
 
 # A second start hands over to the running program, which opens its popover, and ends.

@@ -16,6 +16,15 @@ std::optional<std::string> firstWord(std::string_view text) {
     return tokens.front().lower;
 }
 
+// The words of a text, lower-cased and joined by single blanks ("" when it has none).
+std::string plainWords(std::string_view text) {
+    std::string words;
+    for (const auto& token : TextMatch::tokenize(text)) {
+        words += (words.empty() ? "" : " ") + token.lower;
+    }
+    return words;
+}
+
 bool inVulnFamily(const std::string& type) {
     return type == "zero_day_exploited" || type == "critical_vuln" || type == "high_vuln";
 }
@@ -68,6 +77,14 @@ std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item
             return "ent:" + name;
         }
         return "ent:" + name + ":" + (a.titleTypes.empty() ? "x" : *a.titleTypes.begin());
+    }
+    // Breach notices and ransomware claims share their title wording ("Ransomware group G claims
+    // attack on V", "T data breach: N accounts exposed"), so title similarity would join the
+    // claims against different victims; their named victim keeps them apart.
+    if (const std::string* victim = item.metaValue("victim")) {
+        if (std::string words = plainWords(*victim); !words.empty()) {
+            return "victim:" + words;
+        }
     }
     return std::nullopt;
 }

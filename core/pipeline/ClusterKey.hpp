@@ -9,11 +9,12 @@
 
 // What an analysed item is about, as a short key: items with equal keys form one incident.
 // Forms: "vulns:<vendor>:exploited", "vulns:<vendor>:vuln", "cve:<id>", "ent:<name>" and
-// "ent:<name>:<type>" for a technology vendor.
+// "ent:<name>:<type>" for a technology vendor, and "victim:<words>" for a breach notice or claim
+// whose named victim is not a known organisation.
 namespace korvane::ClusterKey {
 
-// Absent when the item names no vulnerability family vendor, CVE or known organisation; such
-// items are grouped by title similarity instead.
+// Absent when the item names no vulnerability family vendor, CVE, known organisation or victim;
+// such items are grouped by title similarity instead.
 std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item,
                                       const Rules& rules);
 // The first word of meta "vendor", else of the first tech-vendor entity of the title, else the

@@ -170,6 +170,23 @@ TEST(ClusterKeyTest, keyForms) {
     }
 }
 
+TEST(ClusterKeyTest, aNamedVictimKeysWhatNothingElseDoes) {
+    Rules rules;
+    rules.sector = {{"bank", 2}};
+    RawItem claim = withVendor(std::nullopt);
+    claim.meta["victim"] = "Murphy Pearson Bradley &Feeney";
+    ItemAnalysis a;
+    a.titleTypes = {"claim", "ransomware"};
+    EXPECT_EQ(ClusterKey::clusterKey(a, claim, rules), "victim:murphy pearson bradley feeney");
+
+    a.titleEntities = {entity("Acme Bank", "bank")}; // a known victim keys as an organisation
+    EXPECT_EQ(ClusterKey::clusterKey(a, claim, rules), "ent:acme bank");
+
+    a.titleEntities = {};
+    claim.meta["victim"] = " ** ";
+    EXPECT_EQ(ClusterKey::clusterKey(a, claim, rules), std::nullopt);
+}
+
 TEST(ClusterKeyTest, vendorKeyFallsBackInOrder) {
     ItemAnalysis a;
     EXPECT_EQ(ClusterKey::vendorKey(a, withVendor("Ivory Networks")), "ivory");

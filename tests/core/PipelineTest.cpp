@@ -1,6 +1,7 @@
 #include "pipeline/Pipeline.hpp"
 
 #include "ItemGenerator.hpp"
+#include "TestRules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Rules::EventType type(std::string id, std::string label, double base,
-                      std::vector<std::string> any) {
-    Rules::EventType t;
-    t.id = std::move(id);
-    t.label = std::move(label);
-    t.base = base;
-    t.any = std::move(any);
-    return t;
-}
-
 Rules testRules() {
     Rules r;
     r.thresholds = {35, 60, 80};
     r.eventTypes = {
-        type("ransomware", "Ransomware", 40, {"ransomware"}),
-        type("data_breach", "Data breach", 40, {"data breach"}),
-        type("zero_day_exploited", "Exploited vulnerability", 50, {"zero-day"}),
-        type("critical_vuln", "Critical vulnerability", 45, {"critical flaw"}),
-        type("high_vuln", "Serious vulnerability", 30, {}),
-        type("claim", "Criminal claim", 20, {}),
-        type("phishing", "Phishing", 25, {"phishing"}),
-        type("ddos", "DoS", 40, {"dos"}),
+        test::eventType("ransomware", "Ransomware", 40, {"ransomware"}),
+        test::eventType("data_breach", "Data breach", 40, {"data breach"}),
+        test::eventType("zero_day_exploited", "Exploited vulnerability", 50, {"zero-day"}),
+        test::eventType("critical_vuln", "Critical vulnerability", 45, {"critical flaw"}),
+        test::eventType("high_vuln", "Serious vulnerability", 30, {}),
+        test::eventType("claim", "Criminal claim", 20, {}),
+        test::eventType("phishing", "Phishing", 25, {"phishing"}),
+        test::eventType("ddos", "DoS", 40, {"dos"}),
     };
     r.sector = {{"bank", 25}, {"tech_vendor", 5}};
     r.productReach = {{"vpn", "VPN gateways", 10, {"vpn"}}};
@@ -189,6 +180,19 @@ TEST_F(PipelineTest, keylessTitlesGroupFromNineSharedWordsInTwenty) {
     const auto apart = run({raw("new", wordTitle(8, "x", 6), SourceTier::press, 1h),
                             raw("old", wordTitle(8, "y", 6), SourceTier::press, 2h)});
     EXPECT_EQ(ids(apart), (std::vector<std::string>{"t:new", "t:old"}));
+}
+
+TEST_F(PipelineTest, claimsAgainstDifferentVictimsStayApart) {
+    // The tracker's titles share five of their six or seven significant words.
+    auto claim = [](std::string id, std::string victim, std::chrono::seconds age) {
+        return raw(std::move(id), "Ransomware group akira claims attack on " + victim,
+                   SourceTier::social, age, {{"claimed", "1"}, {"victim", victim}});
+    };
+    const auto events = run({claim("a", "Lakeside Paving", 3h), claim("b", "Harbour Dental", 2h),
+                             claim("c", "Lakeside  Paving.", 1h)});
+    ASSERT_EQ(ids(events),
+              (std::vector<std::string>{"victim:harbour dental", "victim:lakeside paving"}));
+    EXPECT_EQ(itemIDs(events[1]), (std::vector<std::string>{"a", "c"}));
 }
 
 TEST_F(PipelineTest, aTitleWithoutSignificantWordsStaysAlone) {

@@ -1,41 +1,33 @@
 #include "scoring/ScoringEngine.hpp"
 
+#include "TestRules.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace korvane;
 
 namespace {
 
-Rules::EventType type(std::string id, std::string label, double base,
-                      std::vector<std::string> any) {
-    Rules::EventType t;
-    t.id = std::move(id);
-    t.label = std::move(label);
-    t.base = base;
-    t.any = std::move(any);
-    return t;
-}
-
 Rules testRules() {
     Rules r;
     r.thresholds = {35, 60, 80};
-    Rules::EventType espionage = type("espionage", "Espionage", 38, {});
+    Rules::EventType espionage = test::eventType("espionage", "Espionage", 38, {});
     espionage.all = std::vector<std::vector<std::string>>{{"spies", "spy"}, {"state"}};
-    Rules::EventType emptyAll = type("empty_all", "Empty all", 10, {});
+    Rules::EventType emptyAll = test::eventType("empty_all", "Empty all", 10, {});
     emptyAll.all = std::vector<std::vector<std::string>>{};
-    Rules::EventType emptyInner = type("empty_inner", "Empty inner", 10, {});
+    Rules::EventType emptyInner = test::eventType("empty_inner", "Empty inner", 10, {});
     emptyInner.all = std::vector<std::vector<std::string>>{{"state"}, {}};
     r.eventTypes = {
-        type("ransomware", "Ransomware", 40, {"ransomware"}),
-        type("data_breach", "Data breach", 40, {"data breach"}),
-        type("cyber_outage", "Outage", 30, {"outage"}),
-        type("ddos", "DDoS", 35, {"ddos"}),
-        type("phishing", "Phishing", 34, {"phishing"}),
-        type("zero_day_exploited", "Exploited vulnerability", 50, {"zero-day"}),
-        type("critical_vuln", "Critical vulnerability", 45, {"critical flaw"}),
-        type("high_vuln", "Serious vulnerability", 30, {}),
-        type("claim", "Criminal claim", 20, {}),
-        type("supply_chain", "Supply chain", 40, {"supply chain"}),
+        test::eventType("ransomware", "Ransomware", 40, {"ransomware"}),
+        test::eventType("data_breach", "Data breach", 40, {"data breach"}),
+        test::eventType("cyber_outage", "Outage", 30, {"outage"}),
+        test::eventType("ddos", "DDoS", 35, {"ddos"}),
+        test::eventType("phishing", "Phishing", 34, {"phishing"}),
+        test::eventType("zero_day_exploited", "Exploited vulnerability", 50, {"zero-day"}),
+        test::eventType("critical_vuln", "Critical vulnerability", 45, {"critical flaw"}),
+        test::eventType("high_vuln", "Serious vulnerability", 30, {}),
+        test::eventType("claim", "Criminal claim", 20, {}),
+        test::eventType("supply_chain", "Supply chain", 40, {"supply chain"}),
         espionage,
         emptyAll,
         emptyInner,
@@ -778,7 +770,7 @@ TEST_F(ScoringEngineTest, relevanceStartsAtTwenty) {
     for (const auto& [base, relevant] :
          std::vector<std::pair<double, bool>>{{20, true}, {19.9, false}}) {
         Rules rules = testRules();
-        rules.eventTypes = {type("minor", "Minor", base, {})};
+        rules.eventTypes = {test::eventType("minor", "Minor", base, {})};
         const ScoringEngine engine(rules, EntityDB{});
         const auto s =
             engine.score({item("t", "", SourceTier::official)}, titled({"minor"}), homeAU());

@@ -1,0 +1,229 @@
+// The severity rubric of docs/scoring.md, one short hand-written case per line of it, run through
+// the shipped rule set and entity lists (the build tree's resource bundle) and the real pipeline.
+#include "TestSupport.hpp"
+
+#include "pipeline/Pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+const TimePoint now = utcTime(2026, 11, 20, 9);
+
+RawItem item(std::string source, SourceTier tier, std::string title, std::string summary = "",
+             Meta meta = {}) {
+    static int count = 0;
+    RawItem i;
+    i.id = "rubric-" + std::to_string(++count);
+    i.sourceID = source;
+    i.sourceName = std::move(source);
+    i.tier = tier;
+    i.title = std::move(title);
+    i.summary = std::move(summary);
+    i.url = "https://example.com/" + i.id;
+    i.published = now - 2h;
+    i.meta = std::move(meta);
+    return i;
+}
+
+RawItem news(std::string title, std::string summary = "", std::string outlet = "Wire") {
+    return item(std::move(outlet), SourceTier::press, std::move(title), std::move(summary));
+}
+
+RawItem advisory(std::string title, std::string summary) {
+    return item("CISA Cybersecurity Advisories", SourceTier::official, std::move(title),
+                std::move(summary), {{"official", "1"}});
+}
+
+// As the KEV source writes a catalogue entry.
+RawItem kev(const std::string& vendor, const std::string& product, const std::string& cve,
+            std::string description) {
+    return item(
+        "CISA KEV", SourceTier::official,
+        "CISA adds " + vendor + " " + product + " " + cve + " to Known Exploited Vulnerabilities",
+        std::move(description),
+        {{"kev", "1"}, {"cve", cve}, {"vendor", vendor}, {"product", product}, {"official", "1"}});
+}
+
+// As the ransomware tracker's source writes a claim.
+RawItem claim(const std::string& group, const std::string& victim, const std::string& country) {
+    return item("ransomware.live", SourceTier::social,
+                "Ransomware group " + group + " claims attack on " + victim, "",
+                {{"claimed", "1"}, {"victim", victim}, {"group", group}, {"country", country}});
+}
+
+// As the breach list's source writes a breach.
+RawItem breach(const std::string& name, const std::string& count, const std::string& shown,
+               std::string description) {
+    return item("Have I Been Pwned", SourceTier::press,
+                name + " data breach: " + shown + " accounts exposed", std::move(description),
+                {{"records", count}, {"victim", name}});
+}
+
+struct Case {
+    const char* name;
+    std::vector<RawItem> items;
+    std::optional<Severity> expected; // absent: no incident at all
+    std::vector<std::string> watch = {};
+};
+
+class RubricTest : public ::testing::Test {
+protected:
+    test::ScopedEnv bundle{"KORVANE_BUNDLE", std::string(KORVANE_SOURCE_BUNDLE)};
+    Pipeline pipeline{
+        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled())};
+
+    void check(const std::vector<Case>& cases) const {
+        for (const Case& c : cases) {
+            Settings settings;
+            settings.homeCountry = "AU";
+            settings.alsoWatch = c.watch;
+            const auto events = pipeline.process(c.items, {}, settings, now, false).events;
+            if (!c.expected) {
+                EXPECT_TRUE(events.empty()) << c.name << ": " << events.front().breakdown.whyLine;
+                continue;
+            }
+            ASSERT_EQ(events.size(), 1u) << c.name;
+            const ScoreBreakdown& b = events.front().breakdown;
+            EXPECT_EQ(b.severity, *c.expected) << c.name << ": " << SeverityInfo::label(b.severity)
+                                               << " " << b.total << " — " << b.whyLine;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(RubricTest, criticalIsForActingNow) {
+    check({
+        {"exploited unauthenticated RCE in an edge product",
+         {kev("Fortinet", "FortiOS", "CVE-2026-10001",
+              "Fortinet FortiOS contains a heap-based buffer overflow vulnerability that allows an "
+              "unauthenticated attacker to execute arbitrary code via crafted HTTP requests.")},
+         Severity::critical},
+        {"destructive attack on critical infrastructure abroad",
+         {news("Wiper malware destroys systems at Ukrenergo"),
+          news("Ukrenergo hit by destructive cyberattack", "", "Herald")},
+         Severity::critical},
+        {"customer data breach at a home telco",
+         {news("Optus data breach exposes customer data of 9.8 million Australians")},
+         Severity::critical},
+        {"cyberattack disrupting home hospitals",
+         {news("Cyberattack forces Ramsay Health Care hospitals to divert ambulances")},
+         Severity::critical},
+        {"customer data breach at a bank of a watched country",
+         {news("Lloyds Banking Group confirms data breach, customer data stolen")},
+         Severity::critical,
+         {"GB"}},
+    });
+}
+
+TEST_F(RubricTest, highIsForMajorConfirmedHarm) {
+    check({
+        {"confirmed ransomware at a foreign hospital group",
+         {news("Ascension confirms ransomware attack"),
+          news("Ransomware gang Rhysida hits Ascension", "", "Herald")},
+         Severity::high},
+        {"large breach elsewhere",
+         {breach("Pemiblanc", "110964206", "110,964,206",
+                 "Credential stuffing list with email addresses and passwords.")},
+         Severity::high},
+        {"critical flaw in an edge product with public exploit code",
+         {news("Proof-of-concept exploit released for critical Citrix NetScaler flaw",
+               "The flaw allows unauthenticated remote code execution on the gateway.")},
+         Severity::high},
+        {"exploited edge product without unauthenticated RCE",
+         {kev("Citrix", "NetScaler ADC", "CVE-2026-10002",
+              "Citrix NetScaler ADC contains a memory overflow vulnerability leading to denial "
+              "of service.")},
+         Severity::high},
+        {"ransomware claim against home critical infrastructure, capped",
+         {claim("akira", "Ausgrid", "AU")},
+         Severity::high},
+        {"confirmed ransomware at a home large enterprise",
+         {news("BHP confirms ransomware attack")},
+         Severity::high},
+    });
+}
+
+TEST_F(RubricTest, mediumIsForSmallerReach) {
+    check({
+        {"confirmed hack of an unknown organisation",
+         {news("Taos County hit by cyberattack"),
+          news("Cyberattack hits Taos County systems", "", "Herald")},
+         Severity::medium},
+        {"critical flaw without exploitation",
+         {news("Cisco warns of critical IOS XE flaw")},
+         Severity::medium},
+        {"ransomware claim against a foreign bank",
+         {claim("qilin", "HSBC", "GB")},
+         Severity::medium},
+        {"confirmed ransomware at a foreign large enterprise",
+         {news("Lockheed Martin confirms ransomware attack"),
+          news("Ransomware hits Lockheed Martin", "", "Herald")},
+         Severity::medium},
+        {"the bank of a country the user does not watch",
+         {news("Lloyds Banking Group confirms data breach, customer data stolen")},
+         Severity::medium},
+        {"attribution is no hedge",
+         {news("Suspected Russian hackers breach Dutch prosecution service")},
+         Severity::medium},
+        {"official list of old exploited flaws for a home reader",
+         {advisory("2023 Top Routinely Exploited Vulnerabilities",
+                   "The Australian Signals Directorate's Australian Cyber Security Centre and "
+                   "partners list the vulnerabilities malicious cyber actors exploited in 2023.")},
+         Severity::medium},
+    });
+}
+
+TEST_F(RubricTest, lowIsForEverythingElse) {
+    check({
+        {"researchers find a flaw",
+         {news("Researchers find critical flaw in popular smart lock")},
+         Severity::low},
+        {"vendor patches a bug", {news("Mozilla patches bug in Firefox")}, Severity::low},
+        {"alleged breach claimed on a forum",
+         {news("Hacker claims to have stolen data from gaming site, posts it on forum")},
+         Severity::low},
+        {"arrest",
+         {news("Police arrest ransomware affiliate behind hospital attacks")},
+         Severity::low},
+        {"opinion",
+         {news("Opinion: why paying a ransomware gang is never the answer")},
+         Severity::low},
+        {"vendor blog about blocking an attack",
+         {news("How Acme Security blocked a ransomware attack on a customer")},
+         Severity::low},
+        {"ransomware claim against an unknown firm",
+         {claim("play", "Lakeside Paving", "US")},
+         Severity::low},
+    });
+}
+
+TEST_F(RubricTest, noiseIsDropped) {
+    check({
+        {"webinar on ransomware", {news("Webinar: defending hospitals against ransomware")}, {}},
+        {"podcast", {news("Podcast: inside the Medibank data breach")}, {}},
+        {"product launch",
+         {news("Acme launches new AI-powered ransomware protection platform")},
+         {}},
+        {"funding round", {news("SecureCo raises $50 million in Series B funding round")}, {}},
+        {"sponsored post", {news("Sponsored: how to stop ransomware before it spreads")}, {}},
+        {"weekly round-up", {news("Week in review: SharePoint zero-day, Citrix patch")}, {}},
+        {"tutorial", {news("Tutorial: hardening Exchange Server against attacks")}, {}},
+    });
+}
+
+TEST_F(RubricTest, negatedCustomerDataAtHomeIsNotCritical) {
+    // A single outlet's "no customer data" reads as a hedge: the home floor still applies, the
+    // claim cap keeps it below Critical.
+    check({{"home telco attack without customer data",
+            {news("Telstra says no customer data accessed in cyberattack")},
+            Severity::high}});
+}
