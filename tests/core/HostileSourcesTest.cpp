@@ -41,7 +41,8 @@ using korvane::test::TempDir;
 
 namespace {
 
-// The race of each source; production keeps 20 s.
+// The race of each source, long enough for an oversized answer to reach the size limit first;
+// production keeps 20 s.
 constexpr double race = 5;
 constexpr std::size_t oneGiB = std::size_t(1) << 30;
 
