@@ -5,6 +5,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <array>
@@ -221,6 +222,22 @@ Formatters& formatters() {
     return instance;
 }
 
+// No number of the forms has more than 9 digits (a fraction of a second at most), and ICU must not
+// see a longer one: reading a fractional second, it divides by ten to the power of the surplus
+// digits computed in 32 bits, which overflows from 13 digits on and is zero from 35, a division by
+// zero that kills the process (ICU 72). It counts any decimal digit, not only ASCII ones.
+bool hasOverlongNumber(const icu::UnicodeString& text) {
+    constexpr int longest = 9;
+    int run = 0;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        run = u_isdigit(text.char32At(i)) ? run + 1 : 0;
+        if (run > longest) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A year below 100 is a two-digit year read literally; move it to this century.
 std::optional<TimePoint> withCentury(UDate date, icu::Calendar& utc) {
     UErrorCode status = U_ZERO_ERROR;
@@ -250,6 +267,9 @@ std::optional<TimePoint> parse(std::string_view text) {
     }
     const icu::UnicodeString u =
         icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+    if (hasOverlongNumber(u)) {
+        return std::nullopt;
+    }
     Formatters& f = formatters();
     for (const auto& format : f.formats) {
         icu::ParsePosition position(0);

@@ -1,5 +1,6 @@
 #include "ingestion/Ingestor.hpp"
 
+#include "ingestion/TextClean.hpp"
 #include "ingestion/Url.hpp"
 #include "ingestion/WithTimeout.hpp"
 #include "ingestion/sources/BlueskySource.hpp"
@@ -53,6 +54,25 @@ std::string fourDecimals(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// Error texts may quote what a server sent: the JSON parser's "last read" holds the token it
+// stopped in, which can be most of a document and any bytes at all. A status shows one short
+// line of valid text.
+std::string statusText(std::string_view what) {
+    constexpr std::size_t longest = 300; // characters
+    // Enough bytes for the characters shown; repairing a whole quoted document would be waste.
+    const std::string_view head = what.substr(0, 4 * longest);
+    std::string text = TextClean::prefix(head, longest);
+    if (head.size() < what.size() || TextClean::prefix(head, longest + 1) != text) {
+        text = TextClean::prefix(text, longest - 1) + "\u2026";
+    }
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 struct Outcome {
     std::vector<RawItem> items;
     std::optional<std::string> error;
@@ -68,7 +88,7 @@ Outcome fetchOne(const FeedSource& source, const FetchContext& context, double t
                     context.stop),
                 std::nullopt};
     } catch (const std::exception& error) {
-        return {{}, error.what()};
+        return {{}, statusText(error.what())};
     } catch (...) {
         return {{}, "Unknown error"};
     }

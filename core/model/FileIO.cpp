@@ -24,12 +24,15 @@ std::optional<std::string> readAll(const std::filesystem::path& path) {
 
 namespace {
 
+constexpr std::string_view temporaryMark = ".tmp-";
+constexpr std::size_t suffixLength = 10;
+constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string randomSuffix() {
     static thread_local std::mt19937_64 engine{std::random_device{}()};
-    static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(10, ' ');
+    std::string suffix(suffixLength, ' ');
     for (auto& c : suffix) {
-        c = alphabet[engine() % (sizeof alphabet - 1)];
+        c = alphabet[engine() % alphabet.size()];
     }
     return suffix;
 }
@@ -53,7 +56,8 @@ bool writeAndSync(int fd, std::string_view bytes) {
 
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path temp =
-        path.parent_path() / (path.filename().string() + ".tmp-" + randomSuffix());
+        path.parent_path() /
+        (path.filename().string() + std::string(temporaryMark) + randomSuffix());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
@@ -71,6 +75,27 @@ bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
         ::close(dir);
     }
     return true;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + std::string(temporaryMark);
+    std::error_code error;
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string_view suffix = std::string_view(name).substr(prefix.size());
+        const bool ours = suffix.size() == suffixLength &&
+                          suffix.find_first_not_of(alphabet) == std::string_view::npos;
+        // Not through a link: only the regular files this module creates.
+        std::error_code ignored;
+        if (ours && it->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 } // namespace korvane::FileIO

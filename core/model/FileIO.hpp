@@ -15,4 +15,9 @@ std::optional<std::string> readAll(const std::filesystem::path& path);
 // untouched).
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporary files of writeAtomically for path that a writer killed mid-write left
+// behind: regular files named exactly "<name>.tmp-" and ten lower-case letters or digits. Only
+// safe while no other writer of path may be running. Failures are ignored.
+void removeStaleTemporaries(const std::filesystem::path& path);
+
 } // namespace korvane::FileIO

@@ -38,16 +38,17 @@ std::filesystem::path supportDir() {
     return dir;
 }
 
-Settings loadFrom(const std::filesystem::path& folder) {
-    const auto bytes = FileIO::readAll(folder / "settings.json");
-    if (!bytes) {
-        return Settings();
-    }
+Settings decode(std::string_view bytes) {
     try {
-        return Settings::fromJson(Json::parse(*bytes));
+        return Settings::fromJson(Json::parse(bytes));
     } catch (const std::exception&) {
         return Settings();
     }
+}
+
+Settings loadFrom(const std::filesystem::path& folder) {
+    const auto bytes = FileIO::readAll(folder / "settings.json");
+    return bytes ? decode(*bytes) : Settings();
 }
 
 bool saveTo(const std::filesystem::path& folder, const Settings& settings) {

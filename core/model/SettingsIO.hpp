@@ -3,6 +3,7 @@
 #include "model/Settings.hpp"
 
 #include <filesystem>
+#include <string_view>
 
 namespace korvane::SettingsIO {
 
@@ -14,6 +15,9 @@ std::filesystem::path supportDir();
 Settings load();
 // Atomic write of all eleven keys; failures are ignored.
 void save(const Settings& settings);
+
+// The settings a settings.json holds; defaults when the bytes are not a valid settings object.
+Settings decode(std::string_view bytes);
 
 // The same, for an explicit folder.
 Settings loadFrom(const std::filesystem::path& folder);

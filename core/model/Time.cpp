@@ -22,6 +22,15 @@ TimePoint floorToSecond(TimePoint t) {
     return floor<std::chrono::seconds>(t);
 }
 
+std::optional<TimePoint> instantOf(sys_seconds t) {
+    constexpr auto first = ceil<std::chrono::seconds>(TimePoint::min().time_since_epoch());
+    constexpr auto last = floor<std::chrono::seconds>(TimePoint::max().time_since_epoch());
+    if (t.time_since_epoch() < first || t.time_since_epoch() > last) {
+        return std::nullopt;
+    }
+    return TimePoint(t);
+}
+
 TimePoint utcTime(int year, unsigned month, unsigned day, int hour, int minute, int second) {
     const sys_days date =
         year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
@@ -73,7 +82,7 @@ std::optional<TimePoint> parse(std::string_view text) {
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) {
         return std::nullopt;
     }
-    return utcTime(y, unsigned(mo), unsigned(d), h, mi, s);
+    return instantOf(sys_days(ymd) + hours{h} + minutes{mi} + std::chrono::seconds{s});
 }
 
 } // namespace IsoDate

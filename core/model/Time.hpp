@@ -16,6 +16,10 @@ TimePoint fromSecondsSinceEpoch(double seconds);
 // b - a in seconds.
 double secondsBetween(TimePoint a, TimePoint b);
 TimePoint floorToSecond(TimePoint t);
+// The instant of a UTC time given in whole seconds, or absent when TimePoint cannot hold it: it
+// counts nanoseconds in 64 bits, about the years 1678 to 2261, and dates from documents may lie
+// anywhere from year 0 to 9999.
+std::optional<TimePoint> instantOf(std::chrono::sys_seconds t);
 // A proleptic Gregorian civil date and time in UTC; no validation beyond what the types hold.
 TimePoint utcTime(int year, unsigned month, unsigned day, int hour = 0, int minute = 0,
                   int second = 0);

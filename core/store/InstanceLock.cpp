@@ -1,5 +1,7 @@
 #include "store/InstanceLock.hpp"
 
+#include "model/FileIO.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -58,6 +60,11 @@ InstanceLock::InstanceLock(const std::filesystem::path& folder) {
             throw AlreadyRunningError(owner);
         }
         throw std::system_error(error, std::generic_category(), "cannot lock " + path.string());
+    }
+    // Only the owner writes here, so a temporary file present now is one a writer killed mid-save
+    // left behind; the file it was to replace is whole.
+    for (const char* name : ownedFiles) {
+        FileIO::removeStaleTemporaries(folder / name);
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     // The pid only serves the message of a second owner, so a failed write is not fatal.

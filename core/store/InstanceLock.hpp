@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -16,10 +17,13 @@ struct AlreadyRunningError : std::runtime_error {
 
 // Ownership of the data folder, so two processes never overwrite each other's events.json: an
 // exclusive flock on "korvane.lock" in the folder, which holds the owner's pid. The kernel drops
-// the lock when the process ends, so a crash leaves nothing stale behind.
+// the lock when the process ends; the temporary files of a save that a crash cut short are
+// removed by the next owner.
 class InstanceLock {
 public:
     static constexpr const char* fileName = "korvane.lock";
+    // The files written in the folder, always atomically.
+    static constexpr std::array<const char*, 2> ownedFiles = {"events.json", "settings.json"};
 
     // Throws AlreadyRunningError when another owner holds the folder, std::system_error when the
     // lock file cannot be opened.

@@ -52,6 +52,11 @@ TEST_F(CISAKEVSourceTest, keepsTwoWeeksOfWellFormedEntriesAsItems) {
     EXPECT_EQ(items[2].meta.at("vendor"), "");
 }
 
+TEST_F(CISAKEVSourceTest, aDateTheClockCannotHoldIsSkippedLikeAnUnreadableOne) {
+    answer(path, document("kev/DateAddedBeyondTheClockRange.json"));
+    EXPECT_EQ(idsOf(fetch(source)), (std::vector<std::string>{"cisa-kev:CVE-2026-2004"}));
+}
+
 TEST_F(CISAKEVSourceTest, documentsOfAnotherShapeFailReadably) {
     struct Case {
         std::string body;

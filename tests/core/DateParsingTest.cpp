@@ -26,6 +26,7 @@ TEST(DateParsingTest, readsTheFormsFeedsUse) {
         {"2025-07-21T10:11:24Z", july21},
         {"2025-07-21T10:11:24.5Z", july21 + 500ms},
         {"2025-07-21T10:11:24.123456789Z", july21 + 123456789ns},
+        {"2025-07-21T10:11:24.12345678987654321Z", july21 + 123456789ns},
         {"2025-07-21T12:41:24+02:30", july21},
         {"2025-07-21T06:11:24.250-04:00", july21 + 250ms},
         // mail forms
@@ -66,6 +67,11 @@ TEST(DateParsingTest, anythingElseIsAbsent) {
              "2025-07-21T10:11:24+02:00 trailing",
              "2024-02-30",
              "3000-01-01", // beyond what a time point holds
+             // numbers longer than any form has; ICU's fraction reading divides by zero on these
+             "2014-11-24T15:59:00.88888888888888888888888888888888888888802p14",
+             "2014-11-24T15:59:00.\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668"
+             "\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668"
+             "\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668\u0668x",
              "\xFF"
              "2025-07-21",
          }) {

@@ -55,6 +55,15 @@ TEST(EventsFileTest, aSingleBadPartRejectsTheWholeFile) {
     EXPECT_FALSE(EventsFile::load(folder.path() / "missing.json"));
 }
 
+TEST(EventsFileTest, aDateTheClockCannotHoldRejectsTheWholeFile) {
+    const auto path = test::fixture("store/DateBeyondTheClockRange.json");
+    EXPECT_FALSE(EventsFile::load(path));
+    // The same file with a date of this century is valid.
+    std::string text = test::readFile(path);
+    text.replace(text.find("1066-10-14"), 10, "2026-02-28");
+    EXPECT_EQ(EventsFile::decode(text).events.at(0).firstSeen, utcTime(2026, 2, 28, 9));
+}
+
 TEST(EventsFileTest, savingDropsSubSecondParts) {
     TempDir folder;
     CyberEvent event =

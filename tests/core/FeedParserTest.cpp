@@ -40,6 +40,13 @@ TEST(FeedParserTest, truncatedDocumentKeepsTheEntriesCompletedBeforeTheBreak) {
     EXPECT_EQ(entries[0].published, utcTime(2025, 7, 21, 10, 11, 24));
 }
 
+TEST(FeedParserTest, aDateWithAnOverlongFractionalSecondIsNoDate) {
+    const auto entries = parseFixture("OverlongFractionalSecond.xml");
+    EXPECT_EQ(titles(entries), (std::vector<std::string>{"Overlong fraction", "Plain date"}));
+    EXPECT_EQ(entries[0].published, std::nullopt);
+    EXPECT_EQ(entries[1].published, utcTime(2025, 7, 21, 10, 11, 24));
+}
+
 TEST(FeedParserTest, atomTakesTheFirstAlternateLinkAndPrefersPublishedOverUpdated) {
     const auto entries = parseFixture("AtomLinksRelAlternate.xml");
     ASSERT_EQ(entries.size(), 3u);

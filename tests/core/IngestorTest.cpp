@@ -355,6 +355,28 @@ TEST_F(IngestorFetchTest, failuresBecomeStatusesWhileTheOtherSourcesReturn) {
     EXPECT_EQ(ids(result.items), std::vector<std::string>{"g"});
 }
 
+TEST_F(IngestorFetchTest, anErrorTextQuotingAServersBytesBecomesOneShortLineOfText) {
+    // As the JSON parser words an error in a long string: it quotes everything it read.
+    const std::string quoted = "[json.exception.parse_error.101] parse error at line 1, column "
+                               "100010: last read: '\"" +
+                               std::string(100'000, 'A') + "\xff\xfe\x01\n\x7f'";
+    const auto sources = list([&] {
+        std::vector<std::unique_ptr<FakeSource>> fakes;
+        fakes.push_back(fake("long", [&](const FetchContext&) -> std::vector<RawItem> {
+            throw std::runtime_error(quoted);
+        }));
+        fakes.push_back(fake("short", [&](const FetchContext&) -> std::vector<RawItem> {
+            throw std::runtime_error("bad \xff\x01"
+                                     "byte");
+        }));
+        return fakes;
+    }());
+    const ScanResult result = fetchAll(sources);
+    ASSERT_EQ(result.statuses.size(), 2u);
+    EXPECT_EQ(result.statuses[0].lastError, quoted.substr(0, 299) + "…");
+    EXPECT_EQ(result.statuses[1].lastError, "bad \uFFFD byte");
+}
+
 TEST_F(IngestorFetchTest, progressReportsEachSourceAsItEndsWithTheOnesStillFetching) {
     std::vector<Ingestor::Progress> reports;
     std::mutex mutex;

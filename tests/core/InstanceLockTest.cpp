@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace korvane;
 using korvane::test::TempDir;
@@ -91,4 +92,54 @@ TEST(InstanceLockTest, theLockIsHeldUntilItsOwnerIsDestroyed) {
 TEST(InstanceLockTest, aFolderThatCannotHoldTheLockFileIsAnError) {
     TempDir folder;
     EXPECT_THROW(InstanceLock{folder.path() / "missing"}, std::system_error);
+}
+
+TEST(InstanceLockTest, aNewOwnerRemovesOnlyTheTemporaryFilesOfSavesCutShort) {
+    TempDir folder;
+    const std::vector<std::string> stale = {"events.json.tmp-a1b2c3d4e5",
+                                            "settings.json.tmp-zz09az09az"};
+    const std::vector<std::string> kept = {
+        "events.json",
+        "settings.json",
+        "events.json.tmp-a1b2c3d4e",   // one character short
+        "events.json.tmp-A1B2C3D4E5",  // not our alphabet
+        "events.json.tmp-a1b2c3d4e5f", // one character more
+        "notes.json.tmp-a1b2c3d4e5",   // a file we never write
+        "events.json.tmp-a1b2c3d4e5~", // an editor's backup
+    };
+    const auto create = [&] {
+        for (const auto& name : stale) {
+            folder.write(name, "{\"events\": [");
+        }
+    };
+    for (const auto& name : kept) {
+        folder.write(name, "kept");
+    }
+    // A folder and a link of the same form are not files a save leaves.
+    std::filesystem::create_directory(folder.path() / "events.json.tmp-0000000000");
+    std::filesystem::create_symlink(folder.path() / "events.json",
+                                    folder.path() / "settings.json.tmp-1111111111");
+
+    create();
+    {
+        OwnerProcess owner(folder.path());
+        for (const auto& name : stale) {
+            EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+        }
+        // Saves of the owner in progress; a refused owner leaves them alone.
+        create();
+        EXPECT_THROW(InstanceLock{folder.path()}, AlreadyRunningError);
+        for (const auto& name : stale) {
+            EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+        }
+    }
+    InstanceLock lock(folder.path());
+    for (const auto& name : stale) {
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+    }
+    for (const auto& name : kept) {
+        EXPECT_EQ(test::readFile(folder.path() / name), "kept") << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "events.json.tmp-0000000000"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "settings.json.tmp-1111111111"));
 }

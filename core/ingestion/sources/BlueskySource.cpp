@@ -50,12 +50,15 @@ BlueskySource::BlueskySource(std::string id, std::string name, std::string handl
 
 std::vector<RawItem> BlueskySource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_feedURL, "application/json", 15, context.stop);
+    return parse(body, context.clock.now());
+}
+
+std::vector<RawItem> BlueskySource::parse(std::string_view body, TimePoint now) const {
     const Json document = RemoteJson::parse(body);
     const Json* feed = RemoteJson::arrayOfObjects(document, "feed");
     if (feed == nullptr) {
         throw HTTPError("Unexpected Bluesky response");
     }
-    const TimePoint now = context.clock.now();
     std::vector<RawItem> items;
     for (const Json& element : *feed) {
         // Reposts and other re-shared entries belong to someone else.

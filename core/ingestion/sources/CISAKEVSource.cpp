@@ -15,7 +15,8 @@ namespace {
 
 constexpr auto window = std::chrono::days{14};
 
-// "yyyy-MM-dd" at midnight UTC; nothing else is accepted, not even blanks around it.
+// "yyyy-MM-dd" at midnight UTC; nothing else is accepted, not even blanks around it, and neither
+// is a year the clock cannot hold.
 std::optional<TimePoint> dayStart(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
         return std::nullopt;
@@ -37,7 +38,7 @@ std::optional<TimePoint> dayStart(std::string_view text) {
     if (!date.ok()) {
         return std::nullopt;
     }
-    return TimePoint(std::chrono::sys_days(date));
+    return instantOf(std::chrono::sys_days(date));
 }
 
 } // namespace
@@ -49,7 +50,11 @@ CISAKEVSource::CISAKEVSource(const Endpoints& endpoints)
 
 std::vector<RawItem> CISAKEVSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_catalogueURL, "application/json", 15, context.stop);
-    const TimePoint windowStart = context.clock.now() - window;
+    return parse(body, context.clock.now());
+}
+
+std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) const {
+    const TimePoint windowStart = now - window;
     const Json document = RemoteJson::parse(body);
     const Json* entries = RemoteJson::arrayOfObjects(document, "vulnerabilities");
     if (entries == nullptr) {

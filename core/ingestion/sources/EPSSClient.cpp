@@ -2,6 +2,7 @@
 
 #include "ingestion/HTTP.hpp"
 #include "ingestion/Url.hpp"
+#include "ingestion/WithTimeout.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "model/Decimal.hpp"
 
@@ -40,11 +41,14 @@ bool looksLikeCVE(std::string_view id) {
            std::all_of(number.begin(), number.end(), isDigit);
 }
 
-void addRows(const std::string& body, std::map<std::string, double>& scores) {
+} // namespace
+
+std::map<std::string, double> EPSSClient::parse(std::string_view body) {
+    std::map<std::string, double> scores;
     const Json document = RemoteJson::parse(body);
     const Json* rows = RemoteJson::arrayOfObjects(document, "data");
     if (rows == nullptr) {
-        return;
+        return scores;
     }
     for (const Json& row : *rows) {
         const std::string* cve = RemoteJson::string(row, "cve");
@@ -54,9 +58,8 @@ void addRows(const std::string& body, std::map<std::string, double>& scores) {
             scores[upperCased(*cve)] = *probability;
         }
     }
+    return scores;
 }
-
-} // namespace
 
 EPSSClient::EPSSClient(const Endpoints& endpoints)
     : m_api(endpoints.epss + "/data/v1/epss") {}
@@ -82,7 +85,15 @@ std::map<std::string, double> EPSSClient::scores(const std::vector<std::string>&
             url += (i == first ? "" : ",") + Url::encodeQueryComponent(ids[i]);
         }
         try {
-            addRows(HTTP::get(url, "application/json", 12, context.stop), scores);
+            const std::string body = withTimeout(
+                requestTimeLimitSeconds,
+                [&url](std::stop_token stop) {
+                    return HTTP::get(url, "application/json", requestTimeLimitSeconds, stop);
+                },
+                context.stop);
+            for (auto& [id, probability] : parse(body)) {
+                scores.insert_or_assign(id, probability);
+            }
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception&) {

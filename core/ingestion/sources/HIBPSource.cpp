@@ -72,11 +72,15 @@ HIBPSource::HIBPSource(const Endpoints& endpoints)
 
 std::vector<RawItem> HIBPSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_breachesURL, "application/json", 18, context.stop);
+    return parse(body, context.clock.now());
+}
+
+std::vector<RawItem> HIBPSource::parse(std::string_view body, TimePoint now) const {
     const Json document = RemoteJson::parse(body);
     if (!RemoteJson::isArrayOfObjects(document)) {
         throw HTTPError("Unexpected HIBP response");
     }
-    const TimePoint windowStart = context.clock.now() - window;
+    const TimePoint windowStart = now - window;
     const Grouping grouping;
     std::vector<RawItem> items;
     for (const Json& breach : document) {

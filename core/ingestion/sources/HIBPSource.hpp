@@ -4,6 +4,7 @@
 #include "ingestion/FeedSource.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -19,6 +20,8 @@ public:
     // Throws the download's error, the JSON parser's error on invalid JSON, or HTTPError
     // "Unexpected HIBP response".
     std::vector<RawItem> fetch(const FetchContext& context) const override;
+    // The items of a breach list, with the window ending at now; throws as fetch does.
+    std::vector<RawItem> parse(std::string_view body, TimePoint now) const;
 
     inline static const std::string fixedID = "hibp";
     inline static const std::string fixedName = "Have I Been Pwned";

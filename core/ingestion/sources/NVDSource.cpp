@@ -105,7 +105,7 @@ std::vector<RawItem> NVDSource::fetch(const FetchContext& context) const {
     }
 }
 
-std::vector<RawItem> NVDSource::parse(const std::string& body, TimePoint now) const {
+std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) const {
     const Json document = RemoteJson::parse(body);
     const Json* entries = RemoteJson::arrayOfObjects(document, "vulnerabilities");
     if (entries == nullptr) {

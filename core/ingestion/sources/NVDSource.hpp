@@ -4,6 +4,7 @@
 #include "ingestion/FeedSource.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -19,6 +20,9 @@ public:
     // Throws the download's error (HTTP 403 and 429 as the rate-limit message), the JSON
     // parser's error on invalid JSON, or HTTPError "Unexpected NVD response".
     std::vector<RawItem> fetch(const FetchContext& context) const override;
+    // The items of one response page; CVEs without a readable date are published at now. Throws
+    // the JSON parser's error or HTTPError "Unexpected NVD response".
+    std::vector<RawItem> parse(std::string_view body, TimePoint now) const;
 
     inline static const std::string fixedID = "nvd-critical";
     inline static const std::string fixedName = "NVD Critical CVEs";
@@ -26,7 +30,6 @@ public:
 private:
     // The request for the 24 hours up to end.
     std::string requestURL(TimePoint end) const;
-    std::vector<RawItem> parse(const std::string& body, TimePoint now) const;
 
     std::string m_api;
     std::string m_nvdSite;

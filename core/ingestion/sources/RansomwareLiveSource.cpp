@@ -63,11 +63,14 @@ RansomwareLiveSource::RansomwareLiveSource(const Endpoints& endpoints)
 
 std::vector<RawItem> RansomwareLiveSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_victimsURL, "application/json", 18, context.stop);
+    return parse(body, context.clock.now());
+}
+
+std::vector<RawItem> RansomwareLiveSource::parse(std::string_view body, TimePoint now) const {
     const Json document = RemoteJson::parse(body);
     if (!RemoteJson::isArrayOfObjects(document)) {
         throw HTTPError("Unexpected " + m_name + " response");
     }
-    const TimePoint now = context.clock.now();
     std::vector<RawItem> items;
     for (const Json& entry : document) {
         const std::string* victimText = RemoteJson::string(entry, "victim");

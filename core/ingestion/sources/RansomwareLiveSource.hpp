@@ -4,6 +4,7 @@
 #include "ingestion/FeedSource.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -20,6 +21,9 @@ public:
     // Throws the download's error, the JSON parser's error on invalid JSON, or HTTPError
     // "Unexpected <name> response".
     std::vector<RawItem> fetch(const FetchContext& context) const override;
+    // The items of a victims list; claims without a readable date are published at now. Throws
+    // as fetch does.
+    std::vector<RawItem> parse(std::string_view body, TimePoint now) const;
 
     inline static const std::string fixedID = "ransomware-live";
 
