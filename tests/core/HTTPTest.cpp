@@ -150,10 +150,11 @@ TEST_F(HTTPTest, transportFailuresCarryCurlsText) {
 }
 
 TEST_F(HTTPTest, theTimeLimitCountsStretchesWithoutProgress) {
-    server.trickle("/slow-but-steady", "0123456789", 150ms);
+    // Three seconds in all against a two-second limit, with a wide margin for a loaded machine.
+    server.trickle("/slow-but-steady", "0123456789AB", 250ms);
     server.hang("/silent");
-    EXPECT_EQ(get(server.url("/slow-but-steady"), 1), "0123456789");
-    EXPECT_NE(failure<TransportError>([&] { get(server.url("/silent"), 1); }), "no exception");
+    EXPECT_EQ(get(server.url("/slow-but-steady"), 2), "0123456789AB");
+    EXPECT_NE(failure<TransportError>([&] { get(server.url("/silent"), 2); }), "no exception");
 }
 
 TEST_F(HTTPTest, aStopRequestEndsATransferPromptly) {
