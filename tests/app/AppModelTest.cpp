@@ -49,6 +49,14 @@ AppPlatform answering(QuitRecord& record, const QString& answer) {
     return platform;
 }
 
+// A fetch that reaches no source and counts its calls.
+FetchFunction counting(std::atomic<int>& fetches) {
+    return [&fetches](const Settings&, std::stop_token) {
+        ++fetches;
+        return ScanResult{};
+    };
+}
+
 } // namespace
 
 class AppModelTest : public QObject {
@@ -59,10 +67,7 @@ private slots:
         test::ShellEnvironment environment;
         ManualExecutor executor(start);
         std::atomic<int> fetches = 0;
-        AppModel model(executor, executor.clock(), [&](const Settings&, std::stop_token) {
-            ++fetches;
-            return ScanResult{};
-        });
+        AppModel model(executor, executor.clock(), counting(fetches));
         const auto saved = [&] { return SettingsIO::loadFrom(environment.supportDir()); };
 
         for (long long minutes : {20, 25, 30}) {
@@ -157,13 +162,8 @@ private slots:
         ManualExecutor executor(start);
         std::atomic<int> fetches = 0;
         QuitRecord record;
-        AppModel model(
-            executor, executor.clock(),
-            [&](const Settings&, std::stop_token) {
-                ++fetches;
-                return ScanResult{};
-            },
-            answering(record, QStringLiteral("Keep Monitoring")));
+        AppModel model(executor, executor.clock(), counting(fetches),
+                       answering(record, QStringLiteral("Keep Monitoring")));
         model.store().start();
         executor.runPending();
         QVERIFY(executor.waitForPost());
@@ -183,13 +183,8 @@ private slots:
         ManualExecutor executor(start);
         std::atomic<int> fetches = 0;
         QuitRecord record;
-        AppModel model(
-            executor, executor.clock(),
-            [&](const Settings&, std::stop_token) {
-                ++fetches;
-                return ScanResult{};
-            },
-            answering(record, QStringLiteral("Quit")));
+        AppModel model(executor, executor.clock(), counting(fetches),
+                       answering(record, QStringLiteral("Quit")));
         model.store().start();
         executor.runPending();
         QVERIFY(executor.waitForPost());

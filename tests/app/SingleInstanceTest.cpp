@@ -27,6 +27,18 @@ std::future<bool> handOffInBackground(const QString& name) {
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
+    // A running instance listens under the name; a second start hands off to it, which opens the
+    // popover once, and succeeds.
+    void expectHandOffOpensThePopover(const QString& name) {
+        SingleInstance running;
+        int shown = 0;
+        QVERIFY(running.listen(name, [&shown] { ++shown; }));
+        auto second = handOffInBackground(name);
+        QTRY_COMPARE(shown, 1);
+        QTRY_VERIFY(second.wait_for(0s) == std::future_status::ready);
+        QVERIFY(second.get());
+    }
+
 private slots:
     void namesDependOnTheDataFolder() {
         QCOMPARE(SingleInstance::serverName("/tmp/a/Korvane"),
@@ -37,14 +49,7 @@ private slots:
 
     void aSecondStartOpensThePopoverOfTheFirst() {
         const QString name = SingleInstance::serverName("/tmp/korvane-single-instance-test");
-        SingleInstance running;
-        int shown = 0;
-        QVERIFY(running.listen(name, [&shown] { ++shown; }));
-
-        auto second = handOffInBackground(name);
-        QTRY_COMPARE(shown, 1);
-        QTRY_VERIFY(second.wait_for(0s) == std::future_status::ready);
-        QVERIFY(second.get());
+        expectHandOffOpensThePopover(name);
     }
 
     void nobodyListeningMeansNoHandOff() {
@@ -64,13 +69,7 @@ private slots:
         ::close(fd);
         QVERIFY(QFile::exists(QString::fromLocal8Bit(socketFile)));
 
-        SingleInstance running;
-        int shown = 0;
-        QVERIFY(running.listen(name, [&shown] { ++shown; }));
-        auto second = handOffInBackground(name);
-        QTRY_COMPARE(shown, 1);
-        QTRY_VERIFY(second.wait_for(0s) == std::future_status::ready);
-        QVERIFY(second.get());
+        expectHandOffOpensThePopover(name);
     }
 };
 
