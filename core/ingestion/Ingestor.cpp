@@ -240,9 +240,13 @@ EPSSLookup epssLookup(const Endpoints& endpoints) {
     };
 }
 
-Sources defaultSources(const Settings& settings) {
+namespace {
+
+// The configured sources (when the configuration loaded) and the user's feeds, less those the
+// settings switch off.
+Sources sourcesOf(const std::optional<Config>& config, const Settings& settings) {
     Sources sources;
-    if (const auto config = loadConfig()) {
+    if (config) {
         for (const Entry& entry : config->sources) {
             if (contains(settings.disabledSourceIDs, entry.id)) {
                 continue;
@@ -264,6 +268,12 @@ Sources defaultSources(const Settings& settings) {
                                                       false));
     }
     return sources;
+}
+
+} // namespace
+
+Sources defaultSources(const Settings& settings) {
+    return sourcesOf(loadConfig(), settings);
 }
 
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
@@ -329,7 +339,7 @@ ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clo
                 FetchOptions options) {
     const auto config = loadConfig();
     options.epss = epssLookup(config ? config->endpoints : Endpoints());
-    return fetchAll(defaultSources(settings), FetchContext{stop, clock}, options);
+    return fetchAll(sourcesOf(config, settings), FetchContext{stop, clock}, options);
 }
 
 } // namespace korvane::Ingestor
