@@ -2,7 +2,7 @@
 
 #include "ItemGenerator.hpp"
 #include "TestSupport.hpp"
-#include "model/FatalError.hpp"
+#include "runtime/FatalError.hpp"
 
 namespace korvane::bench {
 

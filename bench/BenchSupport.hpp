@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RawItem.hpp"
-#include "model/Time.hpp"
+#include "runtime/Time.hpp"
 #include "scoring/ScoringEngine.hpp"
 
 #include <memory>

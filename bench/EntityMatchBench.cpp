@@ -1,4 +1,4 @@
-#include "scoring/EntityDB.hpp"
+#include "resources/EntityDB.hpp"
 
 #include <benchmark/benchmark.h>
 #include <random>

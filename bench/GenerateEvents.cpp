@@ -3,12 +3,12 @@
 // Usage: korvane_generate_events COUNT [--dismiss-critical]
 // The folder is $XDG_DATA_HOME/Korvane; its settings.json is used and kept.
 #include "BenchSupport.hpp"
-#include "model/Clock.hpp"
-#include "model/FatalError.hpp"
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/FatalError.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "store/EventStore.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <iostream>
 #include <string>

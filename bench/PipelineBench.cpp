@@ -3,7 +3,7 @@
 #include "ItemGenerator.hpp"
 #include "pipeline/Pipeline.hpp"
 #include "pipeline/TitleSimilarity.hpp"
-#include "scoring/TextMatch.hpp"
+#include "text/TextMatch.hpp"
 
 #include <benchmark/benchmark.h>
 

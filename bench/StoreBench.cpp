@@ -3,9 +3,9 @@
 #include "BenchSupport.hpp"
 #include "TestSupport.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "scoring/TextMatch.hpp"
+#include "text/TextMatch.hpp"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -1,7 +1,7 @@
 #include "Cli.hpp"
 
 #include "Commands.hpp"
-#include "model/FatalError.hpp"
+#include "runtime/FatalError.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
-#include "store/InstanceLock.hpp"
+#include "runtime/InstanceLock.hpp"
 
 #include <optional>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "Format.hpp"
 
-#include "store/RelativeTime.hpp"
+#include "present/RelativeTime.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "Commands.hpp"
 
-#include "scoring/CoreResources.hpp"
-#include "scoring/EntityDB.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/CoreResources.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
 
 #include <CLI/CLI.hpp>
 #include <ostream>

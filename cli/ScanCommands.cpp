@@ -4,7 +4,7 @@
 #include "StopSignals.hpp"
 
 #include "model/RecordJson.hpp"
-#include "store/RunLoop.hpp"
+#include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

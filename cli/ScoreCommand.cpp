@@ -1,12 +1,12 @@
 // korvane score FILE: runs the pipeline over raw items and prints each incident's score details.
 #include "Commands.hpp"
 
-#include "model/Clock.hpp"
-#include "model/FileIO.hpp"
 #include "model/RecordJson.hpp"
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
-#include "scoring/TextMatch.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/FileIO.hpp"
+#include "text/TextMatch.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 
+#include "fetch/Url.hpp"
 #include "ingestion/Ingestor.hpp"
-#include "ingestion/Url.hpp"
 #include "model/SettingsIO.hpp"
-#include "scoring/CoreResources.hpp"
+#include "resources/CoreResources.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

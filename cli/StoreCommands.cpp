@@ -3,13 +3,13 @@
 #include "Format.hpp"
 
 #include "model/RecordJson.hpp"
+#include "model/Region.hpp"
 #include "model/SettingsIO.hpp"
-#include "scoring/Region.hpp"
+#include "present/HistorySearch.hpp"
+#include "present/RelativeTime.hpp"
+#include "runtime/RunLoop.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
-#include "store/HistorySearch.hpp"
-#include "store/RelativeTime.hpp"
-#include "store/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
 #include <charconv>

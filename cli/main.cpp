@@ -1,6 +1,6 @@
 #include "Cli.hpp"
 
-#include "model/Clock.hpp"
+#include "runtime/Clock.hpp"
 
 #include <iostream>
 #include <sys/ioctl.h>

@@ -1,5 +1,5 @@
 // DateParsing over arbitrary text.
-#include "ingestion/DateParsing.hpp"
+#include "text/DateParsing.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // FeedParser over arbitrary bytes: the entries and the items made of them.
-#include "ingestion/FeedParser.hpp"
-#include "ingestion/TextClean.hpp"
+#include "fetch/FeedParser.hpp"
+#include "text/TextClean.hpp"
 
 #include <cstddef>
 #include <cstdint>

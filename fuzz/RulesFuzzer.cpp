@@ -1,5 +1,5 @@
 // The rule set decoder over arbitrary bytes.
-#include "scoring/Rules.hpp"
+#include "resources/Rules.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
 
 // Shared by the fuzzers of the JSON source readers: arbitrary bytes as the service's answer.
-#include "ingestion/FetchErrors.hpp"
+#include "fetch/FetchErrors.hpp"
 #include "model/JsonRead.hpp"
 #include "model/RawItem.hpp"
-#include "model/Time.hpp"
+#include "runtime/Time.hpp"
 
 #include <cstddef>
 #include <cstdint>

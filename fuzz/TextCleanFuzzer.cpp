@@ -1,5 +1,5 @@
 // TextClean over arbitrary bytes; the first two bytes choose the length limit.
-#include "ingestion/TextClean.hpp"
+#include "text/TextClean.hpp"
 
 #include <cstddef>
 #include <cstdint>

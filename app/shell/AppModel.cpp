@@ -2,13 +2,13 @@
 
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
-#include "scoring/EntityDB.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
 #include "scoring/ScoringEngine.hpp"
 #include "shell/IconModel.hpp"
 #include "shell/LoginItem.hpp"
-#include "shell/WebLink.hpp"
 #include "shell/WindowManager.hpp"
+#include "views/WebLink.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/Clock.hpp"
-#include "shell/AppActions.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/Executor.hpp"
 #include "shell/Appearance.hpp"
 #include "store/EventStore.hpp"
-#include "store/Executor.hpp"
+#include "views/AppActions.hpp"
 
 #include <QMessageBox>
 #include <QUrl>

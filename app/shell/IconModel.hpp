@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/IconState.hpp"
-#include "store/Executor.hpp"
+#include "runtime/Executor.hpp"
 
 #include <QImage>
 #include <QObject>

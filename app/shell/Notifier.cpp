@@ -1,7 +1,7 @@
 #include "shell/Notifier.hpp"
 
-#include "shell/WebLink.hpp"
 #include "store/EventStore.hpp"
+#include "views/WebLink.hpp"
 
 #include <QPointer>
 

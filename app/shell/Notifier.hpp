@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/CyberEvent.hpp"
+#include "runtime/Executor.hpp"
 #include "shell/NotificationServer.hpp"
 #include "shell/SoundPlayer.hpp"
-#include "store/Executor.hpp"
 
 #include <QObject>
 #include <QUrl>

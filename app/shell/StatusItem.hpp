@@ -1,7 +1,7 @@
 #pragma once
 
+#include "runtime/Executor.hpp"
 #include "shell/Popover.hpp"
-#include "store/Executor.hpp"
 
 #include <QObject>
 #include <QSystemTrayIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Executor.hpp"
+#include "runtime/Executor.hpp"
 
 #include <QMenu>
 #include <QObject>

@@ -1,11 +1,11 @@
-#include "model/Clock.hpp"
-#include "model/FatalError.hpp"
 #include "model/SettingsIO.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/FatalError.hpp"
+#include "runtime/InstanceLock.hpp"
 #include "shell/AppDelegate.hpp"
 #include "shell/AppModel.hpp"
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
-#include "store/InstanceLock.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 #include "tools/Screenshots.hpp"
 
 #include "shell/IconRenderer.hpp"
-#include "views/ViewScreenshots.hpp"
+#include "tools/ViewScreenshots.hpp"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "views/CountryPicker.hpp"
 
-#include "scoring/Region.hpp"
+#include "model/Region.hpp"
 
 #include <QSignalBlocker>
 

@@ -1,6 +1,6 @@
 #include "views/DateText.hpp"
 
-#include "store/RelativeTime.hpp"
+#include "present/RelativeTime.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>

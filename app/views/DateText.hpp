@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Time.hpp"
+#include "runtime/Time.hpp"
 
 #include <QString>
 

@@ -1,8 +1,7 @@
 #include "views/EventRow.hpp"
 
-#include "shell/AppActions.hpp"
-#include "shell/WebLink.hpp"
 #include "store/EventStore.hpp"
+#include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
 #include "views/ClickableArea.hpp"
 #include "views/ColorDot.hpp"
@@ -11,6 +10,7 @@
 #include "views/LinkButton.hpp"
 #include "views/ScoreText.hpp"
 #include "views/ViewStyle.hpp"
+#include "views/WebLink.hpp"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

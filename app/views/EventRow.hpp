@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Clock.hpp"
 #include "model/CyberEvent.hpp"
+#include "runtime/Clock.hpp"
 
 #include <QPointer>
 #include <QWidget>

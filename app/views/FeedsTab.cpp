@@ -1,7 +1,7 @@
 #include "views/FeedsTab.hpp"
 
-#include "shell/AppActions.hpp"
 #include "store/EventStore.hpp"
+#include "views/AppActions.hpp"
 #include "views/LineLimitedLabel.hpp"
 #include "views/SymbolButton.hpp"
 #include "views/ViewStyle.hpp"

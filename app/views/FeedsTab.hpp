@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Signal.hpp"
+#include "runtime/Signal.hpp"
 #include "views/DeferredRedraw.hpp"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "views/GeneralTab.hpp"
 
-#include "scoring/Region.hpp"
-#include "shell/AppActions.hpp"
+#include "model/Region.hpp"
 #include "store/EventStore.hpp"
+#include "views/AppActions.hpp"
 #include "views/CountryPicker.hpp"
 #include "views/RoundedPanel.hpp"
 #include "views/SegmentedControl.hpp"

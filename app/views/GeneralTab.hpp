@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Settings.hpp"
-#include "store/Signal.hpp"
+#include "runtime/Signal.hpp"
 
 #include <QWidget>
 #include <functional>

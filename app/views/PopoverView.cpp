@@ -1,10 +1,9 @@
 #include "views/PopoverView.hpp"
 
-#include "scoring/Region.hpp"
-#include "shell/AppActions.hpp"
-#include "shell/WebLink.hpp"
+#include "model/Region.hpp"
+#include "present/HistorySearch.hpp"
 #include "store/EventStore.hpp"
-#include "store/HistorySearch.hpp"
+#include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
 #include "views/DateText.hpp"
 #include "views/EventRow.hpp"
@@ -16,6 +15,7 @@
 #include "views/SymbolButton.hpp"
 #include "views/SymbolView.hpp"
 #include "views/ViewStyle.hpp"
+#include "views/WebLink.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Clock.hpp"
+#include "runtime/Clock.hpp"
 
 #include <QWidget>
 

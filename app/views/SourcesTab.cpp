@@ -1,7 +1,7 @@
 #include "views/SourcesTab.hpp"
 
-#include "shell/AppActions.hpp"
 #include "store/EventStore.hpp"
+#include "views/AppActions.hpp"
 #include "views/ColorDot.hpp"
 #include "views/DateText.hpp"
 #include "views/LineLimitedLabel.hpp"

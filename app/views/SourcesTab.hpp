@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Clock.hpp"
 #include "model/SourceStatus.hpp"
-#include "store/Signal.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/Signal.hpp"
 #include "views/DeferredRedraw.hpp"
 
 #include <QWidget>

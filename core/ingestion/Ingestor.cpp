@@ -1,8 +1,7 @@
 #include "ingestion/Ingestor.hpp"
 
-#include "ingestion/TextClean.hpp"
-#include "ingestion/Url.hpp"
-#include "ingestion/WithTimeout.hpp"
+#include "fetch/Url.hpp"
+#include "fetch/WithTimeout.hpp"
 #include "ingestion/sources/BlueskySource.hpp"
 #include "ingestion/sources/CISAKEVSource.hpp"
 #include "ingestion/sources/EPSSClient.hpp"
@@ -12,8 +11,9 @@
 #include "ingestion/sources/NVDSource.hpp"
 #include "ingestion/sources/RSSSource.hpp"
 #include "ingestion/sources/RansomwareLiveSource.hpp"
-#include "model/FileIO.hpp"
-#include "scoring/CoreResources.hpp"
+#include "resources/CoreResources.hpp"
+#include "runtime/FileIO.hpp"
+#include "text/TextClean.hpp"
 
 #include <algorithm>
 #include <charconv>

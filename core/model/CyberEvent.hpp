@@ -3,7 +3,7 @@
 #include "model/Enums.hpp"
 #include "model/RawItem.hpp"
 #include "model/ScoreBreakdown.hpp"
-#include "model/Time.hpp"
+#include "runtime/Time.hpp"
 
 #include <optional>
 #include <string>

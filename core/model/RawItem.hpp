@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Enums.hpp"
-#include "model/Time.hpp"
+#include "runtime/Time.hpp"
 
 #include <map>
 #include <string>

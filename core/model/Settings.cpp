@@ -1,6 +1,6 @@
 #include "model/Settings.hpp"
 
-#include "scoring/Region.hpp"
+#include "model/Region.hpp"
 
 namespace korvane {
 

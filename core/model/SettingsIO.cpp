@@ -1,6 +1,6 @@
 #include "model/SettingsIO.hpp"
 
-#include "model/FileIO.hpp"
+#include "runtime/FileIO.hpp"
 
 #include <cstdlib>
 #include <pwd.h>

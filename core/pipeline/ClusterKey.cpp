@@ -1,6 +1,6 @@
 #include "pipeline/ClusterKey.hpp"
 
-#include "scoring/TextMatch.hpp"
+#include "text/TextMatch.hpp"
 
 #include <algorithm>
 

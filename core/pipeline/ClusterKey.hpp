@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RawItem.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/Rules.hpp"
 #include "scoring/ScoringEngine.hpp"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "pipeline/ClusterKey.hpp"
 #include "pipeline/TitleSimilarity.hpp"
-#include "scoring/TextMatch.hpp"
+#include "text/TextMatch.hpp"
 
 #include <algorithm>
 #include <deque>

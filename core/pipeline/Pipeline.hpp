@@ -3,7 +3,7 @@
 #include "model/CyberEvent.hpp"
 #include "model/RawItem.hpp"
 #include "model/Settings.hpp"
-#include "model/Time.hpp"
+#include "runtime/Time.hpp"
 #include "scoring/ScoringEngine.hpp"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "scoring/ScoringEngine.hpp"
 
-#include "model/Decimal.hpp"
-#include "scoring/Region.hpp"
-#include "scoring/TextMatch.hpp"
+#include "model/Region.hpp"
+#include "text/Decimal.hpp"
+#include "text/TextMatch.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include "model/CyberEvent.hpp"
 #include "model/RawItem.hpp"
 #include "model/Settings.hpp"
-#include "scoring/EntityDB.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
 #include "scoring/TermIndex.hpp"
 
 #include <cstdint>

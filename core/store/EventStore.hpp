@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ingestion/Ingestor.hpp"
-#include "model/Clock.hpp"
 #include "model/CyberEvent.hpp"
 #include "model/IconState.hpp"
 #include "model/RawItem.hpp"
@@ -9,8 +8,9 @@
 #include "model/Settings.hpp"
 #include "model/SourceStatus.hpp"
 #include "pipeline/Pipeline.hpp"
-#include "store/Executor.hpp"
-#include "store/Signal.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/Executor.hpp"
+#include "runtime/Signal.hpp"
 
 #include <cstdint>
 #include <filesystem>

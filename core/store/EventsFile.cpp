@@ -1,7 +1,7 @@
 #include "store/EventsFile.hpp"
 
-#include "model/FileIO.hpp"
 #include "model/RecordJson.hpp"
+#include "runtime/FileIO.hpp"
 
 namespace korvane::EventsFile {
 

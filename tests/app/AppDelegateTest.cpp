@@ -1,10 +1,10 @@
 #include "shell/AppDelegate.hpp"
 #include "ShellTestSupport.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "shell/AppModel.hpp"
 #include "shell/IconModel.hpp"
 #include "shell/Popover.hpp"
 #include "shell/WindowManager.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "shell/AppModel.hpp"
 #include "ShellTestSupport.hpp"
-#include "model/FatalError.hpp"
 #include "model/SettingsIO.hpp"
+#include "runtime/FatalError.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "shell/WindowManager.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

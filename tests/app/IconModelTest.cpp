@@ -1,8 +1,8 @@
 #include "shell/IconModel.hpp"
 #include "ShellTestSupport.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "shell/AppModel.hpp"
 #include "shell/IconRenderer.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "shell/Notifier.hpp"
 #include "ShellTestSupport.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "shell/AppModel.hpp"
 #include "shell/DBusNotificationServer.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

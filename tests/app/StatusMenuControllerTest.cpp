@@ -1,9 +1,9 @@
 #include "shell/StatusMenuController.hpp"
 #include "ShellTestSupport.hpp"
 #include "model/SettingsIO.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "shell/AppModel.hpp"
 #include "shell/LoginItem.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include <QApplication>
 #include <QFile>

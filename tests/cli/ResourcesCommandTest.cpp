@@ -1,7 +1,7 @@
 #include "Cli.hpp"
 
-#include "model/Clock.hpp"
 #include "model/JsonRead.hpp"
+#include "runtime/Clock.hpp"
 
 #include "TestSupport.hpp"
 

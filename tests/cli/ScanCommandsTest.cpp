@@ -1,10 +1,10 @@
 #include "Cli.hpp"
 
-#include "model/Clock.hpp"
 #include "model/RecordJson.hpp"
 #include "model/SettingsIO.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/InstanceLock.hpp"
 #include "store/EventsFile.hpp"
-#include "store/InstanceLock.hpp"
 
 #include "LoopbackServer.hpp"
 #include "TestFeeds.hpp"

@@ -1,8 +1,8 @@
 #include "Cli.hpp"
 
 #include "TestSupport.hpp"
-#include "model/Clock.hpp"
 #include "model/RecordJson.hpp"
+#include "runtime/Clock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Cli.hpp"
-#include "model/Clock.hpp"
 #include "model/SettingsIO.hpp"
-#include "store/InstanceLock.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/InstanceLock.hpp"
 
 #include "TestSupport.hpp"
 

@@ -1,11 +1,11 @@
 #include "Cli.hpp"
 
-#include "model/Clock.hpp"
 #include "model/RecordJson.hpp"
 #include "model/SettingsIO.hpp"
+#include "present/RelativeTime.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/InstanceLock.hpp"
 #include "store/EventsFile.hpp"
-#include "store/InstanceLock.hpp"
-#include "store/RelativeTime.hpp"
 
 #include "TestSupport.hpp"
 

@@ -1,5 +1,5 @@
-#include "scoring/CoreResources.hpp"
-#include "model/FatalError.hpp"
+#include "resources/CoreResources.hpp"
+#include "runtime/FatalError.hpp"
 
 #include "TestSupport.hpp"
 

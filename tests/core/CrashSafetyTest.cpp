@@ -1,11 +1,11 @@
 // A writer killed at a random point while it saves events.json and settings.json over and over
 // leaves each file whole, holding the state before the save it cut short or the state that save
 // was writing; the next owner of the folder removes the temporary files it left.
-#include "model/FileIO.hpp"
 #include "model/Settings.hpp"
 #include "model/SettingsIO.hpp"
+#include "runtime/FileIO.hpp"
+#include "runtime/InstanceLock.hpp"
 #include "store/EventsFile.hpp"
-#include "store/InstanceLock.hpp"
 
 #include "TestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "ingestion/DateParsing.hpp"
+#include "text/DateParsing.hpp"
 
 #include <gtest/gtest.h>
 

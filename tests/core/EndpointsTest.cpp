@@ -1,4 +1,4 @@
-#include "ingestion/Endpoints.hpp"
+#include "fetch/Endpoints.hpp"
 
 #include <gtest/gtest.h>
 

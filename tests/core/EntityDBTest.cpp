@@ -1,4 +1,4 @@
-#include "scoring/EntityDB.hpp"
+#include "resources/EntityDB.hpp"
 
 #include "TestSupport.hpp"
 

@@ -1,8 +1,8 @@
 #include "store/EventStore.hpp"
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "store/EventsFile.hpp"
-#include "store/ManualExecutor.hpp"
 
 #include "TestSupport.hpp"
 

@@ -1,5 +1,5 @@
-#include "store/ManualExecutor.hpp"
-#include "store/RunLoop.hpp"
+#include "runtime/ManualExecutor.hpp"
+#include "runtime/RunLoop.hpp"
 
 #include <gtest/gtest.h>
 

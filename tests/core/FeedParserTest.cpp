@@ -1,4 +1,4 @@
-#include "ingestion/FeedParser.hpp"
+#include "fetch/FeedParser.hpp"
 
 #include "TestSupport.hpp"
 

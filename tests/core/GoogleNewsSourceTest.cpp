@@ -1,5 +1,5 @@
 #include "ingestion/sources/GoogleNewsSource.hpp"
-#include "model/Clock.hpp"
+#include "runtime/Clock.hpp"
 
 #include "LoopbackServer.hpp"
 #include "TestFeeds.hpp"

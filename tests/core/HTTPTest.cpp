@@ -1,5 +1,5 @@
-#include "ingestion/HTTP.hpp"
-#include "ingestion/FetchErrors.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/FetchErrors.hpp"
 
 #include "LoopbackServer.hpp"
 

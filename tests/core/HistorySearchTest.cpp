@@ -1,4 +1,4 @@
-#include "store/HistorySearch.hpp"
+#include "present/HistorySearch.hpp"
 
 #include <gtest/gtest.h>
 

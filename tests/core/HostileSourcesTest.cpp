@@ -1,17 +1,17 @@
 // One scan of every source type at once against services that answer with hostile documents and
 // transfers: it still ends within its race (plus the EPSS lookup), each failure reads as one short
 // line of text, memory stays bounded, and the store commits and saves a file it can load again.
-#include "ingestion/HTTP.hpp"
+#include "fetch/HTTP.hpp"
 #include "ingestion/Ingestor.hpp"
-#include "ingestion/TextClean.hpp"
 #include "ingestion/sources/EPSSClient.hpp"
 #include "model/SettingsIO.hpp"
-#include "scoring/EntityDB.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "scoring/ScoringEngine.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
-#include "store/ManualExecutor.hpp"
+#include "text/TextClean.hpp"
 
 #include "LoopbackServer.hpp"
 #include "TestSupport.hpp"

@@ -1,5 +1,5 @@
 #include "ingestion/Ingestor.hpp"
-#include "ingestion/FetchErrors.hpp"
+#include "fetch/FetchErrors.hpp"
 #include "ingestion/sources/RSSSource.hpp"
 
 #include "LoopbackServer.hpp"

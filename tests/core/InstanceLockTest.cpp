@@ -1,4 +1,4 @@
-#include "store/InstanceLock.hpp"
+#include "runtime/InstanceLock.hpp"
 
 #include "TestSupport.hpp"
 

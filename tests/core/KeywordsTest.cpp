@@ -1,4 +1,4 @@
-#include "ingestion/Keywords.hpp"
+#include "fetch/Keywords.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ingestion/sources/NVDSource.hpp"
 
-#include "ingestion/DateParsing.hpp"
+#include "text/DateParsing.hpp"
 
 #include "SourceTestSupport.hpp"
 

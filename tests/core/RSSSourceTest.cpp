@@ -1,6 +1,6 @@
 #include "ingestion/sources/RSSSource.hpp"
-#include "ingestion/FetchErrors.hpp"
-#include "model/Clock.hpp"
+#include "fetch/FetchErrors.hpp"
+#include "runtime/Clock.hpp"
 
 #include "LoopbackServer.hpp"
 #include "TestFeeds.hpp"

@@ -1,5 +1,5 @@
-#include "model/Decimal.hpp"
 #include "model/RecordJson.hpp"
+#include "text/Decimal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scoring/Region.hpp"
+#include "model/Region.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/RelativeTime.hpp"
+#include "present/RelativeTime.hpp"
 
 #include <gtest/gtest.h>
 

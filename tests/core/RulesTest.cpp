@@ -1,6 +1,6 @@
-#include "scoring/Rules.hpp"
+#include "resources/Rules.hpp"
 
-#include "model/FatalError.hpp"
+#include "runtime/FatalError.hpp"
 
 #include "TestSupport.hpp"
 

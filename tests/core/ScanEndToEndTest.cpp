@@ -1,10 +1,10 @@
 // A whole scan of all eight source types against the loopback server, with real documents, then
 // the pipeline with the shipped rules and entities.
-#include "ingestion/DateParsing.hpp"
 #include "ingestion/Ingestor.hpp"
 #include "pipeline/Pipeline.hpp"
-#include "scoring/EntityDB.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
+#include "text/DateParsing.hpp"
 
 #include "SourceTestSupport.hpp"
 

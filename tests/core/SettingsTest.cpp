@@ -1,5 +1,5 @@
-#include "model/FileIO.hpp"
 #include "model/SettingsIO.hpp"
+#include "runtime/FileIO.hpp"
 
 #include "TestSupport.hpp"
 

@@ -1,4 +1,4 @@
-#include "store/Signal.hpp"
+#include "runtime/Signal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ingestion/Endpoints.hpp"
-#include "ingestion/FeedSource.hpp"
-#include "model/Clock.hpp"
+#include "fetch/Endpoints.hpp"
+#include "fetch/FeedSource.hpp"
+#include "runtime/Clock.hpp"
 
 #include "LoopbackServer.hpp"
 #include "TestSupport.hpp"

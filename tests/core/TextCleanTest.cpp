@@ -1,4 +1,4 @@
-#include "ingestion/TextClean.hpp"
+#include "text/TextClean.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>

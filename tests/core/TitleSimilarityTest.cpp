@@ -1,7 +1,7 @@
 #include "pipeline/TitleSimilarity.hpp"
 
 #include "ItemGenerator.hpp"
-#include "scoring/TextMatch.hpp"
+#include "text/TextMatch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ingestion/WithTimeout.hpp"
+#include "fetch/WithTimeout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RawItem.hpp"
-#include "scoring/EntityDB.hpp"
+#include "resources/EntityDB.hpp"
 
 #include <cstdint>
 #include <random>

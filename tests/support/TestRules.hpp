@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scoring/Rules.hpp"
+#include "resources/Rules.hpp"
 
 #include <string>
 #include <vector>

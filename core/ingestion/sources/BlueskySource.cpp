@@ -1,12 +1,12 @@
 #include "ingestion/sources/BlueskySource.hpp"
 
-#include "ingestion/DateParsing.hpp"
-#include "ingestion/FetchErrors.hpp"
-#include "ingestion/HTTP.hpp"
-#include "ingestion/Keywords.hpp"
-#include "ingestion/TextClean.hpp"
-#include "ingestion/Url.hpp"
+#include "fetch/FetchErrors.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/Keywords.hpp"
+#include "fetch/Url.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
+#include "text/DateParsing.hpp"
+#include "text/TextClean.hpp"
 
 #include <utility>
 

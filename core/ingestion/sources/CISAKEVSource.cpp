@@ -1,10 +1,10 @@
 #include "ingestion/sources/CISAKEVSource.hpp"
 
-#include "ingestion/FetchErrors.hpp"
-#include "ingestion/HTTP.hpp"
-#include "ingestion/TextClean.hpp"
-#include "ingestion/Url.hpp"
+#include "fetch/FetchErrors.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/Url.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
+#include "text/TextClean.hpp"
 
 #include <chrono>
 #include <optional>

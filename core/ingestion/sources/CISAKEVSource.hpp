@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ingestion/Endpoints.hpp"
-#include "ingestion/FeedSource.hpp"
+#include "fetch/Endpoints.hpp"
+#include "fetch/FeedSource.hpp"
 
 #include <string>
 #include <string_view>

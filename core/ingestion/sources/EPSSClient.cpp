@@ -1,10 +1,10 @@
 #include "ingestion/sources/EPSSClient.hpp"
 
-#include "ingestion/HTTP.hpp"
-#include "ingestion/Url.hpp"
-#include "ingestion/WithTimeout.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/Url.hpp"
+#include "fetch/WithTimeout.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
-#include "model/Decimal.hpp"
+#include "text/Decimal.hpp"
 
 #include <algorithm>
 #include <new>

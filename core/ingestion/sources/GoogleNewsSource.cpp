@@ -1,9 +1,9 @@
 #include "ingestion/sources/GoogleNewsSource.hpp"
 
-#include "ingestion/FeedParser.hpp"
-#include "ingestion/HTTP.hpp"
-#include "ingestion/TextClean.hpp"
-#include "ingestion/Url.hpp"
+#include "fetch/FeedParser.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/Url.hpp"
+#include "text/TextClean.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

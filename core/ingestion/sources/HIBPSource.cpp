@@ -1,11 +1,11 @@
 #include "ingestion/sources/HIBPSource.hpp"
 
-#include "ingestion/DateParsing.hpp"
-#include "ingestion/FetchErrors.hpp"
-#include "ingestion/HTTP.hpp"
-#include "ingestion/TextClean.hpp"
-#include "ingestion/Url.hpp"
+#include "fetch/FetchErrors.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/Url.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
+#include "text/DateParsing.hpp"
+#include "text/TextClean.hpp"
 
 #include <unicode/numfmt.h>
 

@@ -1,9 +1,9 @@
 #include "ingestion/sources/MastodonSource.hpp"
 
-#include "ingestion/FeedParser.hpp"
-#include "ingestion/HTTP.hpp"
-#include "ingestion/Keywords.hpp"
-#include "ingestion/TextClean.hpp"
+#include "fetch/FeedParser.hpp"
+#include "fetch/HTTP.hpp"
+#include "fetch/Keywords.hpp"
+#include "text/TextClean.hpp"
 
 namespace korvane {
 

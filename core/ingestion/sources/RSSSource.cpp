@@ -1,8 +1,8 @@
 #include "ingestion/sources/RSSSource.hpp"
 
-#include "ingestion/FeedParser.hpp"
-#include "ingestion/FetchErrors.hpp"
-#include "ingestion/HTTP.hpp"
+#include "fetch/FeedParser.hpp"
+#include "fetch/FetchErrors.hpp"
+#include "fetch/HTTP.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ingestion/FeedSource.hpp"
+#include "fetch/FeedSource.hpp"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "ingestion/sources/RansomwareLiveSource.hpp"
 
-#include "ingestion/DateParsing.hpp"
-#include "ingestion/FetchErrors.hpp"
-#include "ingestion/HTTP.hpp"
-#include "ingestion/TextClean.hpp"
+#include "fetch/FetchErrors.hpp"
+#include "fetch/HTTP.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
+#include "text/DateParsing.hpp"
+#include "text/TextClean.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

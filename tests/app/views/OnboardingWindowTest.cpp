@@ -1,7 +1,7 @@
 #include "views/OnboardingWindow.hpp"
 #include "ViewTestSupport.hpp"
+#include "model/Region.hpp"
 #include "model/SettingsIO.hpp"
-#include "scoring/Region.hpp"
 #include "views/CountryPicker.hpp"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
-#include "scoring/EntityDB.hpp"
-#include "scoring/Rules.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
 #include "scoring/ScoringEngine.hpp"
 #include "store/EventsFile.hpp"
 

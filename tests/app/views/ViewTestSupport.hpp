@@ -4,9 +4,9 @@
 #include "model/CyberEvent.hpp"
 #include "model/ScanResult.hpp"
 #include "model/Settings.hpp"
-#include "shell/AppActions.hpp"
+#include "runtime/ManualExecutor.hpp"
 #include "store/EventStore.hpp"
-#include "store/ManualExecutor.hpp"
+#include "views/AppActions.hpp"
 
 #include <QApplication>
 #include <QStringList>

@@ -1,0 +1,267 @@
+#include "tools/ViewScreenshots.hpp"
+
+#include "shell/Appearance.hpp"
+
+#include "model/SettingsIO.hpp"
+#include "pipeline/Pipeline.hpp"
+#include "runtime/ManualExecutor.hpp"
+#include "scoring/ScoringEngine.hpp"
+#include "store/EventStore.hpp"
+#include "store/EventsFile.hpp"
+#include "views/AppActions.hpp"
+#include "views/ClickableArea.hpp"
+#include "views/EventRow.hpp"
+#include "views/OnboardingWindow.hpp"
+#include "views/PopoverView.hpp"
+#include "views/SettingsWindow.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace korvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const TimePoint now = utcTime(2026, 3, 1, 9, 30);
+
+// The pictures open nothing and quit nothing.
+class InertActions final : public AppActions {
+public:
+    void settingsEdited() override {}
+    std::optional<QString> setLaunchAtLogin(bool) override { return std::nullopt; }
+    void requestQuit() override {}
+    void showSettings() override {}
+    void openUrl(const QString&) override {}
+};
+
+RawItem item(const std::string& id, const std::string& source, const std::string& title,
+             TimePoint published) {
+    RawItem raw;
+    raw.id = id;
+    raw.sourceID = source;
+    raw.sourceName = source;
+    raw.title = title;
+    raw.url = "https://news.example/" + id;
+    raw.published = published;
+    return raw;
+}
+
+CyberEvent incident(const std::string& id, const std::string& headline, Severity severity,
+                    std::chrono::seconds age, const std::vector<std::string>& sources) {
+    CyberEvent event;
+    event.id = id;
+    event.headline = headline;
+    event.url = "https://news.example/" + id;
+    for (const auto& source : sources) {
+        event.sources.push_back(item(id + source, source, headline, now - age));
+    }
+    event.firstSeen = event.lastUpdated = event.raisedAt = now - age;
+    event.confirmation = Confirmation::reported;
+    event.breakdown.severity = severity;
+    event.notified = true;
+    event.notifiedSeverity = severity;
+    return event;
+}
+
+std::vector<CyberEvent> sampleIncidents() {
+    CyberEvent bank =
+        incident("bank", "Acme Bank confirms customer data stolen in ransomware attack",
+                 Severity::critical, 40min, {"ABC News", "CERT-AU", "iTnews"});
+    bank.summary = "The bank says names, addresses and account numbers of about 1.2 million "
+                   "customers were taken; card data was not affected.";
+    bank.country = "AU";
+    bank.confirmation = Confirmation::confirmed;
+    bank.breakdown = {
+        {{"Ransomware", 30}, {"Bank", 20}, {"Over a million records", 20}, {"Customer data", 8}},
+        78,
+        1.0,
+        1.4,
+        {"Bank breach at home"},
+        {},
+        100,
+        Severity::critical,
+        "ransomware at a bank in your home country, 1.2M records"};
+
+    CyberEvent vpn = incident("vpn", "Actively exploited flaw in Globex VPN gateways",
+                              Severity::high, 3h, {"CISA KEV", "NVD"});
+    vpn.summary = "An unauthenticated attacker can run code on the gateway. A fix is available.";
+    vpn.confirmation = Confirmation::confirmed;
+    vpn.breakdown = {{{"Exploited vulnerability", 50},
+                      {"Known exploited (KEV)", 25},
+                      {"Unauthenticated RCE", 15},
+                      {"VPN gateways", 10}},
+                     100,
+                     1.0,
+                     1.0,
+                     {},
+                     {"Vendor advisory"},
+                     68,
+                     Severity::high,
+                     "exploited VPN flaw listed by CISA"};
+
+    CyberEvent leak = incident("leak", "Retail chain investigates claimed leak of loyalty accounts",
+                               Severity::medium, 5h, {"BleepingComputer"});
+    leak.confirmation = Confirmation::claimed;
+    leak.breakdown.lines = {{"Data breach", 25}, {"Criminal claim", 20}};
+    leak.breakdown.confirmationMultiplier = 0.7;
+    leak.breakdown.total = 42;
+    leak.breakdown.whyLine = "claimed data breach";
+
+    CyberEvent phishing = incident("phish", "Phishing wave imitates parcel delivery texts",
+                                   Severity::low, 7h, {"Mastodon"});
+    phishing.confirmation = Confirmation::unconfirmed;
+    return {bank, vpn, leak, phishing};
+}
+
+std::vector<CyberEvent> sampleHistory() {
+    std::vector<CyberEvent> history = sampleIncidents();
+    history.push_back(incident("hospital", "Acme Hospital restores systems after weekend outage",
+                               Severity::high, 50h, {"Reuters"}));
+    history.push_back(incident("acme-phish", "Acme Telecom warns customers of SMS phishing",
+                               Severity::medium, 6 * 24h, {"iTnews"}));
+    return history;
+}
+
+Settings sampleSettings() {
+    Settings settings;
+    settings.homeCountry = "AU";
+    settings.alsoWatch = {"NZ", "GB"};
+    settings.extraFeeds = {"https://blog.example.org/security/feed.xml",
+                           "https://research.example.net/advisories/atom.xml"};
+    settings.onboarded = true;
+    return settings;
+}
+
+ScanResult sampleScan() {
+    ScanResult scan;
+    scan.statuses = {
+        {"cisa-kev", "CISA KEV", true, std::nullopt, now - 4min, 12},
+        {"nvd", "NVD critical CVEs", true, std::nullopt, now - 4min, 31},
+        {"hibp", "Have I Been Pwned", true, std::nullopt, now - 4min, 3},
+        {"ransomware", "Ransomware victims", false, "HTTP 503 from ransomware.example", now - 4min,
+         0},
+        {"itnews", "iTnews", true, std::nullopt, now - 4min, 20},
+        {"bluesky", "Bluesky accounts", false, "Timed out after 20s", now - 4min, 0},
+    };
+    return scan;
+}
+
+// One store over its own support folder, at the fixed time.
+class Scene {
+public:
+    Scene(const std::vector<CyberEvent>& events, const std::vector<CyberEvent>& history,
+          const Settings& settings, ScanResult scan = {})
+        : m_executor(now) {
+        qputenv("XDG_DATA_HOME", m_folder.path().toUtf8());
+        SettingsIO::save(settings);
+        const auto support = SettingsIO::supportDir();
+        EventsFile::save(support / "events.json", events, {}, history);
+        auto engine = std::make_shared<ScoringEngine>(Rules(), EntityDB());
+        m_store = std::make_unique<EventStore>(
+            std::make_shared<Pipeline>(engine), support, m_executor, m_executor.clock(),
+            [scan](const Settings&, std::stop_token) { return scan; });
+    }
+
+    EventStore& store() { return *m_store; }
+    const Clock& clock() { return m_executor.clock(); }
+
+    void scan() {
+        m_store->refresh();
+        m_executor.waitForPost();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    ManualExecutor m_executor;
+    std::unique_ptr<EventStore> m_store;
+};
+
+void wait(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Laid out and painted as if on screen, without a window appearing.
+void prepare(QWidget& widget) {
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+    wait(50ms);
+}
+
+void save(QWidget& widget, const QString& dir, const QString& name, const QString& appearance) {
+    wait(50ms);
+    widget.grab().save(QDir(dir).filePath(name + u'-' + appearance + u".png"));
+}
+
+} // namespace
+
+void saveViewScreenshots(const QString& dir) {
+    QDir().mkpath(dir);
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = Appearance::palette(Appearance::Scheme::light);
+    InertActions actions;
+
+    Scene empty({}, {}, sampleSettings());
+    Scene busy(sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan());
+    busy.scan();
+
+    PopoverView emptyPopover(empty.store(), actions, empty.clock());
+    PopoverView feed(busy.store(), actions, busy.clock());
+    PopoverView expanded(busy.store(), actions, busy.clock());
+    PopoverView history(busy.store(), actions, busy.clock());
+    OnboardingWindow onboarding(empty.store(), actions, [] {});
+    SettingsWindow settings(busy.store(), actions, busy.clock());
+    for (QWidget* widget : std::initializer_list<QWidget*>{&emptyPopover, &feed, &expanded,
+                                                           &history, &onboarding, &settings}) {
+        prepare(*widget);
+    }
+
+    for (EventRow* row : expanded.findChildren<EventRow*>()) {
+        if (row->eventId() == "vpn") {
+            row->findChild<ClickableArea*>()->click();
+            wait(300ms);
+            row->findChild<QToolButton*>(QStringLiteral("scoreDetailsToggle"))->click();
+            break;
+        }
+    }
+    history.setTab(1);
+    history.setQuery(QStringLiteral("acme"));
+
+    for (const auto& [appearance, palette] :
+         {std::pair{QStringLiteral("light"), light},
+          std::pair{QStringLiteral("dark"), Appearance::palette(Appearance::Scheme::dark)}}) {
+        QApplication::setPalette(palette);
+        save(emptyPopover, dir, QStringLiteral("popover-empty"), appearance);
+        save(feed, dir, QStringLiteral("popover-feed"), appearance);
+        save(expanded, dir, QStringLiteral("popover-expanded"), appearance);
+        save(history, dir, QStringLiteral("popover-history-search"), appearance);
+        save(onboarding, dir, QStringLiteral("onboarding"), appearance);
+        const QStringList tabs = {QStringLiteral("general"), QStringLiteral("sources"),
+                                  QStringLiteral("feeds"), QStringLiteral("about")};
+        for (int i = 0; i < tabs.size(); ++i) {
+            settings.tabs()->setCurrentIndex(i);
+            save(settings, dir, QStringLiteral("settings-") + tabs[i], appearance);
+        }
+    }
+
+    if (hadDataHome) {
+        qputenv("XDG_DATA_HOME", dataHome);
+    } else {
+        qunsetenv("XDG_DATA_HOME");
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/Enums.hpp"
+#include "model/RawItem.hpp"
+#include "runtime/Clock.hpp"
+
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What a fetch may use: the stop request of its race or scan, and the clock for "now".
+struct FetchContext {
+    std::stop_token stop;
+    const Clock& clock;
+};
+
+// One remote source. Immutable; fetch may run on any thread and fails by throwing (HTTPError,
+// TimeoutError or another exception whose what() becomes the source's status).
+class FeedSource {
+public:
+    virtual ~FeedSource() = default;
+    virtual const std::string& id() const = 0;
+    virtual const std::string& name() const = 0;
+    virtual SourceTier tier() const = 0;
+    virtual std::vector<RawItem> fetch(const FetchContext& context) const = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,58 @@
+#include "present/RelativeTime.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+namespace korvane::RelativeTime {
+
+namespace {
+
+struct Unit {
+    double seconds;
+    URelativeDateTimeUnit unit;
+};
+
+// Largest first; months and years are counted as 30 and 365 days.
+constexpr Unit units[] = {
+    {365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH},
+    {7.0 * 86400, UDAT_REL_UNIT_WEEK},   {86400, UDAT_REL_UNIT_DAY},
+    {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
+};
+
+} // namespace
+
+std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
+    const double offset = secondsBetween(now, date);
+    double value = std::trunc(offset);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const auto& candidate : units) {
+        if (std::fabs(offset) >= candidate.seconds) {
+            value = std::trunc(offset / candidate.seconds);
+            unit = candidate.unit;
+            break;
+        }
+    }
+    if (value == 0) {
+        // "0 sec. ago" rather than "in 0 sec." for a date that is now.
+        value = -0.0;
+    }
+    const icu::Locale locale = localeId.empty()
+                                   ? icu::Locale::getDefault()
+                                   : icu::Locale::createFromName(std::string(localeId).c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_SHORT,
+                                                   UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::UnicodeString text;
+    formatter.formatNumeric(value, unit, text, status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error(std::string("relative time formatting failed: ") +
+                                 u_errorName(status));
+    }
+    std::string result;
+    return text.toUTF8String(result);
+}
+
+} // namespace korvane::RelativeTime

@@ -1,0 +1,271 @@
+#include "resources/Rules.hpp"
+
+#include "resources/CoreResources.hpp"
+#include "runtime/FatalError.hpp"
+#include "runtime/FileIO.hpp"
+
+namespace korvane {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, std::string_view problem) {
+    throw DecodeError(path + " " + std::string(problem));
+}
+
+double numberAt(const Json& value, const std::string& path) {
+    if (!value.is_number()) {
+        fail(path, "must be a number");
+    }
+    return value.get<double>();
+}
+
+std::string stringAt(const Json& value, const std::string& path) {
+    if (!value.is_string()) {
+        fail(path, "must be a string");
+    }
+    return value.get<std::string>();
+}
+
+std::vector<std::string> stringsAt(const Json& value, const std::string& path) {
+    if (!value.is_array()) {
+        fail(path, "must be a list of strings");
+    }
+    std::vector<std::string> strings;
+    strings.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        strings.push_back(stringAt(value[i], path + "[" + std::to_string(i) + "]"));
+    }
+    return strings;
+}
+
+// A JSON object with the key path that leads to it, so every error names the full path
+// ("eventTypes[3].base must be a number").
+class Object {
+public:
+    Object(const Json& value, std::string path)
+        : m_value(value)
+        , m_path(std::move(path)) {
+        if (!m_value.is_object()) {
+            fail(m_path.empty() ? "the rule set" : m_path, "must be a JSON object");
+        }
+    }
+
+    double number(std::string_view key) const { return numberAt(required(key), pathOf(key)); }
+    std::string string(std::string_view key) const { return stringAt(required(key), pathOf(key)); }
+    std::vector<std::string> strings(std::string_view key) const {
+        return stringsAt(required(key), pathOf(key));
+    }
+    Object object(std::string_view key) const { return Object(required(key), pathOf(key)); }
+
+    std::optional<std::vector<std::string>> optionalStrings(std::string_view key) const {
+        const Json* value = optional(key);
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        return stringsAt(*value, pathOf(key));
+    }
+    std::optional<bool> optionalBoolean(std::string_view key) const {
+        const Json* value = optional(key);
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        if (!value->is_boolean()) {
+            fail(pathOf(key), "must be a boolean");
+        }
+        return value->get<bool>();
+    }
+
+    // A required list of objects, each decoded by decode(Object).
+    template <typename Decode>
+    auto objects(std::string_view key, Decode decode) const {
+        return listAt(required(key), pathOf(key),
+                      [&decode](const Json& element, const std::string& path) {
+                          return decode(Object(element, path));
+                      });
+    }
+
+    const Json& json() const { return m_value; }
+    std::string pathOf(std::string_view key) const {
+        return m_path.empty() ? std::string(key) : m_path + "." + std::string(key);
+    }
+    const Json* optional(std::string_view key) const {
+        const auto it = m_value.find(key);
+        return it == m_value.end() || it->is_null() ? nullptr : &*it;
+    }
+
+    // A list whose elements are decoded by decode(element, elementPath).
+    template <typename Decode>
+    static auto listAt(const Json& value, const std::string& path, Decode decode) {
+        using T = decltype(decode(value, path));
+        if (!value.is_array()) {
+            fail(path, "must be a list");
+        }
+        std::vector<T> list;
+        list.reserve(value.size());
+        for (size_t i = 0; i < value.size(); ++i) {
+            list.push_back(decode(value[i], path + "[" + std::to_string(i) + "]"));
+        }
+        return list;
+    }
+
+private:
+    const Json& required(std::string_view key) const {
+        const Json* value = optional(key);
+        if (value == nullptr) {
+            fail(pathOf(key), "is missing");
+        }
+        return *value;
+    }
+
+    const Json& m_value;
+    std::string m_path;
+};
+
+Rules::Tier tierFrom(const Object& o) {
+    return {o.number("min"), o.number("points")};
+}
+
+std::vector<Rules::Tier> tiersFrom(const Object& o, std::string_view key) {
+    return o.objects(key, tierFrom);
+}
+
+Rules::EventType eventTypeFrom(const Object& o) {
+    Rules::EventType type{o.string("id"), o.string("label"), o.number("base"),
+                          o.optionalStrings("any"), std::nullopt};
+    if (const Json* all = o.optional("all")) {
+        type.all = Object::listAt(*all, o.pathOf("all"), stringsAt);
+    }
+    return type;
+}
+
+Rules::Scale scaleFrom(const Object& o) {
+    const Object sensitive = o.object("sensitiveData");
+    return {tiersFrom(o, "records"),
+            o.strings("millionsPhrases"),
+            o.number("millionsPoints"),
+            tiersFrom(o, "exposedDevices"),
+            {sensitive.number("pointsEach"), sensitive.number("cap"),
+             sensitive.objects("types", [](const Object& type) {
+                 return Rules::SensitiveType{type.string("id"), type.strings("terms")};
+             })}};
+}
+
+Rules::Reach reachFrom(const Object& o) {
+    return {o.string("id"), o.string("label"), o.number("points"), o.strings("terms")};
+}
+
+Rules::Exploit exploitFrom(const Object& o) {
+    return {o.number("kev"),
+            o.number("unauthRCE"),
+            o.number("noInteraction"),
+            o.number("publicPoC"),
+            o.number("epss"),
+            o.number("epssThreshold"),
+            o.strings("unauthRCETerms"),
+            o.strings("noInteractionTerms"),
+            o.strings("pocTerms")};
+}
+
+Rules::ConfirmationRules confirmationFrom(const Object& o) {
+    return {o.number("officialOrCorroborated"), o.number("singleReputable"), o.number("claimed"),
+            o.number("social"), o.strings("hedgeTerms")};
+}
+
+Rules::Noise noiseFrom(const Object& o) {
+    return {o.strings("dropTitleTerms"), o.strings("researchCapTerms"), o.number("maxAgeHours")};
+}
+
+Rules::Floor floorFrom(const Object& o) {
+    return {o.string("id"),
+            o.string("label"),
+            o.string("floor"),
+            o.optionalStrings("sector"),
+            o.optionalStrings("typesAny"),
+            o.optionalStrings("productAny"),
+            o.optionalBoolean("requireHome"),
+            o.optionalStrings("criticalIf")};
+}
+
+std::map<std::string, double, std::less<>> sectorFrom(const Object& o) {
+    std::map<std::string, double, std::less<>> weights;
+    for (const auto& [category, weight] : o.json().items()) {
+        weights.emplace(category, numberAt(weight, o.pathOf(category)));
+    }
+    return weights;
+}
+
+} // namespace
+
+Rules Rules::fromJson(const Json& json) {
+    const Object root(json, "");
+    const Object thresholds = root.object("thresholds");
+    Rules rules;
+    rules.thresholds = {thresholds.number("medium"), thresholds.number("high"),
+                        thresholds.number("critical")};
+    rules.eventTypes = root.objects("eventTypes", eventTypeFrom);
+    rules.scale = scaleFrom(root.object("scale"));
+    rules.sector = sectorFrom(root.object("sector"));
+    rules.productReach = root.objects("productReach", reachFrom);
+    rules.exploit = exploitFrom(root.object("exploit"));
+    rules.confirmation = confirmationFrom(root.object("confirmation"));
+    rules.noise = noiseFrom(root.object("noise"));
+    rules.floors = root.objects("floors", floorFrom);
+    rules.cvssPoints = tiersFrom(root, "cvssPoints");
+    return rules;
+}
+
+Rules Rules::loadBundled() {
+    CoreResources::requireBundle();
+    const FatalError invalid("Korvane: rules.json missing or invalid in resource bundle");
+    const auto folder = CoreResources::dir("config");
+    if (!folder) {
+        throw invalid;
+    }
+    const auto text = FileIO::readAll(*folder / "rules.json");
+    if (!text) {
+        throw invalid;
+    }
+    const Json json = Json::parse(*text, nullptr, false);
+    if (json.is_discarded()) {
+        throw invalid;
+    }
+    try {
+        return fromJson(json);
+    } catch (const DecodeError&) {
+        throw invalid;
+    }
+}
+
+Severity Rules::severity(double score) const {
+    if (score >= thresholds.critical) {
+        return Severity::critical;
+    }
+    if (score >= thresholds.high) {
+        return Severity::high;
+    }
+    if (score >= thresholds.medium) {
+        return Severity::medium;
+    }
+    return Severity::low;
+}
+
+double Rules::minScore(Severity severity) const {
+    switch (severity) {
+    case Severity::low:
+        return 0;
+    case Severity::medium:
+        return thresholds.medium;
+    case Severity::high:
+        return thresholds.high;
+    case Severity::critical:
+        return thresholds.critical;
+    }
+    return 0;
+}
+
+double Rules::sectorWeight(std::string_view category) const {
+    const auto it = sector.find(category);
+    return it == sector.end() ? 0 : it->second;
+}
+
+} // namespace korvane

@@ -1,0 +1,465 @@
+#include "text/TextMatch.hpp"
+
+#include "text/Decimal.hpp"
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace korvane::TextMatch {
+
+namespace {
+
+constexpr std::array<bool, 128> asciiAlnumTable = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        table[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    return table;
+}();
+
+bool isAscii(unsigned char c) {
+    return c < 0x80;
+}
+
+bool isAsciiText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return isAscii(static_cast<unsigned char>(c)); });
+}
+
+// Letter or number by general category; an ill-formed sequence (negative) is neither.
+bool isAlnum(UChar32 c) {
+    return c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// Code points that continue the user-perceived character before them.
+bool isExtender(UChar32 c) {
+    if (c < 0x80) {
+        return false;
+    }
+    const auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ || gcb == U_GCB_SPACING_MARK;
+}
+
+int32_t length(std::string_view text) {
+    return static_cast<int32_t>(text.size());
+}
+
+UChar32 codePointAt(std::string_view text, int32_t pos) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), pos, length(text), c);
+    return c;
+}
+
+// Whether the character that ends at byte `end` is a letter or number: the class of its base,
+// found by stepping back over extenders.
+bool alnumEndingAt(std::string_view text, size_t end) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (isAscii(last)) {
+        return asciiAlnumTable[last];
+    }
+    auto pos = static_cast<int32_t>(end);
+    while (pos > 0) {
+        UChar32 c = 0;
+        U8_PREV(text.data(), 0, pos, c);
+        if (!isExtender(c)) {
+            return isAlnum(c);
+        }
+    }
+    return false; // only extenders: a lone mark is no letter
+}
+
+// Whether the code point at `pos` makes a letter or number, given that the character before it is
+// one (an extender there continues that character).
+bool alnumAfterAlnum(std::string_view text, size_t pos) {
+    const auto first = static_cast<unsigned char>(text[pos]);
+    if (isAscii(first)) {
+        return asciiAlnumTable[first];
+    }
+    const UChar32 c = codePointAt(text, static_cast<int32_t>(pos));
+    return isExtender(c) || isAlnum(c);
+}
+
+// text.find(term, from). The term test runs hundreds of terms over every item, so for terms of two
+// bytes or more it first compares the term's first and last bytes against 16 positions at once
+// and compares the rest only where both agree.
+size_t findTerm(std::string_view text, std::string_view term, size_t from) {
+#if defined(__SSE2__)
+    const size_t size = term.size();
+    if (size >= 2 && from < text.size() && text.size() - from >= size + 15) {
+        const char* data = text.data();
+        const size_t lastStart = text.size() - size;
+        const __m128i first = _mm_set1_epi8(term.front());
+        const __m128i last = _mm_set1_epi8(term.back());
+        for (; from + 15 <= lastStart; from += 16) {
+            const auto* heads = reinterpret_cast<const __m128i*>(data + from);
+            const auto* tails = reinterpret_cast<const __m128i*>(data + from + size - 1);
+            auto candidates = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(heads), first),
+                                                _mm_cmpeq_epi8(_mm_loadu_si128(tails), last))));
+            while (candidates != 0) {
+                const size_t pos = from + static_cast<size_t>(__builtin_ctz(candidates));
+                if (std::memcmp(data + pos + 1, term.data() + 1, size - 2) == 0) {
+                    return pos;
+                }
+                candidates &= candidates - 1;
+            }
+        }
+    }
+#endif
+    return text.find(term, from);
+}
+
+bool startsWithAlnum(std::string_view text) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (isAscii(first)) {
+        return asciiAlnumTable[first];
+    }
+    return isAlnum(codePointAt(text, 0));
+}
+
+// Calls onRun with each maximal run of letter-or-number characters, as written.
+template <typename OnRun>
+void forEachRun(std::string_view text, OnRun onRun) {
+    const int32_t size = length(text);
+    int32_t pos = 0;
+    int32_t runStart = -1;
+    bool previousAlnum = false;
+    while (pos < size) {
+        const int32_t start = pos;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        bool alnum = false;
+        if (isAscii(byte)) {
+            ++pos;
+            alnum = asciiAlnumTable[byte];
+        } else {
+            UChar32 c = 0;
+            U8_NEXT(text.data(), pos, size, c);
+            alnum = isExtender(c) ? previousAlnum : isAlnum(c);
+        }
+        previousAlnum = alnum;
+        if (alnum) {
+            if (runStart < 0) {
+                runStart = start;
+            }
+        } else if (runStart >= 0) {
+            onRun(text.substr(runStart, start - runStart));
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0) {
+        onRun(text.substr(runStart));
+    }
+}
+
+constexpr std::array<std::string_view, 47> stopWordList = {
+    "the",   "and",   "for",  "with", "from",  "that", "this", "has", "have", "been",
+    "after", "into",  "over", "amid", "says",  "say",  "said", "new", "more", "than",
+    "about", "their", "they", "will", "how",   "what", "why",  "who", "are",  "was",
+    "were",  "its",   "not",  "but",  "could", "may",  "can",  "all", "out",  "off",
+    "one",   "two",   "its",  "also", "being", "hits", "hit"};
+
+bool isStopWord(std::string_view word) {
+    static const std::unordered_set<std::string_view> stopWords(stopWordList.begin(),
+                                                                stopWordList.end());
+    return stopWords.contains(word);
+}
+
+using Pattern = std::unique_ptr<const icu::RegexPattern>;
+
+Pattern compile(const char* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    Pattern compiled(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern),
+                                                UREGEX_CASE_INSENSITIVE, status));
+    if (U_FAILURE(status)) {
+        throw std::logic_error(std::string("bad regular expression: ") + pattern);
+    }
+    return compiled;
+}
+
+// The count group refuses a digit run glued to a word character or hyphen: "CVE-2024-21410
+// exposes users" names an identifier, not 21410 users.
+const icu::RegexPattern& recordsPattern() {
+    static const Pattern pattern = compile(
+        R"((?<![\w-])(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?)\s*(million|m\b|billion|bn\b|thousand|k\b)?)"
+        R"(\s*(?:\w+\s+){0,2}?(customers|users|records|accounts|people|individuals|patients|)"
+        R"(australians|members|passengers|employees|students|clients|subscribers|credentials|)"
+        R"(emails|rows))");
+    return *pattern;
+}
+
+const icu::RegexPattern& devicesPattern() {
+    static const Pattern pattern =
+        compile(R"((?<![\w-])(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?)\s*(thousand|k\b|million)?)"
+                R"(\s*(?:\w+\s+){0,3}?(devices|servers|instances|systems|hosts|appliances))");
+    return *pattern;
+}
+
+const icu::RegexPattern& cvePattern() {
+    static const Pattern pattern = compile(R"(CVE-\d{4}-\d{4,})");
+    return *pattern;
+}
+
+bool hasAsciiDigit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+bool isDigit(UChar32 c) {
+    return c < 0x80 ? (c >= '0' && c <= '9') : u_isdigit(c) != 0;
+}
+
+// The records and devices patterns can begin only with the first digit of a run.
+bool startsDigitRun(std::u16string_view input, int32_t pos, UChar32 c) {
+    if (!isDigit(c)) {
+        return false;
+    }
+    if (pos == 0) {
+        return true;
+    }
+    UChar32 before = 0;
+    U16_PREV(input.data(), 0, pos, before);
+    return !isDigit(before);
+}
+
+// The CVE pattern can begin only with "cve-" in ASCII letters of any case.
+bool startsCve(std::u16string_view input, int32_t pos, UChar32 c) {
+    if ((c | 0x20) != 'c' || input.size() - pos < 4) {
+        return false;
+    }
+    return (input[pos + 1] | 0x20) == 'v' && (input[pos + 2] | 0x20) == 'e' &&
+           input[pos + 3] == '-';
+}
+
+// Calls onMatch(matcher) for every match of the pattern in text, in the order and with the
+// results of repeated find(), but runs the pattern only where canStart(units, index, code point)
+// says a match may begin: a pattern that opens with a look-behind gives ICU no start set, and it
+// would run the full matcher at every position.
+template <typename CanStart, typename OnMatch>
+void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, CanStart canStart,
+                  OnMatch onMatch) {
+    const icu::UnicodeString input =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), length(text)));
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("cannot run a regular expression");
+    }
+    matcher->useTransparentBounds(true); // the look-behind sees the text before a candidate
+    const std::u16string_view units(input.getBuffer(), input.length());
+    const int32_t size = input.length();
+    int32_t resume = 0; // matches do not overlap
+    for (int32_t pos = 0, next = 0; pos < size; pos = next) {
+        UChar32 c = 0;
+        U16_NEXT(units.data(), next, size, c);
+        if (pos < resume || !canStart(units, pos, c)) {
+            continue;
+        }
+        matcher->region(pos, size, status);
+        if (matcher->lookingAt(status)) {
+            onMatch(*matcher);
+            resume = matcher->end(status);
+        }
+        if (U_FAILURE(status)) {
+            throw std::runtime_error("cannot run a regular expression");
+        }
+    }
+}
+
+// Group 1 without commas as a number, scaled by the lower-cased unit of group 2.
+std::optional<double> countOf(const icu::RegexMatcher& matcher) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string digits = utf8(matcher.group(1, status));
+    std::erase(digits, ',');
+    auto value = Decimal::parse(digits);
+    if (!value || U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    if (matcher.start(2, status) >= 0) {
+        const std::string unit = lower(utf8(matcher.group(2, status)));
+        if (unit == "million" || unit == "m") {
+            *value *= 1e6;
+        } else if (unit == "billion" || unit == "bn") {
+            *value *= 1e9;
+        } else if (unit == "thousand" || unit == "k") {
+            *value *= 1e3;
+        }
+    }
+    return value;
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Every CVE match starts with "cve-" in ASCII letters of any case; most texts have none.
+bool mentionsCve(std::string_view text) {
+    for (size_t dash = text.find('-', 3); dash != std::string_view::npos;
+         dash = text.find('-', dash + 1)) {
+        if (asciiLower(text[dash - 3]) == 'c' && asciiLower(text[dash - 2]) == 'v' &&
+            asciiLower(text[dash - 1]) == 'e') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool contains(std::string_view text, std::string_view term) {
+    if (term.empty()) {
+        return false;
+    }
+    const bool headCheck = startsWithAlnum(term);
+    const bool tailCheck =
+        alnumEndingAt(term, term.size()) && (term.size() <= 5 || characterCount(term) <= 5);
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t pos = findTerm(text, term, from);
+        if (pos == std::string_view::npos) {
+            return false;
+        }
+        const size_t end = pos + term.size();
+        const bool joinedBefore = headCheck && pos > 0 && alnumEndingAt(text, pos);
+        const bool joinedAfter = tailCheck && end < text.size() && alnumAfterAlnum(text, end);
+        if (!joinedBefore && !joinedAfter) {
+            return true;
+        }
+        from = end;
+    }
+    return false;
+}
+
+bool any(std::string_view text, const std::vector<std::string>& terms) {
+    return std::any_of(terms.begin(), terms.end(),
+                       [text](const std::string& term) { return contains(text, term); });
+}
+
+std::vector<Token> tokenize(std::string_view text) {
+    std::vector<Token> tokens;
+    forEachRun(text, [&tokens](std::string_view run) {
+        tokens.push_back(Token{lower(run), std::string(run)});
+    });
+    return tokens;
+}
+
+std::unordered_set<std::string> significantTokens(std::string_view text) {
+    std::unordered_set<std::string> tokens;
+    forEachRun(text, [&tokens](std::string_view run) {
+        if (run.size() < 4) {
+            return; // fewer than 4 bytes cannot hold 4 characters
+        }
+        std::string word = lower(run);
+        if (characterCount(word) >= 4 && !isStopWord(word)) {
+            tokens.insert(std::move(word));
+        }
+    });
+    return tokens;
+}
+
+std::optional<double> recordsMentioned(std::string_view text) {
+    if (!hasAsciiDigit(text)) {
+        return std::nullopt; // no count can parse
+    }
+    std::optional<double> largest;
+    forEachMatch(recordsPattern(), text, startsDigitRun,
+                 [&largest](const icu::RegexMatcher& matcher) {
+                     const auto value = countOf(matcher);
+                     if (value && *value >= 1000 && (!largest || *value > *largest)) {
+                         largest = value;
+                     }
+                 });
+    return largest;
+}
+
+std::optional<double> exposedDevices(std::string_view text) {
+    if (!hasAsciiDigit(text)) {
+        return std::nullopt;
+    }
+    static constexpr std::array<std::string_view, 4> exposureWords = {"exposed", "vulnerable",
+                                                                      "internet", "unpatched"};
+    const std::string lowered = lower(text);
+    const bool exposure =
+        std::any_of(exposureWords.begin(), exposureWords.end(), [&lowered](std::string_view word) {
+            return lowered.find(word) != std::string::npos;
+        });
+    if (!exposure) {
+        return std::nullopt;
+    }
+    std::optional<double> largest;
+    forEachMatch(devicesPattern(), text, startsDigitRun,
+                 [&largest](const icu::RegexMatcher& matcher) {
+                     const auto value = countOf(matcher);
+                     if (value && *value > 0 && (!largest || *value > *largest)) {
+                         largest = value;
+                     }
+                 });
+    return largest;
+}
+
+std::vector<std::string> cveIDs(std::string_view text) {
+    std::vector<std::string> ids;
+    if (!mentionsCve(text)) {
+        return ids;
+    }
+    forEachMatch(cvePattern(), text, startsCve, [&ids](const icu::RegexMatcher& matcher) {
+        UErrorCode status = U_ZERO_ERROR;
+        ids.push_back(utf8(matcher.group(status)));
+    });
+    return ids;
+}
+
+std::string lower(std::string_view text) {
+    if (isAsciiText(text)) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(), asciiLower);
+        return out;
+    }
+    std::string out;
+    out.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), length(text)), sink, nullptr,
+                              status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("cannot lower-case text");
+    }
+    return out;
+}
+
+size_t characterCount(std::string_view text) {
+    if (isAsciiText(text)) {
+        return text.size();
+    }
+    size_t count = 0;
+    const int32_t size = length(text);
+    int32_t pos = 0;
+    while (pos < size) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), pos, size, c);
+        if (count == 0 || !isExtender(c)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace korvane::TextMatch
