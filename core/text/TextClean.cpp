@@ -1,5 +1,7 @@
 #include "text/TextClean.hpp"
 
+#include "text/UTF8.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -9,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -18,7 +19,8 @@ namespace korvane::TextClean {
 namespace {
 
 // The markup patterns are the ICU regular expressions
-//   block  <(script|style)[^>]*>.*?</\1>     case-insensitive, dot matches line breaks
+//   block  <(script|style)[^>]*>.*?</\1([\t\n\f\r /][^>]*)?>
+//                                            case-insensitive, dot matches line breaks
 //   br     </?(p|br|div|li|h[1-6])[^>]*>     case-insensitive
 //   tag    <[^>]*>
 //   entity &(#[xX][0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);
@@ -192,8 +194,19 @@ private:
         for (std::size_t open = m_s.find("</", from); open != npos;
              open = m_s.find("</", open + 1)) {
             const auto nameEnd = matchName(m_s, open + 2, name);
-            if (nameEnd && *nameEnd < m_s.size() && m_s[*nameEnd] == '>') {
+            if (!nameEnd || *nameEnd == m_s.size()) {
+                continue;
+            }
+            if (m_s[*nameEnd] == '>') {
                 return *nameEnd + 1;
+            }
+            // Browsers also end the element at "</script" + blank or slash + anything up to ">".
+            if (std::string_view("\t\n\f\r /").find(m_s[*nameEnd]) != npos) {
+                const std::size_t close = m_s.find('>', *nameEnd);
+                if (close == npos) {
+                    return std::nullopt; // no ">" left for any later closing tag either
+                }
+                return close + 1;
             }
         }
         return std::nullopt;
@@ -356,65 +369,6 @@ std::optional<std::string> replaceAll(std::string_view s, Find&& find,
                                       std::string_view replacement) {
     return rewrite(s, std::forward<Find>(find),
                    [&](Match, std::string& out) { out += replacement; });
-}
-
-bool isValidUTF8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = p + text.size();
-    while (p != end) {
-        // Skip ASCII eight bytes at a time; feed text is mostly ASCII.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080u) {
-                break;
-            }
-            p += 8;
-        }
-        if (p == end) {
-            break;
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int continuations;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            continuations = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            continuations = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;  // overlong
-            high = c == 0xED ? 0x9F : 0xBF; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            continuations = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;  // overlong
-            high = c == 0xF4 ? 0x8F : 0xBF; // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p <= continuations || p[1] < low || p[1] > high) {
-            return false;
-        }
-        for (int i = 2; i <= continuations; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF) {
-                return false;
-            }
-        }
-        p += continuations + 1;
-    }
-    return true;
-}
-
-// text with each invalid sequence replaced by U+FFFD, the way ICU converts (one per maximal
-// subpart of a sequence).
-std::string repairedUTF8(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
-        .toUTF8String(out);
-    return out;
 }
 
 // Bytes that may begin a white-space character in UTF-8.
@@ -614,8 +568,8 @@ std::optional<std::string> cutAfter(std::string_view text, std::size_t limit) {
 std::string plain(std::string_view input, std::optional<std::size_t> limit) {
     std::string repaired;
     std::string_view text = input;
-    if (!isValidUTF8(text)) {
-        repaired = repairedUTF8(text);
+    if (!UTF8::isValid(text)) {
+        repaired = UTF8::repaired(text);
         text = repaired;
     }
     // Each step works on the latest text; a step that changes nothing copies nothing.
@@ -659,13 +613,13 @@ std::string plain(std::string_view input, std::optional<std::size_t> limit) {
 }
 
 std::string decodeEntities(std::string_view text) {
-    std::string valid = isValidUTF8(text) ? std::string(text) : repairedUTF8(text);
+    std::string valid = UTF8::isValid(text) ? std::string(text) : UTF8::repaired(text);
     auto decoded = decodeEntitiesIn(valid);
     return decoded ? std::move(*decoded) : valid;
 }
 
 std::string prefix(std::string_view text, std::size_t count) {
-    std::string valid = isValidUTF8(text) ? std::string(text) : repairedUTF8(text);
+    std::string valid = UTF8::isValid(text) ? std::string(text) : UTF8::repaired(text);
     valid.resize(characterBoundaries(valid, count).afterCount);
     return valid;
 }

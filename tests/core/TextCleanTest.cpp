@@ -69,8 +69,8 @@ icu::UnicodeString replaceAll(const icu::UnicodeString& text, const icu::RegexPa
 // The cleaning steps written directly with the ICU regular expressions they stand for; each
 // reference is decoded on its own, so this checks where the references are found.
 std::string icuPlain(const std::string& text) {
-    static const auto block =
-        compile(u"<(script|style)[^>]*>.*?</\\1>", UREGEX_CASE_INSENSITIVE | UREGEX_DOTALL);
+    static const auto block = compile(u"<(script|style)[^>]*>.*?</\\1([\\t\\n\\f\\r /][^>]*)?>",
+                                      UREGEX_CASE_INSENSITIVE | UREGEX_DOTALL);
     static const auto br = compile(u"</?(p|br|div|li|h[1-6])[^>]*>", UREGEX_CASE_INSENSITIVE);
     static const auto tag = compile(u"<[^>]*>");
     static const auto entity = compile(u"&(#[xX][0-9a-fA-F]+|#[0-9]+|[a-zA-Z]+);");
@@ -107,6 +107,10 @@ TEST(TextCleanTest, plainTurnsMarkupIntoOneLine) {
          "a<script type=\"text/javascript\">\nif (x < 1) {\n  s = '<b>';\n}\n</script>b", "a b"},
         {"style closed in another letter case", "a<STYLE>p { color: red }</style>b", "a b"},
         {"script and style never pair up", "a<script>x</style>b", "axb"},
+        {"closing tags with blanks or a slash before the bracket",
+         "a<script\n>f()</script\n\n>b<style>p{}</style foo>c<script>g()</script/>d"
+         "<script>h()</scripts>",
+         "a b c dh()"},
         {"block tags become blanks, inline tags vanish",
          "one<br/>two<P>three</p><li>four</li><H2>five</h2>s<i>i</i>x",
          "one two three four five six"},
