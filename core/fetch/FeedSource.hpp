@@ -4,16 +4,26 @@
 #include "model/RawItem.hpp"
 #include "runtime/Clock.hpp"
 
+#include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace korvane {
 
-// What a fetch may use: the stop request of its race or scan, and the clock for "now".
+// What a fetch may use: the stop request of its race or scan, the clock for "now", and where to
+// say why the answer gave fewer items than it held ("3 entries without a title or link skipped").
 struct FetchContext {
     std::stop_token stop;
     const Clock& clock;
+    std::function<void(std::string)> note = {}; // may be empty
+
+    void addNote(std::optional<std::string> text) const {
+        if (text && note) {
+            note(std::move(*text));
+        }
+    }
 };
 
 // One remote source. Immutable; fetch may run on any thread and fails by throwing (HTTPError,

@@ -76,21 +76,25 @@ std::string statusText(std::string_view what) {
 struct Outcome {
     std::vector<RawItem> items;
     std::optional<std::string> error;
+    std::optional<std::string> note;
 };
 
 Outcome fetchOne(const FeedSource& source, const FetchContext& context, double timeLimit) {
+    // The race awaits the fetch, so the note is written before it is read.
+    std::optional<std::string> note;
+    const auto keepNote = [&note](std::string text) { note = std::move(text); };
     try {
-        return {withTimeout(
-                    timeLimit,
-                    [&](std::stop_token stop) {
-                        return source.fetch({stop, context.clock});
-                    },
-                    context.stop),
-                std::nullopt};
+        auto items = withTimeout(
+            timeLimit,
+            [&](std::stop_token stop) {
+                return source.fetch({stop, context.clock, keepNote});
+            },
+            context.stop);
+        return {std::move(items), std::nullopt, std::move(note)};
     } catch (const std::exception& error) {
-        return {{}, statusText(error.what())};
+        return {{}, statusText(error.what()), std::nullopt};
     } catch (...) {
-        return {{}, "Unknown error"};
+        return {{}, "Unknown error", std::nullopt};
     }
 }
 
@@ -329,7 +333,8 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                 result.items.push_back(item);
             }
         }
-        result.statuses.push_back({source->id(), source->name(), true, std::nullopt, now, kept});
+        result.statuses.push_back(
+            {source->id(), source->name(), true, std::nullopt, now, kept, outcome.note});
     }
     attachEPSS(result.items, options.epss, context);
     return result;

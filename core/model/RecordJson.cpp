@@ -224,6 +224,9 @@ Json toJson(const SourceStatus& status) {
     if (status.lastFetched) {
         json["lastFetched"] = timeJson(*status.lastFetched);
     }
+    if (status.note) {
+        json["note"] = *status.note;
+    }
     return json;
 }
 
@@ -238,6 +241,9 @@ SourceStatus statusFromJson(const Json& json) {
     }
     status.lastFetched = optionalTime(json, "lastFetched");
     status.itemCount = JsonRead::integer(json, "itemCount");
+    if (const Json* note = JsonRead::optionalField(json, "note")) {
+        status.note = JsonRead::asString(*note, "note");
+    }
     return status;
 }
 

@@ -15,6 +15,8 @@ struct SourceStatus {
     std::optional<std::string> lastError;
     std::optional<TimePoint> lastFetched;
     long long itemCount = 0;
+    // For a healthy source, why it gave fewer items than its answer held.
+    std::optional<std::string> note = std::nullopt;
 
     bool operator==(const SourceStatus&) const = default;
 };

@@ -1,4 +1,5 @@
 #include "fetch/FeedParser.hpp"
+#include "fetch/FetchErrors.hpp"
 
 #include "TestSupport.hpp"
 
@@ -192,6 +193,216 @@ TEST(FeedParserTest, hostileDoctypesAreHarmless) {
     EXPECT_EQ(titles(FeedParser::parse(external)), std::vector<std::string>{"ab"});
 }
 
+TEST(FeedParserTest, commonPublishingFormsGiveTitlesAndText) {
+    struct Case {
+        const char* fixture;
+        std::size_t count;
+        std::size_t index;
+        ParsedEntry expected;
+    };
+    const std::vector<Case> cases = {
+        // XHTML's div wrapper, paragraphs, scripts and styles: text only.
+        {"AtomXhtmlAndInlineMarkup.xml",
+         3,
+         0,
+         {.title = "Example Atom breach",
+          .link = "https://blog.example/xhtml",
+          .guid = "tag:blog.example,2025:xhtml",
+          .summary = "First paragraph. Second paragraph.",
+          .published = utcTime(2025, 7, 20, 8)}},
+        // Child elements without a type are text too.
+        {"AtomXhtmlAndInlineMarkup.xml",
+         3,
+         1,
+         {.title = "Naked markup title",
+          .link = "https://blog.example/naked",
+          .guid = "tag:blog.example,2025:naked",
+          .summary = "Inline content without a type",
+          .published = utcTime(2025, 7, 20, 9)}},
+        // The source element's id, title, link and date describe another feed.
+        {"AtomXhtmlAndInlineMarkup.xml",
+         3,
+         2,
+         {.title = "Entry after its source",
+          .link = "https://blog.example/aggregated",
+          .guid = "tag:blog.example,2025:aggregated",
+          .summary = "Prefixed XHTML",
+          .published = utcTime(2025, 7, 19, 7)}},
+        {"AtomBase64Content.xml",
+         3,
+         0,
+         {.title = "Binary media type",
+          .guid = "tag:blog.example,2025:b64",
+          .summary = "Example Atom",
+          .published = utcTime(2025, 7, 20, 8)}},
+        {"AtomBase64Content.xml",
+         3,
+         1,
+         {.title = "Invalid base64",
+          .guid = "tag:blog.example,2025:bad",
+          .published = utcTime(2025, 7, 20, 8)}},
+        {"AtomBase64Content.xml",
+         3,
+         2,
+         {.title = "XML media types are not base64",
+          .guid = "tag:blog.example,2025:xml",
+          .summary = "Plain XML",
+          .published = utcTime(2025, 7, 20, 8)}},
+        // Atom 0.3: escaped and base64 modes; issued is the publication date, modified the
+        // update.
+        {"Atom03ModesAndDates.xml",
+         2,
+         0,
+         {.title = "Escaped title",
+          .link = "https://old.example/1",
+          .guid = "tag:old.example,2025:1",
+          .summary = "Decoded HTML",
+          .published = utcTime(2025, 7, 20, 7)}},
+        {"Atom03ModesAndDates.xml",
+         2,
+         1,
+         {.title = "Only modified",
+          .link = "https://old.example/2",
+          .guid = "tag:old.example,2025:2",
+          .summary = "Inline XML summary",
+          .published = utcTime(2025, 7, 21, 9, 30)}},
+        // Summary: description or summary, content, content:encoded, XHTML body, dc:description;
+        // the first with something to say beyond the title. Title: title, then dc:title.
+        {"RssTextFallbacks.xml",
+         6,
+         0,
+         {.title = "Only content:encoded",
+          .link = "https://cms.example/1",
+          .summary = "The full article."}},
+        {"RssTextFallbacks.xml",
+         6,
+         1,
+         {.title = "Dublin Core title",
+          .link = "https://cms.example/2",
+          .summary = "Dublin Core description"}},
+        {"RssTextFallbacks.xml",
+         6,
+         2,
+         {.title = "Empty description",
+          .link = "https://cms.example/3",
+          .summary = "Body after an empty excerpt"}},
+        {"RssTextFallbacks.xml",
+         6,
+         3,
+         {.title = "Description repeats the title",
+          .link = "https://cms.example/4",
+          .summary = "XHTML body in two paragraphs"}},
+        {"RssTextFallbacks.xml",
+         6,
+         4,
+         {.title = "Content before content:encoded",
+          .link = "https://cms.example/5",
+          .summary = "Plain content"}},
+        {"RssTextFallbacks.xml",
+         6,
+         5,
+         {.title = "A title wins over dc:title",
+          .link = "https://cms.example/6",
+          .summary = "Unprefixed body"}},
+        // An RDF item without a link is known by its about.
+        {"RdfChannelWithoutTitle.xml",
+         2,
+         0,
+         {.title = "Item known by its about",
+          .guid = "https://news.example/1",
+          .published = utcTime(2025, 7, 21, 10)}},
+        {"RdfChannelWithoutTitle.xml",
+         2,
+         1,
+         {.title = "Item with a link of its own", .link = "https://news.example/2"}},
+    };
+    for (const auto& c : cases) {
+        const auto entries = parseFixture(c.fixture);
+        ASSERT_EQ(entries.size(), c.count) << c.fixture;
+        EXPECT_EQ(entries[c.index], c.expected) << c.fixture << " entry " << c.index;
+    }
+}
+
+TEST(FeedParserTest, invalidBytesCostOnlyTheirOwnEntries) {
+    const ParsedFeed feed =
+        FeedParser::read(test::readFile(test::fixture("feeds/InvalidBytesInTwoEntries.xml")));
+    EXPECT_EQ(titles(feed.entries),
+              (std::vector<std::string>{"First", "Third", "Fifth \u2014 valid UTF-8"}));
+    EXPECT_EQ(feed.unreadableEntries, 2u);
+    EXPECT_EQ(feed.breakOff, std::nullopt);
+    EXPECT_EQ(FeedParser::lossNote(feed, 0), "2 entries with unreadable text skipped");
+
+    // Outside any entry a bad byte costs nothing.
+    const ParsedFeed channel = FeedParser::read(
+        "<rss><channel><title>Caf\xE9</title><item><title>Kept</title></item></channel></rss>");
+    EXPECT_EQ(titles(channel.entries), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(channel.unreadableEntries, 0u);
+}
+
+namespace {
+
+// What a source makes of a document: the failure it reports, or the note on what was lost.
+std::string outcome(const std::string& data) {
+    const ParsedFeed feed = FeedParser::read(data);
+    try {
+        FeedParser::requireReadable(feed);
+    } catch (const HTTPError& error) {
+        return std::string("fails: ") + error.what();
+    }
+    const FeedItems items =
+        FeedParser::toItems(feed.entries, "s", "S", SourceTier::press, {}, false, now);
+    return FeedParser::lossNote(feed, items.untitledEntries).value_or("no note");
+}
+
+std::string declaredFeed(const std::string& encoding, const std::string& items) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><rss><channel>" + items +
+           "</channel></rss>";
+}
+
+} // namespace
+
+TEST(FeedParserTest, aFeedThatGivesLessThanItHoldsSaysWhy) {
+    const auto fixture = [](const std::string& name) {
+        return test::readFile(test::fixture("feeds/" + name));
+    };
+    const std::string item = "<item><title>t</title></item>";
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"whole feed", rss(item + item), "no note"},
+        {"UTF-8 under another name", declaredFeed("utf8", "<item><title>\u00E9</title></item>"),
+         "no note"},
+        {"declared Shift_JIS", fixture("ShiftJisDeclared.xml"),
+         "fails: Unsupported feed encoding Shift_JIS"},
+        {"declared Big5", declaredFeed("Big5", item), "fails: Unsupported feed encoding Big5"},
+        {"declared EUC-KR", declaredFeed("EUC-KR", item),
+         "fails: Unsupported feed encoding EUC-KR"},
+        {"unknown encoding name", declaredFeed("bogus", item),
+         "fails: Unsupported feed encoding bogus"},
+        {"undeclared Big5 text in every entry", rss("<item><title>\xA4\xA4\xA4\xE5</title></item>"),
+         "fails: Feed text is not valid UTF-8"},
+        {"broken before the first entry", rss("<title>a&nbsp;b</title>" + item),
+         "fails: Unreadable feed: XML error at line 1, undefined entity"},
+        {"entries without title or text", fixture("EntriesWithoutTitleOrLink.xml"),
+         "1 entry without a title or link skipped"},
+        {"undeclared entity after an entry", fixture("UndeclaredEntityOutsideCdata.xml"),
+         "Later entries lost: XML error at line 9, undefined entity"},
+        {"cut off", fixture("TruncatedAfterTwoItems.xml"),
+         "Later entries lost: feed cut off at line 17"},
+        {"several reasons", rss("<item/>" + item + "<item><title>\x01</title></item>") + "<",
+         "1 entry without a title or link skipped; 1 entry with unreadable text skipped; later "
+         "entries lost: XML error at line 1, unclosed token"},
+        {"not a feed at all", "<html><body>Sign in</body></html>", "no note"},
+        {"empty body", "", "no note"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome(c.data), c.expected) << c.name;
+    }
+}
+
 TEST(FeedParserTest, rawItemsFillTitleIdUrlAndDate) {
     const std::string data = test::readFile(test::fixture("feeds/EntriesWithoutTitleOrLink.xml"));
     const auto items =
@@ -309,5 +520,9 @@ TEST(FeedParserTest, oddFeedsParseWithoutCrashing) {
         const auto items =
             FeedParser::rawItems(data, "odd", "Odd", SourceTier::extra, {}, false, now);
         EXPECT_LE(items.size(), FeedParser::parse(data).size());
+        for (const auto& item : items) {
+            // The sanitizer samples hide scripts behind odd closing tags and comments.
+            EXPECT_EQ(item.summary.find("executeMe"), std::string::npos) << item.summary;
+        }
     }
 }

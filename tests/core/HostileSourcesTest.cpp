@@ -167,6 +167,19 @@ const std::vector<Hostile> hostiles = {
          answerEverything(s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><item>"
                              "<title>Breach \xff\xfe</title></item></channel></rss>");
      }},
+    {"shift-jis-xml",
+     [](LoopbackServer& s) {
+         answerEverything(s, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><rss><channel><item>"
+                             "<title>\x95\x73\x90\xB3</title></item></channel></rss>");
+     }},
+    // Old entries, so that the scan keeps none: only the note tells of the broken one.
+    {"one-bad-entry-xml",
+     [](LoopbackServer& s) {
+         const std::string item = "<item><title>Old</title><pubDate>Mon, 01 Jan 2024 00:00:00 "
+                                  "+0000</pubDate><guid>";
+         answerEverything(s, "<rss><channel>" + item + "1</guid></item>" + item +
+                                 "2\xC0</guid></item>" + item + "3</guid></item></channel></rss>");
+     }},
     {"oversized-with-length", [](LoopbackServer& s) { s.stream(".*", oneGiB, true); }},
     {"oversized-chunked", [](LoopbackServer& s) { s.stream(".*", oneGiB, false); }},
     {"gzip-bomb",
@@ -245,10 +258,16 @@ const std::map<std::string, std::string> typedSources = {
     {"gnews", "login-page"},
     {"mastodon", "empty-body"},
 };
-// Feed readers take these as feeds without entries: an empty body, a document that broke off before
-// its first whole entry, and a news search or Mastodon answer that is no feed at all.
+// Feed readers take these as feeds without entries: an empty body, a news search or Mastodon answer
+// that is no feed at all, and a feed whose entries are all too old.
 const std::set<std::string> emptyButHealthy = {"gnews", "mastodon", "feed-empty-body",
-                                               "feed-truncated-xml", "feed-invalid-utf8-xml"};
+                                               "feed-one-bad-entry-xml"};
+// What feed readers say of documents they cannot read at all, instead of finding no entries.
+const std::map<std::string, std::string> unreadableFeeds = {
+    {"feed-truncated-xml", "Unreadable feed: feed cut off at line 1"},
+    {"feed-invalid-utf8-xml", "Feed text is not valid UTF-8"},
+    {"feed-shift-jis-xml", "Unsupported feed encoding Shift_JIS"},
+};
 // The EPSS lookup runs after the race and is bounded by its own request limit.
 const std::string epssService = "one-byte-per-second";
 
@@ -372,12 +391,17 @@ TEST_F(HostileSourcesTest, oneScanOfThemAllEndsInTimeWithReadableFailuresAndAVal
         } else if (emptyButHealthy.contains(status.id)) {
             EXPECT_TRUE(status.ok) << status.id;
             EXPECT_EQ(status.itemCount, 0) << status.id;
+            if (status.id == "feed-one-bad-entry-xml") {
+                EXPECT_EQ(status.note, "1 entry with unreadable text skipped");
+            }
         } else {
             EXPECT_FALSE(status.ok) << status.id;
             EXPECT_TRUE(readable(status.lastError.value_or(""))) << status.id;
             const std::string hostile = hostileOf(status.id);
             if (oversized(hostile)) {
                 EXPECT_EQ(status.lastError, "Response too large from 127.0.0.1") << status.id;
+            } else if (unreadableFeeds.contains(status.id)) {
+                EXPECT_EQ(status.lastError, unreadableFeeds.at(status.id));
             } else if (hostile == "one-byte-per-second") {
                 // Steady progress never trips the transfer's own limits: only the race ends it.
                 EXPECT_EQ(status.lastError, "Timed out after 20s");

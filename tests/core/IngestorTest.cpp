@@ -355,6 +355,30 @@ TEST_F(IngestorFetchTest, failuresBecomeStatusesWhileTheOtherSourcesReturn) {
     EXPECT_EQ(ids(result.items), std::vector<std::string>{"g"});
 }
 
+TEST_F(IngestorFetchTest, aSourcesNoteOnWhatItLostReachesItsHealthyStatusOnly) {
+    const auto sources = list([] {
+        std::vector<std::unique_ptr<FakeSource>> fakes;
+        fakes.push_back(fake("noted", [](const FetchContext& context) {
+            context.addNote("3 entries without a title or link skipped");
+            return std::vector<RawItem>{item("n", now)};
+        }));
+        fakes.push_back(fake("failed", [](const FetchContext& context) -> std::vector<RawItem> {
+            context.addNote("1 entry with unreadable text skipped");
+            throw HTTPError("Feed text is not valid UTF-8");
+        }));
+        fakes.push_back(fake("quiet", returning({item("q", now)})));
+        return fakes;
+    }());
+    const ScanResult result = fetchAll(sources);
+    const std::vector<SourceStatus> expected = {
+        {"noted", "Name of noted", true, std::nullopt, now, 1,
+         "3 entries without a title or link skipped"},
+        {"failed", "Name of failed", false, "Feed text is not valid UTF-8", now, 0},
+        {"quiet", "Name of quiet", true, std::nullopt, now, 1},
+    };
+    EXPECT_EQ(result.statuses, expected);
+}
+
 TEST_F(IngestorFetchTest, anErrorTextQuotingAServersBytesBecomesOneShortLineOfText) {
     // As the JSON parser words an error in a long string: it quotes everything it read.
     const std::string quoted = "[json.exception.parse_error.101] parse error at line 1, column "

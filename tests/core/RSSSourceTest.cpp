@@ -4,6 +4,7 @@
 
 #include "LoopbackServer.hpp"
 #include "TestFeeds.hpp"
+#include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,12 @@ TEST_F(RSSSourceTest, aBodyWithoutItemsFailsOnlyWhenItDoesNotLookLikeAFeed) {
         {"Atom without entries", "<FEED xmlns=\"http://www.w3.org/2005/Atom\"></FEED>", false},
         {"XML declaration", "<?xml version=\"1.0\"?><error/>", false},
         {"feed marker after 300 bytes", std::string(300, ' ') + "<rss></rss>", true},
+        {"RDF without declaration, channel title or titled items",
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+         "xmlns=\"http://purl.org/rss/1.0/\"><channel rdf:about=\"https://n.example/\">"
+         "<link>https://n.example/</link></channel><item rdf:about=\"https://n.example/1\"/>"
+         "</rdf:RDF>",
+         false},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -68,6 +75,27 @@ TEST_F(RSSSourceTest, aBodyWithoutItemsFailsOnlyWhenItDoesNotLookLikeAFeed) {
         } else {
             EXPECT_TRUE(fetch(path).empty()) << c.name;
         }
+    }
+}
+
+TEST_F(RSSSourceTest, whatAFeedLosesIsNotedAndAFeedItCannotReadFails) {
+    const std::string partial = rssFeed({{.title = "Kept", .link = "https://n.example/1"},
+                                         {.link = "https://n.example/untitled"},
+                                         {.title = "Broken \x01", .link = "https://n.example/2"}});
+    server.serve("/partial", partial);
+    std::optional<std::string> note;
+    const RSSSource source("news", "News", server.url("/partial"), SourceTier::press, {}, false);
+    const auto items = source.fetch({{}, clock, [&](std::string text) { note = text; }});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(note, "1 entry without a title or link skipped; 1 entry with unreadable text "
+                    "skipped");
+
+    server.serve("/sjis", test::readFile(test::fixture("feeds/ShiftJisDeclared.xml")));
+    try {
+        fetch("/sjis");
+        ADD_FAILURE() << "no failure";
+    } catch (const HTTPError& error) {
+        EXPECT_STREQ(error.what(), "Unsupported feed encoding Shift_JIS");
     }
 }
 

@@ -128,6 +128,10 @@ TEST(RecordsTest, sourceStatusRoundTrips) {
     SourceStatus ok{"hibp", "Have I Been Pwned", true, std::nullopt, std::nullopt, 3};
     EXPECT_FALSE(RecordJson::toJson(ok).contains("lastError"));
     EXPECT_EQ(RecordJson::statusFromJson(RecordJson::toJson(ok)), ok);
+    EXPECT_FALSE(RecordJson::toJson(ok).contains("note"));
+    ok.note = "2 entries with unreadable text skipped";
+    EXPECT_EQ(RecordJson::toJson(ok)["note"], *ok.note);
+    EXPECT_EQ(RecordJson::statusFromJson(RecordJson::toJson(ok)), ok);
 }
 
 TEST(IsoDateTest, acceptsOnlyTheWholeSecondUtcForm) {

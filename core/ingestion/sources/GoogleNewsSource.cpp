@@ -85,8 +85,11 @@ std::vector<RawItem> GoogleNewsSource::fetch(const FetchContext& context) const 
     const std::string body = HTTP::get(requestURL(), "application/rss+xml, application/xml",
                                        timeLimitSeconds, context.stop);
     const TimePoint now = context.clock.now();
+    ParsedFeed feed = FeedParser::read(body);
+    FeedParser::requireReadable(feed);
+    context.addNote(FeedParser::lossNote(feed, 0));
     std::vector<RawItem> items;
-    for (ParsedEntry& entry : FeedParser::parse(body)) {
+    for (ParsedEntry& entry : feed.entries) {
         if (!entry.publisher || !allowed(*entry.publisher)) {
             continue;
         }

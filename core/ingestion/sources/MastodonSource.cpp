@@ -26,9 +26,13 @@ std::vector<RawItem> MastodonSource::fetch(const FetchContext& context) const {
     const std::string body =
         HTTP::get(m_scheme + "://" + m_instance + "/@" + m_user + ".rss",
                   "application/rss+xml, application/xml", timeLimitSeconds, context.stop);
+    ParsedFeed feed = FeedParser::read(body);
+    FeedParser::requireReadable(feed);
+    FeedItems converted = FeedParser::toItems(std::move(feed.entries), m_id, m_name,
+                                              SourceTier::social, {}, false, context.clock.now());
+    context.addNote(FeedParser::lossNote(feed, converted.untitledEntries));
     std::vector<RawItem> kept;
-    for (RawItem& item : FeedParser::rawItems(body, m_id, m_name, SourceTier::social, {}, false,
-                                              context.clock.now())) {
+    for (RawItem& item : converted.items) {
         if (!Keywords::mentionsSecurity(item.title + " " + item.summary)) {
             continue;
         }

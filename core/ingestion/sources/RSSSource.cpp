@@ -19,7 +19,7 @@ bool looksLikeFeed(std::string_view body) {
     std::transform(head.begin(), head.end(), head.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     return head.find("<rss") != std::string::npos || head.find("<feed") != std::string::npos ||
-           head.find("<?xml") != std::string::npos;
+           head.find("<rdf:rdf") != std::string::npos || head.find("<?xml") != std::string::npos;
 }
 
 } // namespace
@@ -37,12 +37,15 @@ std::vector<RawItem> RSSSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(
         m_url, "application/rss+xml, application/atom+xml, application/xml, text/xml, */*",
         timeLimitSeconds, context.stop);
-    std::vector<RawItem> items = FeedParser::rawItems(body, m_id, m_name, m_tier, m_keywordFilter,
-                                                      m_official, context.clock.now());
-    if (items.empty() && !body.empty() && !looksLikeFeed(body)) {
+    ParsedFeed feed = FeedParser::read(body);
+    FeedParser::requireReadable(feed);
+    FeedItems converted = FeedParser::toItems(std::move(feed.entries), m_id, m_name, m_tier,
+                                              m_keywordFilter, m_official, context.clock.now());
+    if (converted.items.empty() && !body.empty() && !looksLikeFeed(body)) {
         throw HTTPError("Response was not a valid RSS/Atom feed");
     }
-    return items;
+    context.addNote(FeedParser::lossNote(feed, converted.untitledEntries));
+    return std::move(converted.items);
 }
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "ingestion/sources/RemoteJson.hpp"
 
+#include "text/UTF8.hpp"
+
 #include <algorithm>
 
 namespace korvane::RemoteJson {
@@ -17,6 +19,11 @@ const Json* member(const Json& value, std::string_view key) {
 } // namespace
 
 Json parse(std::string_view body) {
+    // Invalid bytes can only stand inside strings of an otherwise valid document: JSON's own
+    // syntax is ASCII.
+    if (!UTF8::isValid(body)) {
+        return Json::parse(UTF8::repaired(body));
+    }
     return Json::parse(body);
 }
 

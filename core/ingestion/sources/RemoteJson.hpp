@@ -10,7 +10,8 @@
 // JSON type reads as absent, so one odd element is skipped instead of failing the whole document.
 namespace korvane::RemoteJson {
 
-// The document; invalid JSON throws the parser's own error, whose text is readable.
+// The document, with invalid UTF-8 in its strings replaced by U+FFFD; invalid JSON throws the
+// parser's own error.
 Json parse(std::string_view body);
 
 // True for an array whose elements are all objects (an empty array included).
