@@ -40,12 +40,15 @@ using Converter = std::unique_ptr<UConverter, ConverterClose>;
 // (windows-1252, KOI8-R, ISO-8859-x...). Multibyte ones are refused, and their name is kept in
 // the handler's data so the document can say which encoding it could not read.
 int XMLCALL mapSingleByteEncoding(void* refused, const XML_Char* name, XML_Encoding* info) {
+    const auto refuse = [&] {
+        *static_cast<std::optional<std::string>*>(refused) = name;
+        return XML_STATUS_ERROR;
+    };
     UErrorCode status = U_ZERO_ERROR;
     // An empty name would open ICU's default converter.
     const Converter converter(*name ? ucnv_open(name, &status) : nullptr);
     if (!converter || U_FAILURE(status) || ucnv_getMaxCharSize(converter.get()) != 1) {
-        *static_cast<std::optional<std::string>*>(refused) = name;
-        return XML_STATUS_ERROR;
+        return refuse();
     }
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                         &status);
@@ -61,7 +64,7 @@ int XMLCALL mapSingleByteEncoding(void* refused, const XML_Char* name, XML_Encod
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;
-    return U_SUCCESS(status) ? XML_STATUS_OK : XML_STATUS_ERROR;
+    return U_SUCCESS(status) ? XML_STATUS_OK : refuse();
 }
 
 // The value of the encoding declaration at the start of data, or absent.
@@ -242,6 +245,7 @@ private:
         m_about = about ? std::optional<std::string>(about) : std::nullopt;
         if (!m_repairs.empty()) {
             m_entryStart = std::size_t(XML_GetCurrentByteIndex(m_parser));
+            m_entryStartTagEnd = m_entryStart + std::size_t(XML_GetCurrentByteCount(m_parser));
         }
     }
 
@@ -286,7 +290,7 @@ private:
                 cur.title = TextClean::plain(value);
             }
         } else if (name == "dc:title") {
-            if (!m_dcTitle) {
+            if (!m_dcTitle || m_dcTitle->empty()) {
                 m_dcTitle = value;
             }
         } else if (name == "link") {
@@ -353,12 +357,14 @@ private:
         m_cur.reset();
     }
 
-    // Whether bytes replaced before parsing lie between the entry's start tag and its end tag.
+    // Whether bytes replaced before parsing lie in the entry, its tags included.
     bool holdsRepair() const {
         if (m_repairs.empty()) {
             return false;
         }
-        const auto end = std::size_t(XML_GetCurrentByteIndex(m_parser));
+        const auto end =
+            std::max(m_entryStartTagEnd, std::size_t(XML_GetCurrentByteIndex(m_parser)) +
+                                             std::size_t(XML_GetCurrentByteCount(m_parser)));
         const auto first = std::lower_bound(m_repairs.begin(), m_repairs.end(), m_entryStart);
         return first != m_repairs.end() && *first < end;
     }
@@ -373,6 +379,7 @@ private:
     bool m_keepsMarkup = false; // the open field keeps its child elements as tags
     bool m_base64 = false;      // the open field is base64
     std::size_t m_entryStart = 0;
+    std::size_t m_entryStartTagEnd = 0;
     std::string m_text;
     std::array<std::optional<std::string>, summaryNames.size()> m_summaryCandidates;
     std::optional<std::string> m_dcTitle;

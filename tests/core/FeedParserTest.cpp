@@ -332,11 +332,12 @@ TEST(FeedParserTest, invalidBytesCostOnlyTheirOwnEntries) {
     EXPECT_EQ(feed.breakOff, std::nullopt);
     EXPECT_EQ(FeedParser::lossNote(feed, 0), "2 entries with unreadable text skipped");
 
-    // Outside any entry a bad byte costs nothing.
-    const ParsedFeed channel = FeedParser::read(
-        "<rss><channel><title>Caf\xE9</title><item><title>Kept</title></item></channel></rss>");
+    // Outside any entry a bad byte costs nothing; inside an empty entry's tag it costs the entry.
+    const ParsedFeed channel =
+        FeedParser::read("<rss><channel><title>Caf\xE9</title><item><title>Kept</title></item>"
+                         "<item rdf:about=\"Caf\xE9\"/></channel></rss>");
     EXPECT_EQ(titles(channel.entries), std::vector<std::string>{"Kept"});
-    EXPECT_EQ(channel.unreadableEntries, 0u);
+    EXPECT_EQ(channel.unreadableEntries, 1u);
 }
 
 namespace {
