@@ -14,13 +14,28 @@ bool isRefusedControl(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-// Whether the eight bytes are all ASCII, and none below a blank when controls are refused (so a
-// word holding a line break takes the slow path, which accepts it).
+// The high bit of each byte of x that is zero; bytes do not borrow from each other.
+uint64_t zeroBytes(uint64_t x) {
+    return ~(((x & ~highBits) + ~highBits) | x | ~highBits);
+}
+
+// Whether the eight bytes are all ASCII, and when controls are refused, none of them is one.
 bool isPlainWord(uint64_t word, Controls controls) {
     if (word & highBits) {
         return false;
     }
-    return controls == Controls::allowed || ((word - everyByte * 0x20) & ~word & highBits) == 0;
+    if (controls == Controls::allowed) {
+        return true;
+    }
+    // Each byte is at least 0x80 before the subtraction, so none borrows.
+    const uint64_t belowBlank = ~((word | highBits) - everyByte * 0x20) & highBits;
+    if (belowBlank == 0) {
+        return true;
+    }
+    const uint64_t lineOrTab = zeroBytes(word ^ (everyByte * '\t')) |
+                               zeroBytes(word ^ (everyByte * '\n')) |
+                               zeroBytes(word ^ (everyByte * '\r'));
+    return (belowBlank & ~lineOrTab) == 0;
 }
 
 // The length of the valid sequence at p, or the length of the maximal subpart of an invalid one

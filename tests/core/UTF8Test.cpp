@@ -36,6 +36,11 @@ TEST(UTF8Test, repairReplacesEachMaximalSubpartAndTellsWhere) {
          allowed,
          "\uFFFD\uFFFD\uFFFD\uFFFDx",
          {0, 3, 6, 9}},
+        {"a control beside line breaks and tabs in one word",
+         "a\tc\ndef\x01\rhijklmn",
+         refused,
+         "a\tc\ndef\uFFFD\rhijklmn",
+         {7}},
         {"controls pass when allowed",
          "a\x01\x1B"
          "b",
