@@ -18,7 +18,8 @@ public:
     SourceTier tier() const override { return m_tier; }
     const std::string& url() const { return m_url; }
     // Throws HTTPError "Response was not a valid RSS/Atom feed" for a body that yields no entries
-    // and does not start like a feed (a login page, say).
+    // and does not start like a feed (a login page, say), and HTTPError with the reason for a feed
+    // it cannot read at all; notes the entries it skipped.
     std::vector<RawItem> fetch(const FetchContext& context) const override;
 
 private:
