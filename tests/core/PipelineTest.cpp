@@ -2,9 +2,13 @@
 
 #include "ItemGenerator.hpp"
 #include "TestRules.hpp"
+#include "TestSupport.hpp"
+#include "model/RecordJson.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -479,4 +483,42 @@ TEST_F(PipelineTest, generatedWindowKeepsIncidentsApartAndStable) {
         ASSERT_EQ(firstSeen.count(event.id), 1u) << event.id;
         EXPECT_EQ(firstSeen[event.id], event.firstSeen) << event.id;
     }
+}
+
+// Scoring and grouping held fixed: a generated window, scanned twice, gives the incidents recorded
+// in the fixture, one JSON line each, without its link and with its sources as ids.
+// KORVANE_WRITE_GOLDEN=1 rewrites the fixture after a deliberate change.
+TEST(PipelineGoldenTest, aGeneratedWindowScoresAsRecorded) {
+    EntityDB entities;
+    for (const auto& definition : test::ItemGenerator::entities()) {
+        entities.add(definition.entity, definition.aliases, definition.csAliases);
+    }
+    const Rules rules =
+        Rules::fromJson(Json::parse(test::readFile(test::fixture("bench/rules.json"))));
+    const Pipeline pipeline(std::make_shared<const ScoringEngine>(rules, entities));
+    const auto items = test::ItemGenerator(11).items(800, now);
+    Settings settings;
+    settings.homeCountry = "AU";
+    settings.alsoWatch = {"GB"};
+
+    const auto first = pipeline.process(items, {}, settings, now - 7h, false).events;
+    auto events = pipeline.process(items, first, settings, now, false).events;
+    std::sort(events.begin(), events.end(),
+              [](const CyberEvent& a, const CyberEvent& b) { return a.id < b.id; });
+    std::string lines;
+    for (const auto& event : events) {
+        Json json = RecordJson::toJson(event);
+        json.erase("url");
+        json["sources"] = Json::array();
+        for (const auto& item : event.sources) {
+            json["sources"].push_back(item.id);
+        }
+        lines += json.dump() + "\n";
+    }
+
+    const auto golden = test::fixture("pipeline/generated-window.jsonl");
+    if (std::getenv("KORVANE_WRITE_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << lines;
+    }
+    EXPECT_EQ(lines, test::readFile(golden));
 }
