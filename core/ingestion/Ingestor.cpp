@@ -16,7 +16,6 @@
 #include "text/TextClean.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -45,13 +44,6 @@ std::string upperASCII(std::string text) {
         }
     }
     return text;
-}
-
-std::string fourDecimals(double value) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    return std::string(buffer, result.ptr);
 }
 
 // Error texts may quote what a server sent: the JSON parser's "last read" holds the token it
@@ -126,7 +118,7 @@ void attachEPSS(std::vector<RawItem>& items, const EPSSLookup& lookup,
             found = scores.find(*cve);
         }
         if (found != scores.end()) {
-            item.meta["epss"] = fourDecimals(found->second);
+            item.setEPSS(found->second);
         }
     }
 }

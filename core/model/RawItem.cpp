@@ -1,6 +1,46 @@
 #include "model/RawItem.hpp"
 
+#include "text/Decimal.hpp"
+#include "text/TextMatch.hpp"
+
+#include <charconv>
+#include <tuple>
+
 namespace korvane {
+
+namespace {
+
+// As "%.Nf" prints it, whatever the process's C locale (a desktop app may write a decimal comma).
+std::string fixed(double value, int decimals) {
+    char text[400]; // the longest finite double in fixed notation has 309 integer digits
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+std::optional<double> numberAt(const Meta& meta, std::string_view key) {
+    const auto it = meta.find(key);
+    return it == meta.end() ? std::nullopt : Decimal::parse(it->second);
+}
+
+bool flagAt(const Meta& meta, std::string_view key) {
+    const auto it = meta.find(key);
+    return it != meta.end() && it->second == "1";
+}
+
+} // namespace
+
+SourceKind SourceKinds::of(std::string_view sourceID, std::string_view sourceName) {
+    if (TextMatch::lower(sourceID).find("nvd") != std::string::npos) {
+        return SourceKind::vulnerabilityDatabase;
+    }
+    const std::string source =
+        TextMatch::lower(std::string(sourceID) + " " + std::string(sourceName));
+    if (source.find("psirt") != std::string::npos || source.find("msrc") != std::string::npos) {
+        return SourceKind::vendorAdvisory;
+    }
+    return SourceKind::other;
+}
 
 const std::string* RawItem::metaValue(std::string_view key) const {
     const auto it = meta.find(key);
@@ -8,8 +48,57 @@ const std::string* RawItem::metaValue(std::string_view key) const {
 }
 
 bool RawItem::flag(std::string_view key) const {
-    const std::string* value = metaValue(key);
-    return value != nullptr && *value == "1";
+    return flagAt(meta, key);
+}
+
+void RawItem::markKEV() {
+    meta.insert_or_assign("kev", "1");
+    facts.kev = true;
+}
+
+void RawItem::markOfficial() {
+    meta.insert_or_assign("official", "1");
+    facts.official = true;
+}
+
+void RawItem::markClaimed() {
+    meta.insert_or_assign("claimed", "1");
+    facts.claimed = true;
+}
+
+void RawItem::setCVSS(double score) {
+    const std::string text = fixed(score, 1);
+    facts.cvss = Decimal::parse(text);
+    meta.insert_or_assign("cvss", text);
+}
+
+void RawItem::setEPSS(double probability) {
+    const std::string text = fixed(probability, 4);
+    facts.epss = Decimal::parse(text);
+    meta.insert_or_assign("epss", text);
+}
+
+void RawItem::setRecords(std::uint64_t count) {
+    facts.records = static_cast<double>(count);
+    meta.insert_or_assign("records", std::to_string(count));
+}
+
+void RawItem::deriveFacts() {
+    facts.kev = flagAt(meta, "kev");
+    facts.official = flagAt(meta, "official");
+    facts.claimed = flagAt(meta, "claimed");
+    facts.cvss = numberAt(meta, "cvss");
+    facts.epss = numberAt(meta, "epss");
+    facts.records = numberAt(meta, "records");
+    facts.source = SourceKinds::of(sourceID, sourceName);
+}
+
+bool RawItem::operator==(const RawItem& other) const {
+    const auto stored = [](const RawItem& item) {
+        return std::tie(item.id, item.sourceID, item.sourceName, item.tier, item.title,
+                        item.summary, item.url, item.published, item.meta);
+    };
+    return stored(*this) == stored(other);
 }
 
 } // namespace korvane

@@ -3,14 +3,40 @@
 #include "model/Enums.hpp"
 #include "runtime/Time.hpp"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
-// Facts a source passes to scoring ("kev", "cve", "records", ...); flags hold "1".
+// Facts a source passes to scoring ("kev", "cve", "records", ...); flags hold "1". The form the
+// events file keeps: scoring reads the typed ItemFacts instead.
 using Meta = std::map<std::string, std::string, std::less<>>;
+
+// The kinds of service that scoring treats apart.
+enum class SourceKind { other, vulnerabilityDatabase, vendorAdvisory };
+
+namespace SourceKinds {
+// Told by the source's id and name: "nvd" in the id marks the vulnerability database, "psirt" or
+// "msrc" in the id or name a vendor's own advisories.
+SourceKind of(std::string_view sourceID, std::string_view sourceName);
+} // namespace SourceKinds
+
+// The facts of meta that scoring reads, typed once. A number is the value its meta text reads
+// back as, so an item read from the events file scores as it did when fetched.
+struct ItemFacts {
+    bool kev = false;
+    bool official = false;
+    bool claimed = false;
+    std::optional<double> cvss{};
+    std::optional<double> epss{};
+    std::optional<double> records{};
+    SourceKind source = SourceKind::other;
+
+    bool operator==(const ItemFacts&) const = default;
+};
 
 // One item as delivered by a source, before clustering. Equal ids mean the same item.
 struct RawItem {
@@ -23,13 +49,27 @@ struct RawItem {
     std::string url;
     TimePoint published;
     Meta meta;
+    // Follows from meta and the source; never stored.
+    ItemFacts facts{};
 
     // The meta value under key, or nullptr when absent.
     const std::string* metaValue(std::string_view key) const;
     // True when the meta value under key is exactly "1".
     bool flag(std::string_view key) const;
 
-    bool operator==(const RawItem&) const = default;
+    // What a source knows, written to meta and facts together.
+    void markKEV();
+    void markOfficial();
+    void markClaimed();
+    void setCVSS(double score);       // one decimal
+    void setEPSS(double probability); // four decimals
+    void setRecords(std::uint64_t count);
+
+    // facts from meta, the source id and the source name: for an item read back from a file.
+    void deriveFacts();
+
+    // The stored form decides; facts follow from it.
+    bool operator==(const RawItem& other) const;
 };
 
 } // namespace korvane

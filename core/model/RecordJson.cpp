@@ -104,6 +104,7 @@ RawItem rawItemFromJson(const Json& json) {
         }
         item.meta.emplace(key, value.get<std::string>());
     }
+    item.deriveFacts();
     return item;
 }
 

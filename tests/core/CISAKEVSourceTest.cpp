@@ -50,6 +50,9 @@ TEST_F(CISAKEVSourceTest, keepsTwoWeeksOfWellFormedEntriesAsItems) {
     EXPECT_EQ(items[2].title, "CISA adds  Portal CVE-2026-1010 to Known Exploited Vulnerabilities");
     EXPECT_EQ(items[2].summary, "Portal Missing Authentication Vulnerability");
     EXPECT_EQ(items[2].meta.at("vendor"), "");
+
+    EXPECT_TRUE(items[0].facts.kev && items[0].facts.official);
+    test::expectFactsAsReadBack(items);
 }
 
 TEST_F(CISAKEVSourceTest, aDateTheClockCannotHoldIsSkippedLikeAnUnreadableOne) {

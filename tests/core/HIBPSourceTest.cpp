@@ -50,6 +50,10 @@ TEST_F(HIBPSourceTest, reportsTheWeeksRealBreachesWithGroupedCounts) {
               "Flags/As?Text data breach: 18,446,744,073,709,551,615 accounts exposed");
     EXPECT_EQ(items[2].meta.at("records"), "18446744073709551615");
     EXPECT_EQ(items[2].url, server.origin() + "/Breach/Flags%20As%20Text");
+
+    EXPECT_EQ(items[0].facts.records, 1e6);
+    EXPECT_EQ(items[2].facts.records, 18446744073709551615.0);
+    test::expectFactsAsReadBack(items);
 }
 
 TEST_F(HIBPSourceTest, documentsOfAnotherShapeFailReadably) {

@@ -490,6 +490,10 @@ TEST_F(IngestorFetchTest, epssScoresAreAttachedByCveWithFourDecimals) {
     EXPECT_EQ(result.items[2].metaValue("epss"), nullptr);
     EXPECT_EQ(*result.items[3].metaValue("epss"), "0.9731");
     EXPECT_EQ(result.items[4].metaValue("epss"), nullptr);
+    // The typed fact is the stored text's value, so the item scores alike after a reload.
+    EXPECT_EQ(result.items[0].facts.epss, 0.9731);
+    EXPECT_EQ(result.items[1].facts.epss, 0.5);
+    EXPECT_FALSE(result.items[2].facts.epss);
 
     options.epss = [](const std::vector<std::string>&,
                       const FetchContext&) -> std::map<std::string, double> {

@@ -62,6 +62,11 @@ TEST_F(NVDSourceTest, readsScoreByVersionPreferenceAndTheEnglishDescription) {
     EXPECT_EQ(items[2].published, clock.now());
     // A score written as text does not count; the next version's whole number prints as 10.0.
     EXPECT_EQ(items[3].meta.at("cvss"), "10.0");
+
+    EXPECT_EQ(items[0].facts.cvss, 9.8);
+    EXPECT_EQ(items[0].facts.source, SourceKind::vulnerabilityDatabase);
+    EXPECT_FALSE(items[2].facts.cvss);
+    test::expectFactsAsReadBack(items);
 }
 
 TEST_F(NVDSourceTest, failuresKeepTheirTextAndRateLimitsSaySo) {
@@ -120,6 +125,7 @@ TEST_F(NVDSourceTest, realResponsesGiveOneDatedItemPerCVE) {
                 EXPECT_TRUE(score >= 0 && score <= 10) << file << " " << *cvss;
             }
         }
+        test::expectFactsAsReadBack(items);
     }
     EXPECT_EQ(files, 14u);
 }

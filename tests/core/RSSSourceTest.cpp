@@ -38,6 +38,31 @@ TEST_F(RSSSourceTest, itemsCarryTheSourcesIdentityTierAndOfficialFlag) {
     EXPECT_EQ(items[0].tier, SourceTier::official);
     EXPECT_EQ(items[0].published, clock.now());
     EXPECT_TRUE(items[0].flag("official"));
+    EXPECT_TRUE(items[0].facts.official);
+}
+
+TEST_F(RSSSourceTest, aVendorsAdvisoryFeedIsKnownByItsIdOrName) {
+    server.serve("/feed", rssFeed({{.title = "Security update", .link = "https://v.example/1"}}));
+    struct Case {
+        const char* id;
+        const char* name;
+        SourceKind kind;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"acme-psirt", "Acme", SourceKind::vendorAdvisory},
+                           {"msrc-blog", "Microsoft", SourceKind::vendorAdvisory},
+                           {"acme", "Acme PSIRT", SourceKind::vendorAdvisory},
+                           {"nvd-mirror", "Mirror", SourceKind::vulnerabilityDatabase},
+                           {"news", "News", SourceKind::other}}) {
+        const RSSSource source(c.id, c.name, server.url("/feed"), SourceTier::press, {}, false);
+        const auto items = source.fetch({{}, clock});
+        ASSERT_EQ(items.size(), 1u) << c.id;
+        EXPECT_EQ(items[0].facts.source, c.kind) << c.id;
+        EXPECT_FALSE(items[0].facts.official) << c.id;
+        RawItem readBack = items[0];
+        readBack.deriveFacts();
+        EXPECT_TRUE(readBack.facts == items[0].facts) << c.id;
+    }
 }
 
 TEST_F(RSSSourceTest, aBodyWithoutItemsFailsOnlyWhenItDoesNotLookLikeAFeed) {

@@ -65,6 +65,9 @@ TEST_F(RansomwareLiveSourceTest, eachNamedVictimOfANamedGroupIsAClaim) {
     // A date that does not read: the fetch time.
     EXPECT_EQ(items[3].published, clock.now());
     EXPECT_EQ(items[3].summary, "");
+
+    EXPECT_TRUE(items[0].facts.claimed);
+    test::expectFactsAsReadBack(items);
 }
 
 TEST_F(RansomwareLiveSourceTest, documentsOfAnotherShapeFailWithTheTrackersName) {

@@ -1,4 +1,5 @@
 #include "model/RecordJson.hpp"
+#include "store/EventsFile.hpp"
 #include "text/Decimal.hpp"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,61 @@ TEST(RecordsTest, strictDecodingRejectsBadRecords) {
         c.spoil(json);
         EXPECT_THROW(RecordJson::eventFromJson(json), DecodeError) << c.name;
     }
+}
+
+// Scoring reads typed facts; an item read back from JSON, alone or in the events file, gets them
+// from its meta, its source id and its source name, with the meta's text readings.
+TEST(RecordsTest, itemsReadBackGetTheirFactsFromMetaAndSource) {
+    const auto readBack = [](Meta meta, std::string sourceID, std::string sourceName) {
+        RawItem item = sampleItem("a", std::move(sourceName));
+        item.sourceID = std::move(sourceID);
+        item.meta = std::move(meta);
+        const RawItem fromJson = RecordJson::rawItemFromJson(RecordJson::toJson(item));
+        CyberEvent event = sampleEvent();
+        event.sources = {item};
+        const auto file = EventsFile::decode(EventsFile::encode({event}, {item}, {}));
+        EXPECT_TRUE(file.raw[0].facts == fromJson.facts);
+        EXPECT_TRUE(file.events[0].sources[0].facts == fromJson.facts);
+        return fromJson.facts;
+    };
+
+    const ItemFacts kev = readBack(
+        {{"kev", "1"}, {"official", "1"}, {"cvss", "9.8"}, {"epss", "0.5000"}, {"records", "12"}},
+        "cisa-kev", "CISA KEV");
+    EXPECT_TRUE(kev.kev && kev.official && !kev.claimed);
+    EXPECT_EQ(kev.cvss, 9.8);
+    EXPECT_EQ(kev.epss, 0.5);
+    EXPECT_EQ(kev.records, 12);
+    EXPECT_EQ(kev.source, SourceKind::other);
+
+    const ItemFacts odd =
+        readBack({{"kev", "yes"}, {"claimed", "1"}, {"cvss", "n/a"}, {"epss", " 0.5"}}, "NVD-feed",
+                 "Mirror");
+    EXPECT_TRUE(!odd.kev && odd.claimed);
+    EXPECT_FALSE(odd.cvss || odd.epss || odd.records);
+    EXPECT_EQ(odd.source, SourceKind::vulnerabilityDatabase);
+
+    EXPECT_EQ(readBack({}, "vendor", "Acme PSIRT").source, SourceKind::vendorAdvisory);
+    EXPECT_EQ(readBack({}, "msrc-blog", "Microsoft").source, SourceKind::vendorAdvisory);
+}
+
+TEST(RecordsTest, factsFollowTheStoredFormAndDoNotTakePartInEquality) {
+    RawItem item = sampleItem("a", "B");
+    item.setCVSS(8.96);
+    item.setEPSS(0.123456);
+    item.setRecords(18446744073709551615u);
+    item.markKEV();
+    EXPECT_EQ(item.meta.at("cvss"), "9.0");
+    EXPECT_EQ(item.meta.at("epss"), "0.1235");
+    EXPECT_EQ(item.meta.at("records"), "18446744073709551615");
+    EXPECT_EQ(item.facts.cvss, 9.0);
+    EXPECT_EQ(item.facts.epss, 0.1235);
+
+    RawItem readBack = item;
+    readBack.facts = {};
+    EXPECT_EQ(readBack, item);
+    readBack.deriveFacts();
+    EXPECT_TRUE(readBack.facts == item.facts);
 }
 
 TEST(RecordsTest, incidentsDifferingOnlyInReminderAreNotEqual) {

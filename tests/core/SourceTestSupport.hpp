@@ -83,6 +83,17 @@ private:
     std::vector<std::string> m_requests;
 };
 
+// What a source sets as typed facts is what its items get back from their stored form, so an
+// item scores alike before and after the events file.
+inline void expectFactsAsReadBack(const std::vector<RawItem>& items) {
+    for (const RawItem& item : items) {
+        RawItem readBack = item;
+        readBack.facts = {};
+        readBack.deriveFacts();
+        EXPECT_TRUE(item.facts == readBack.facts) << item.id;
+    }
+}
+
 inline std::vector<std::string> idsOf(const std::vector<RawItem>& items) {
     std::vector<std::string> ids;
     for (const RawItem& item : items) {

@@ -253,6 +253,7 @@ std::vector<RawItem> ItemGenerator::items(size_t count, TimePoint now) {
         } else {
             out.push_back(noise(n, now));
         }
+        out.back().deriveFacts();
     }
     return out;
 }

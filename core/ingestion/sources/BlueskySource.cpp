@@ -46,7 +46,8 @@ BlueskySource::BlueskySource(std::string id, std::string name, std::string handl
     , m_handle(std::move(handle))
     , m_feedURL(endpoints.bluesky + "/xrpc/app.bsky.feed.getAuthorFeed?actor=" +
                 Url::encodeQueryComponent(m_handle) + "&limit=30&filter=posts_no_replies")
-    , m_site(endpoints.blueskySite) {}
+    , m_site(endpoints.blueskySite)
+    , m_kind(SourceKinds::of(m_id, m_name)) {}
 
 std::vector<RawItem> BlueskySource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_feedURL, "application/json", 15, context.stop);
@@ -90,6 +91,7 @@ std::vector<RawItem> BlueskySource::parse(std::string_view body, TimePoint now) 
                    "/post/" + Url::encodePathSegment(recordKey(*uri)),
             .published = published.value_or(now),
             .meta = {},
+            .facts = {.source = m_kind},
         });
     }
     return items;

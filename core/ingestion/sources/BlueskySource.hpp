@@ -30,6 +30,7 @@ private:
     std::string m_handle;
     std::string m_feedURL;
     std::string m_site;
+    SourceKind m_kind;
 };
 
 } // namespace korvane

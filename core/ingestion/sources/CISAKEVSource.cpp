@@ -77,7 +77,7 @@ std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) 
             description = RemoteJson::string(entry, "vulnerabilityName");
         }
         const std::string cleaned = description != nullptr ? TextClean::plain(*description) : "";
-        items.push_back(RawItem{
+        RawItem& item = items.emplace_back(RawItem{
             .id = fixedID + ":" + *cve,
             .sourceID = fixedID,
             .sourceName = fixedName,
@@ -87,12 +87,10 @@ std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) 
             .summary = TextClean::prefix(cleaned, 400),
             .url = m_nvdSite + "/vuln/detail/" + Url::encodePathSegment(*cve),
             .published = *added,
-            .meta = {{"kev", "1"},
-                     {"cve", *cve},
-                     {"vendor", vendor},
-                     {"product", product},
-                     {"official", "1"}},
+            .meta = {{"cve", *cve}, {"vendor", vendor}, {"product", product}},
         });
+        item.markKEV();
+        item.markOfficial();
     }
     return items;
 }

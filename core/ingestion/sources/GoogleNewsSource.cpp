@@ -56,7 +56,8 @@ GoogleNewsSource::GoogleNewsSource(std::string id, std::string name, std::string
     : m_id(std::move(id))
     , m_name(std::move(name))
     , m_query(std::move(query))
-    , m_origin(std::move(origin)) {
+    , m_origin(std::move(origin))
+    , m_kind(SourceKinds::of(m_id, m_name)) {
     m_allowlist.reserve(allowlist.size());
     for (const auto& entry : allowlist) {
         m_allowlist.push_back(lowered(entry));
@@ -102,7 +103,8 @@ std::vector<RawItem> GoogleNewsSource::fetch(const FetchContext& context) const 
         std::string itemID = "gnews:" + (entry.guid.empty() ? entry.link : entry.guid);
         items.push_back(RawItem{std::move(itemID), m_id, m_name, SourceTier::press,
                                 headline(entry.title, publisher), "", std::move(entry.link),
-                                entry.published.value_or(now), std::move(meta)});
+                                entry.published.value_or(now), std::move(meta),
+                                ItemFacts{.source = m_kind}});
     }
     return items;
 }

@@ -32,6 +32,7 @@ private:
     std::string m_query;
     std::vector<std::string> m_allowlist; // lower case
     std::string m_origin;
+    SourceKind m_kind;
 };
 
 } // namespace korvane

@@ -20,18 +20,17 @@ namespace {
 
 constexpr auto window = std::chrono::days{7};
 
-// Plain decimal digits of "PwnCount": "0" when it is missing, absent when it is not a
-// non-negative integer (the parser keeps those as unsigned), since a count read as 0 would be
-// a wrong fact.
-std::optional<std::string> recordCount(const Json& breach) {
+// "PwnCount": 0 when it is missing, absent when it is not a non-negative integer (the parser
+// keeps those as unsigned), since a count read as 0 would be a wrong fact.
+std::optional<std::uint64_t> recordCount(const Json& breach) {
     const auto found = breach.find("PwnCount");
     if (found == breach.end()) {
-        return "0";
+        return 0;
     }
     if (!found->is_number_unsigned()) {
         return std::nullopt;
     }
-    return std::to_string(found->get<std::uint64_t>());
+    return found->get<std::uint64_t>();
 }
 
 // Digits grouped the en_US way (1,000,000).
@@ -95,18 +94,19 @@ std::vector<RawItem> HIBPSource::parse(std::string_view body, TimePoint now) con
         }
         const std::string* title = RemoteJson::string(breach, "Title");
         const std::string* description = RemoteJson::string(breach, "Description");
-        items.push_back(RawItem{
+        RawItem& item = items.emplace_back(RawItem{
             .id = "hibp:" + *name,
             .sourceID = fixedID,
             .sourceName = fixedName,
             .tier = SourceTier::press,
-            .title = (title != nullptr ? *title : *name) +
-                     " data breach: " + grouping.format(*records) + " accounts exposed",
+            .title = (title != nullptr ? *title : *name) + " data breach: " +
+                     grouping.format(std::to_string(*records)) + " accounts exposed",
             .summary = TextClean::plain(description != nullptr ? *description : "", 400),
             .url = m_site + "/Breach/" + Url::encodePathSegment(*name),
             .published = *added,
-            .meta = {{"records", *records}, {"victim", *name}},
+            .meta = {{"victim", *name}},
         });
+        item.setRecords(*records);
     }
     return items;
 }

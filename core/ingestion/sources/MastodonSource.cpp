@@ -20,7 +20,8 @@ MastodonSource::MastodonSource(std::string id, std::string name, std::string ins
     , m_name(std::move(name))
     , m_instance(std::move(instance))
     , m_user(std::move(user))
-    , m_scheme(std::move(scheme)) {}
+    , m_scheme(std::move(scheme))
+    , m_kind(SourceKinds::of(m_id, m_name)) {}
 
 std::vector<RawItem> MastodonSource::fetch(const FetchContext& context) const {
     const std::string body =
@@ -39,6 +40,7 @@ std::vector<RawItem> MastodonSource::fetch(const FetchContext& context) const {
         if (TextClean::prefix(item.title, titleLimit).size() < item.title.size()) {
             item.title = TextClean::prefix(item.title, titleLimit - 1) + "…";
         }
+        item.facts.source = m_kind;
         kept.push_back(std::move(item));
     }
     return kept;

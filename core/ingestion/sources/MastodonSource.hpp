@@ -24,6 +24,7 @@ private:
     std::string m_instance;
     std::string m_user;
     std::string m_scheme;
+    SourceKind m_kind;
 };
 
 } // namespace korvane

@@ -7,7 +7,6 @@
 #include "text/DateParsing.hpp"
 #include "text/TextClean.hpp"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -43,14 +42,6 @@ std::string englishDescription(const Json& cve) {
         }
     }
     return "";
-}
-
-// As "%.1f" prints it, but independent of the process's C locale (a desktop app sets it from
-// the environment, which may write a decimal comma).
-std::string oneDecimal(double value) {
-    char text[400]; // the longest finite double in fixed notation has 309 integer digits
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
-    return std::string(text, result.ptr);
 }
 
 // The first metric list's first entry, by CVSS version preference 3.1, 4.0, 3.0.
@@ -122,11 +113,7 @@ std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) cons
         const std::string* publishedText = RemoteJson::string(*cve, "published");
         const auto published =
             publishedText != nullptr ? DateParsing::parse(*publishedText) : std::nullopt;
-        Meta meta = {{"cve", *id}, {"official", "1"}};
-        if (const auto score = baseScore(*cve)) {
-            meta.emplace("cvss", oneDecimal(*score));
-        }
-        items.push_back(RawItem{
+        RawItem& item = items.emplace_back(RawItem{
             .id = "nvd:" + *id,
             .sourceID = fixedID,
             .sourceName = fixedName,
@@ -135,8 +122,13 @@ std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) cons
             .summary = TextClean::prefix(cleaned, 400),
             .url = m_nvdSite + "/vuln/detail/" + Url::encodePathSegment(*id),
             .published = published.value_or(now),
-            .meta = std::move(meta),
+            .meta = {{"cve", *id}},
+            .facts = {.source = SourceKind::vulnerabilityDatabase},
         });
+        item.markOfficial();
+        if (const auto score = baseScore(*cve)) {
+            item.setCVSS(*score);
+        }
     }
     return items;
 }

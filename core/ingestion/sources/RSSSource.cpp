@@ -31,7 +31,8 @@ RSSSource::RSSSource(std::string id, std::string name, std::string url, SourceTi
     , m_url(std::move(url))
     , m_tier(tier)
     , m_keywordFilter(std::move(keywordFilter))
-    , m_official(official) {}
+    , m_official(official)
+    , m_kind(SourceKinds::of(m_id, m_name)) {}
 
 std::vector<RawItem> RSSSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(
@@ -45,6 +46,12 @@ std::vector<RawItem> RSSSource::fetch(const FetchContext& context) const {
         throw HTTPError("Response was not a valid RSS/Atom feed");
     }
     context.addNote(FeedParser::lossNote(feed, converted.untitledEntries));
+    for (RawItem& item : converted.items) {
+        item.facts.source = m_kind;
+        if (m_official) {
+            item.markOfficial();
+        }
+    }
     return std::move(converted.items);
 }
 

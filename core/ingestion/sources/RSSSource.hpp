@@ -29,6 +29,7 @@ private:
     SourceTier m_tier;
     std::vector<std::string> m_keywordFilter;
     bool m_official;
+    SourceKind m_kind;
 };
 
 } // namespace korvane

@@ -59,7 +59,8 @@ std::optional<std::string> countryCode(const std::string& code) {
 RansomwareLiveSource::RansomwareLiveSource(const Endpoints& endpoints)
     : m_name(endpoints.ransomwareTrackerName)
     , m_victimsURL(endpoints.ransomware + "/v2/recentvictims")
-    , m_homePage(endpoints.ransomwareSite + "/") {}
+    , m_homePage(endpoints.ransomwareSite + "/")
+    , m_kind(SourceKinds::of(fixedID, m_name)) {}
 
 std::vector<RawItem> RansomwareLiveSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_victimsURL, "application/json", 18, context.stop);
@@ -83,7 +84,7 @@ std::vector<RawItem> RansomwareLiveSource::parse(std::string_view body, TimePoin
         const std::string* dateText =
             discovered != nullptr ? discovered : RemoteJson::string(entry, "attackdate");
         const auto published = dateText != nullptr ? claimDate(*dateText) : std::nullopt;
-        Meta meta = {{"claimed", "1"}, {"victim", victim}, {"group", *group}};
+        Meta meta = {{"victim", victim}, {"group", *group}};
         if (const std::string* country = RemoteJson::string(entry, "country")) {
             if (auto code = countryCode(*country)) {
                 meta.emplace("country", std::move(*code));
@@ -91,7 +92,7 @@ std::vector<RawItem> RansomwareLiveSource::parse(std::string_view body, TimePoin
         }
         const std::string* url = RemoteJson::string(entry, "url");
         const std::string* description = RemoteJson::string(entry, "description");
-        items.push_back(RawItem{
+        RawItem& item = items.emplace_back(RawItem{
             .id = fixedID + ":" + *group + ":" + victim + ":" +
                   (discovered != nullptr ? *discovered : ""),
             .sourceID = fixedID,
@@ -102,7 +103,9 @@ std::vector<RawItem> RansomwareLiveSource::parse(std::string_view body, TimePoin
             .url = url != nullptr ? *url : m_homePage,
             .published = published.value_or(now),
             .meta = std::move(meta),
+            .facts = {.source = m_kind},
         });
+        item.markClaimed();
     }
     return items;
 }

@@ -31,6 +31,7 @@ private:
     std::string m_name;
     std::string m_victimsURL;
     std::string m_homePage;
+    SourceKind m_kind;
 };
 
 } // namespace korvane
