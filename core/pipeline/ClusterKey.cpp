@@ -25,10 +25,6 @@ std::string plainWords(std::string_view text) {
     return words;
 }
 
-bool inVulnFamily(const std::string& type) {
-    return type == "zero_day_exploited" || type == "critical_vuln" || type == "high_vuln";
-}
-
 } // namespace
 
 std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item) {
@@ -38,7 +34,7 @@ std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item)
         }
     }
     for (const auto& entity : a.titleEntities) {
-        if (entity.category == "tech_vendor") {
+        if (entity.category == EntityCategory::techVendor) {
             if (auto word = firstWord(entity.name)) {
                 return word;
             }
@@ -53,8 +49,10 @@ std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item)
 
 std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item,
                                       const Rules& rules) {
-    const bool zeroDay = a.titleTypes.count("zero_day_exploited") > 0;
-    const bool family = std::any_of(a.titleTypes.begin(), a.titleTypes.end(), inVulnFamily);
+    const bool zeroDay = a.titleTypes.count(std::string(EventTypeID::zeroDayExploited)) > 0;
+    const bool family =
+        std::any_of(a.titleTypes.begin(), a.titleTypes.end(),
+                    [](const std::string& id) { return EventTypeID::inVulnerabilityFamily(id); });
     if (family && (!a.cves.empty() || a.kev || zeroDay)) {
         if (const auto vendor = vendorKey(a, item)) {
             return "vulns:" + *vendor + ":" + (a.kev || zeroDay ? "exploited" : "vuln");
@@ -73,7 +71,7 @@ std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item
             }
         }
         const std::string name = TextMatch::lower(chosen->name);
-        if (chosen->category != "tech_vendor") {
+        if (chosen->category != EntityCategory::techVendor) {
             return "ent:" + name;
         }
         return "ent:" + name + ":" + (a.titleTypes.empty() ? "x" : *a.titleTypes.begin());

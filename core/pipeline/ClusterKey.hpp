@@ -2,7 +2,7 @@
 
 #include "model/RawItem.hpp"
 #include "resources/Rules.hpp"
-#include "scoring/ScoringEngine.hpp"
+#include "scoring/ItemAnalyzer.hpp"
 
 #include <optional>
 #include <string>

@@ -170,51 +170,90 @@ CyberEvent buildEvent(const Scored& group, const std::string& id, const CyberEve
     return event;
 }
 
-} // namespace
+// The working state of one process() run, one method per step.
+class Run {
+public:
+    Run(const ScoringEngine& engine, const Settings& settings, TimePoint now)
+        : m_engine(engine)
+        , m_rules(engine.rules())
+        , m_settings(settings)
+        , m_now(now) {}
 
-Pipeline::Pipeline(std::shared_ptr<const ScoringEngine> engine)
-    : m_engine(std::move(engine)) {}
+    void accept(const std::vector<RawItem>& items);
+    void groupByKey();
+    void groupByTitle();
+    void indexKnown(const std::vector<CyberEvent>& existing);
+    void buildIncidents();
+    void carryOver(const std::vector<CyberEvent>& existing, bool rescoreAll);
+    Pipeline::Result result();
 
-Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
-                                   const std::vector<CyberEvent>& existing,
-                                   const Settings& settings, TimePoint now, bool rescoreAll) const {
-    const ScoringEngine& engine = *m_engine;
-    const Rules& rules = engine.rules();
+private:
+    bool isAccepted(const RawItem& item) const;
+    size_t groupFor(const std::string& key);
+    bool scoreGroup(Scored& scored, const std::vector<const Entry*>& relevant) const;
+    bool isVulnerabilityDatabaseNoise(const Scored& scored) const;
+    std::string incidentIDFor(const Scored& scored) const;
+    std::optional<Slot> place(Slot slot);
 
-    // Accept and analyse.
-    std::vector<Entry> entries;
-    entries.reserve(items.size());
-    for (const auto& item : items) {
-        const bool vouched = item.flag("kev") || item.flag("official");
-        if (item.tier != SourceTier::official && !vouched &&
-            TextMatch::any(TextMatch::lower(item.title), rules.noise.dropTitleTerms)) {
-            continue;
-        }
-        if (!item.flag("kev") &&
-            secondsBetween(item.published, now) > rules.noise.maxAgeHours * 3600) {
-            continue;
-        }
-        ItemAnalysis a = engine.analyze(item);
-        auto key = ClusterKey::clusterKey(a, item, rules);
-        entries.push_back({&item, std::move(a), std::move(key)});
+    const ScoringEngine& m_engine;
+    const Rules& m_rules;
+    const Settings& m_settings;
+    const TimePoint m_now;
+
+    std::vector<Entry> m_entries;
+    std::vector<Group> m_groups; // in group order
+    std::unordered_map<std::string, size_t> m_groupByKey;
+    std::unordered_map<std::string, std::string> m_incidentOfItem;
+    std::unordered_map<std::string, const CyberEvent*> m_knownByID;
+    std::deque<Scored> m_built; // stable addresses for the slots
+    std::vector<Slot> m_slots;
+    std::unordered_map<std::string, size_t> m_slotByID;
+};
+
+// Noise and stale items go, unless an official source or the KEV catalogue vouches for them.
+bool Run::isAccepted(const RawItem& item) const {
+    const bool vouched = item.facts.kev || item.facts.official;
+    if (item.tier != SourceTier::official && !vouched &&
+        TextMatch::any(TextMatch::lower(item.title), m_rules.noise.dropTitleTerms)) {
+        return false;
     }
+    return item.facts.kev ||
+           secondsBetween(item.published, m_now) <= m_rules.noise.maxAgeHours * 3600;
+}
 
-    // Group by key, then the keyless entries by title similarity, oldest first.
-    std::vector<Group> groups;
-    std::unordered_map<std::string, size_t> groupByKey;
-    // An index, not a reference: adding a group may move the others.
-    const auto groupFor = [&](const std::string& key) {
-        const auto [it, inserted] = groupByKey.try_emplace(key, groups.size());
-        if (inserted) {
-            groups.push_back({key, {}});
+void Run::accept(const std::vector<RawItem>& items) {
+    m_entries.reserve(items.size());
+    for (const auto& item : items) {
+        if (isAccepted(item)) {
+            ItemAnalysis a = m_engine.analyze(item);
+            auto key = ClusterKey::clusterKey(a, item, m_rules);
+            m_entries.push_back({&item, std::move(a), std::move(key)});
         }
-        return it->second;
-    };
-    std::vector<const Entry*> keyless;
-    for (const auto& entry : entries) {
+    }
+}
+
+// An index, not a reference: adding a group may move the others.
+size_t Run::groupFor(const std::string& key) {
+    const auto [it, inserted] = m_groupByKey.try_emplace(key, m_groups.size());
+    if (inserted) {
+        m_groups.push_back({key, {}});
+    }
+    return it->second;
+}
+
+void Run::groupByKey() {
+    for (const auto& entry : m_entries) {
         if (entry.key) {
-            groups[groupFor(*entry.key)].entries.push_back(&entry);
-        } else {
+            m_groups[groupFor(*entry.key)].entries.push_back(&entry);
+        }
+    }
+}
+
+// The keyless entries, oldest first, by title similarity; a new group takes the key "t:" + id.
+void Run::groupByTitle() {
+    std::vector<const Entry*> keyless;
+    for (const auto& entry : m_entries) {
+        if (!entry.key) {
             keyless.push_back(&entry);
         }
     }
@@ -231,40 +270,100 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
         if (titleGroup[i] == titleGroups.size()) {
             titleGroups.push_back(groupFor("t:" + keyless[i]->item->id));
         }
-        groups[titleGroups[titleGroup[i]]].entries.push_back(keyless[i]);
+        m_groups[titleGroups[titleGroup[i]]].entries.push_back(keyless[i]);
     }
+}
 
-    // The known incidents, by item and by id.
-    std::unordered_map<std::string, std::string> incidentOfItem;
-    std::unordered_map<std::string, const CyberEvent*> knownByID;
+// The known incidents, by item (a later incident wins) and by id (the first one wins).
+void Run::indexKnown(const std::vector<CyberEvent>& existing) {
     for (const auto& event : existing) {
         for (const auto& item : event.sources) {
-            incidentOfItem[item.id] = event.id;
+            m_incidentOfItem[item.id] = event.id;
         }
-        knownByID.try_emplace(event.id, &event);
+        m_knownByID.try_emplace(event.id, &event);
+    }
+}
+
+// Scores the group's relevant entries; false when the group yields no incident.
+bool Run::scoreGroup(Scored& scored, const std::vector<const Entry*>& relevant) const {
+    std::vector<const RawItem*> sorted;
+    std::vector<ItemAnalysis> analyses;
+    for (const Entry* entry : relevant) {
+        sorted.push_back(entry->item);
+        analyses.push_back(entry->a);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), sortsEarlier);
+    for (const RawItem* item : sorted) {
+        scored.items.push_back(*item);
+    }
+    scored.merged = m_engine.merge(analyses);
+    scored.score = m_engine.score(scored.items, scored.merged, m_settings);
+    if (!scored.score.relevant || isVulnerabilityDatabaseNoise(scored)) {
+        return false;
     }
 
-    std::deque<Scored> built; // stable addresses for the slots
-    std::vector<Slot> result;
-    std::unordered_map<std::string, size_t> slotByID;
-    // Keeps the higher total under an id, the later group on a tie; returns the other one.
-    const auto place = [&result, &slotByID](Slot slot) -> std::optional<Slot> {
-        const auto [it, inserted] = slotByID.try_emplace(slot.event.id, result.size());
-        if (inserted) {
-            result.push_back(std::move(slot));
-            return std::nullopt;
+    // Best tier, then the newest, among the items whose titles name a type.
+    std::vector<const RawItem*> candidates;
+    for (const Entry* entry : relevant) {
+        if (!entry->a.titleTypes.empty()) {
+            candidates.push_back(entry->item);
         }
-        Slot& held = result[it->second];
-        const double total = slot.event.breakdown.total;
-        const double heldTotal = held.event.breakdown.total;
-        if (total > heldTotal || (total == heldTotal && slot.group->order > held.group->order)) {
-            std::swap(held, slot);
+    }
+    if (candidates.empty()) {
+        candidates = sorted;
+    }
+    scored.headline = candidates.front();
+    for (const RawItem* candidate : candidates) {
+        if (ranksAbove(*candidate, *scored.headline)) {
+            scored.headline = candidate;
         }
-        return slot;
-    };
+    }
+    scored.newest = sorted.back()->published;
+    return true;
+}
 
-    for (size_t order = 0; order < groups.size(); ++order) {
-        const Group& group = groups[order];
+// A vulnerability-database entry alone matters only with a named product, a KEV listing, a
+// likely exploit or a floor.
+bool Run::isVulnerabilityDatabaseNoise(const Scored& scored) const {
+    const bool databaseOnly =
+        std::all_of(scored.items.begin(), scored.items.end(), [](const RawItem& item) {
+            return item.facts.source == SourceKind::vulnerabilityDatabase;
+        });
+    return databaseOnly && scored.merged.productIDs.empty() && !scored.merged.kev &&
+           scored.merged.epss < m_rules.exploit.epssThreshold &&
+           scored.score.breakdown.floors.empty();
+}
+
+// The incident of the oldest item that had one, else the key, which may itself name a known
+// incident.
+std::string Run::incidentIDFor(const Scored& scored) const {
+    for (const RawItem& item : scored.items) {
+        if (const auto it = m_incidentOfItem.find(item.id); it != m_incidentOfItem.end()) {
+            return it->second;
+        }
+    }
+    return *scored.key;
+}
+
+// Keeps the higher total under an id, the later group on a tie; returns the other one.
+std::optional<Slot> Run::place(Slot slot) {
+    const auto [it, inserted] = m_slotByID.try_emplace(slot.event.id, m_slots.size());
+    if (inserted) {
+        m_slots.push_back(std::move(slot));
+        return std::nullopt;
+    }
+    Slot& held = m_slots[it->second];
+    const double total = slot.event.breakdown.total;
+    const double heldTotal = held.event.breakdown.total;
+    if (total > heldTotal || (total == heldTotal && slot.group->order > held.group->order)) {
+        std::swap(held, slot);
+    }
+    return slot;
+}
+
+void Run::buildIncidents() {
+    for (size_t order = 0; order < m_groups.size(); ++order) {
+        const Group& group = m_groups[order];
         std::vector<const Entry*> relevant;
         for (const Entry* entry : group.entries) {
             if (!entry->a.titleTypes.empty() || !entry->a.summaryTypes.empty()) {
@@ -274,89 +373,61 @@ Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
         if (relevant.empty()) {
             continue;
         }
-
-        Scored& scored = built.emplace_back();
+        Scored& scored = m_built.emplace_back();
         scored.order = order;
         scored.key = &group.key;
-        std::vector<const RawItem*> sorted;
-        std::vector<ItemAnalysis> analyses;
-        for (const Entry* entry : relevant) {
-            sorted.push_back(entry->item);
-            analyses.push_back(entry->a);
-        }
-        std::stable_sort(sorted.begin(), sorted.end(), sortsEarlier);
-        for (const RawItem* item : sorted) {
-            scored.items.push_back(*item);
-        }
-        scored.merged = engine.merge(analyses);
-        scored.score = engine.score(scored.items, scored.merged, settings);
-        if (!scored.score.relevant) {
-            built.pop_back();
+        if (!scoreGroup(scored, relevant)) {
+            m_built.pop_back();
             continue;
         }
-
-        const bool vulnerabilityDatabaseOnly =
-            std::all_of(sorted.begin(), sorted.end(), [](const RawItem* item) {
-                return TextMatch::lower(item->sourceID).find("nvd") != std::string::npos;
-            });
-        if (vulnerabilityDatabaseOnly && scored.merged.productIDs.empty() && !scored.merged.kev &&
-            scored.merged.epss < rules.exploit.epssThreshold &&
-            scored.score.breakdown.floors.empty()) {
-            built.pop_back();
-            continue;
-        }
-
-        std::vector<const RawItem*> headlineCandidates;
-        for (const Entry* entry : relevant) {
-            if (!entry->a.titleTypes.empty()) {
-                headlineCandidates.push_back(entry->item);
-            }
-        }
-        if (headlineCandidates.empty()) {
-            headlineCandidates = sorted;
-        }
-        scored.headline = headlineCandidates.front();
-        for (const RawItem* candidate : headlineCandidates) {
-            if (ranksAbove(*candidate, *scored.headline)) {
-                scored.headline = candidate;
-            }
-        }
-        scored.newest = sorted.back()->published;
-
-        // The incident of the oldest item that had one, else the key, which may itself name a
-        // known incident.
-        std::string id = group.key;
-        for (const RawItem* item : sorted) {
-            if (const auto it = incidentOfItem.find(item->id); it != incidentOfItem.end()) {
-                id = it->second;
-                break;
-            }
-        }
-        const auto knownIt = knownByID.find(id);
-        const CyberEvent* known = knownIt == knownByID.end() ? nullptr : knownIt->second;
-
-        const auto loser = place({buildEvent(scored, id, known, now), &scored, known != nullptr});
+        const std::string id = incidentIDFor(scored);
+        const auto knownIt = m_knownByID.find(id);
+        const CyberEvent* known = knownIt == m_knownByID.end() ? nullptr : knownIt->second;
+        const auto loser = place({buildEvent(scored, id, known, m_now), &scored, known != nullptr});
         // Two groups that continue one known incident: the weaker one becomes a new incident
         // under its own key instead of vanishing.
-        if (loser && loser->fromKnown && result[slotByID.at(loser->event.id)].fromKnown) {
+        if (loser && loser->fromKnown && m_slots[m_slotByID.at(loser->event.id)].fromKnown) {
             const Scored& weaker = *loser->group;
-            place({buildEvent(weaker, *weaker.key, nullptr, now), &weaker, false});
+            place({buildEvent(weaker, *weaker.key, nullptr, m_now), &weaker, false});
         }
     }
+}
 
+// Known incidents no group rebuilt stay, unless everything is re-scored and they had items.
+void Run::carryOver(const std::vector<CyberEvent>& existing, bool rescoreAll) {
     for (const auto& event : existing) {
         if ((!rescoreAll || event.sources.empty()) &&
-            slotByID.try_emplace(event.id, result.size()).second) {
-            result.push_back({event, nullptr, false});
+            m_slotByID.try_emplace(event.id, m_slots.size()).second) {
+            m_slots.push_back({event, nullptr, false});
         }
     }
+}
 
-    Result out;
-    out.events.reserve(result.size());
-    for (auto& slot : result) {
+Pipeline::Result Run::result() {
+    Pipeline::Result out;
+    out.events.reserve(m_slots.size());
+    for (auto& slot : m_slots) {
         out.events.push_back(std::move(slot.event));
     }
     return out;
+}
+
+} // namespace
+
+Pipeline::Pipeline(std::shared_ptr<const ScoringEngine> engine)
+    : m_engine(std::move(engine)) {}
+
+Pipeline::Result Pipeline::process(const std::vector<RawItem>& items,
+                                   const std::vector<CyberEvent>& existing,
+                                   const Settings& settings, TimePoint now, bool rescoreAll) const {
+    Run run(*m_engine, settings, now);
+    run.accept(items);
+    run.groupByKey();
+    run.groupByTitle();
+    run.indexKnown(existing);
+    run.buildIncidents();
+    run.carryOver(existing, rescoreAll);
+    return run.result();
 }
 
 } // namespace korvane

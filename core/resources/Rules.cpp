@@ -3,6 +3,9 @@
 #include "resources/CoreResources.hpp"
 #include "runtime/FatalError.hpp"
 #include "runtime/FileIO.hpp"
+#include "text/Decimal.hpp"
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -175,15 +178,28 @@ Rules::Noise noiseFrom(const Object& o) {
     return {o.strings("dropTitleTerms"), o.strings("researchCapTerms"), o.number("maxAgeHours")};
 }
 
+std::optional<std::vector<Rules::Condition>> conditionsFrom(const Object& o, std::string_view key) {
+    const auto tokens = o.optionalStrings(key);
+    if (!tokens) {
+        return std::nullopt;
+    }
+    std::vector<Rules::Condition> conditions;
+    conditions.reserve(tokens->size());
+    for (const auto& token : *tokens) {
+        conditions.push_back(Rules::Condition::parse(token));
+    }
+    return conditions;
+}
+
 Rules::Floor floorFrom(const Object& o) {
     return {o.string("id"),
             o.string("label"),
-            o.string("floor"),
+            Rules::floorLevel(o.string("floor")),
             o.optionalStrings("sector"),
             o.optionalStrings("typesAny"),
             o.optionalStrings("productAny"),
             o.optionalBoolean("requireHome"),
-            o.optionalStrings("criticalIf")};
+            conditionsFrom(o, "criticalIf")};
 }
 
 std::map<std::string, double, std::less<>> sectorFrom(const Object& o) {
@@ -192,6 +208,48 @@ std::map<std::string, double, std::less<>> sectorFrom(const Object& o) {
         weights.emplace(category, numberAt(weight, o.pathOf(category)));
     }
     return weights;
+}
+
+std::map<std::string, std::string, std::less<>> labelsFrom(const Object& o) {
+    std::map<std::string, std::string, std::less<>> labels;
+    for (const auto& [key, label] : o.json().items()) {
+        labels.emplace(key, stringAt(label, o.pathOf(key)));
+    }
+    return labels;
+}
+
+// Each list the file leaves out keeps its built-in value.
+Vocabulary vocabularyFrom(const Object& root) {
+    Vocabulary vocabulary = Vocabulary::builtIn();
+    const Json* json = root.optional("vocabulary");
+    if (json == nullptr) {
+        return vocabulary;
+    }
+    const Object o(*json, root.pathOf("vocabulary"));
+    if (auto terms = o.optionalStrings("customerDataTerms")) {
+        vocabulary.customerDataTerms = std::move(*terms);
+    }
+    if (auto agencies = o.optionalStrings("advisoryAgencies")) {
+        vocabulary.advisoryAgencies = std::move(*agencies);
+    }
+    if (o.optional("placeWords") != nullptr) {
+        vocabulary.placeWords = o.objects("placeWords", [](const Object& row) {
+            return Vocabulary::PlaceWords{row.string("country"), row.strings("words")};
+        });
+    }
+    if (o.optional("categoryLabels") != nullptr) {
+        vocabulary.categoryLabels = labelsFrom(o.object("categoryLabels"));
+    }
+    return vocabulary;
+}
+
+void requireFixedEventTypes(const std::vector<Rules::EventType>& types) {
+    for (const std::string_view id : EventTypeID::withFixedRoles) {
+        if (std::none_of(types.begin(), types.end(),
+                         [id](const Rules::EventType& type) { return type.id == id; })) {
+            throw MissingEventTypeError("eventTypes has no type \"" + std::string(id) + "\"");
+        }
+    }
 }
 
 } // namespace
@@ -211,6 +269,8 @@ Rules Rules::fromJson(const Json& json) {
     rules.noise = noiseFrom(root.object("noise"));
     rules.floors = root.objects("floors", floorFrom);
     rules.cvssPoints = tiersFrom(root, "cvssPoints");
+    rules.vocabulary = vocabularyFrom(root);
+    requireFixedEventTypes(rules.eventTypes);
     return rules;
 }
 
@@ -231,9 +291,45 @@ Rules Rules::loadBundled() {
     }
     try {
         return fromJson(json);
+    } catch (const MissingEventTypeError& missing) {
+        throw FatalError(std::string(invalid.what()) + ": " + missing.what());
     } catch (const DecodeError&) {
         throw invalid;
     }
+}
+
+Rules::Condition Rules::Condition::parse(std::string_view token) {
+    static const std::map<std::string, Kind, std::less<>> named = {
+        {"home_country", Kind::homeCountry},
+        {"customer_data", Kind::customerData},
+        {"outage", Kind::outage},
+        {"ransomware", Kind::ransomware},
+        {"kev+unauthRCE", Kind::kevAndUnauthRCE},
+        {"ransomware+home_country", Kind::ransomwareAtHome},
+    };
+    if (const auto it = named.find(token); it != named.end()) {
+        return {it->second, 0};
+    }
+    constexpr std::string_view recordsPrefix = "records>=";
+    if (token.starts_with(recordsPrefix)) {
+        if (const auto minimum = Decimal::parse(token.substr(recordsPrefix.size()))) {
+            return {Kind::recordsAtLeast, *minimum};
+        }
+    }
+    return {};
+}
+
+Severity Rules::floorLevel(std::string_view text) {
+    if (text == "low") {
+        return Severity::low;
+    }
+    if (text == "medium") {
+        return Severity::medium;
+    }
+    if (text == "critical") {
+        return Severity::critical;
+    }
+    return Severity::high;
 }
 
 Severity Rules::severity(double score) const {

@@ -2,15 +2,23 @@
 
 #include "model/Enums.hpp"
 #include "model/JsonRead.hpp"
+#include "resources/Vocabulary.hpp"
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
 
-// The scoring rule set read from rules.json: every weight, threshold, term list and floor.
+// A rule file that lacks an event type of EventTypeID::withFixedRoles.
+struct MissingEventTypeError : DecodeError {
+    using DecodeError::DecodeError;
+};
+
+// The scoring rule set read from rules.json: every weight, threshold, term list, floor and word
+// list. Strings with a meaning to the code are typed here, once, at load.
 struct Rules {
     struct Thresholds {
         double medium = 0;
@@ -73,17 +81,37 @@ struct Rules {
         std::vector<std::string> researchCapTerms;
         double maxAgeHours = 0;
     };
+    // One token of a floor's criticalIf.
+    struct Condition {
+        enum class Kind {
+            never, // a token nobody knows
+            homeCountry,
+            customerData,
+            outage,
+            ransomware,
+            kevAndUnauthRCE,
+            ransomwareAtHome,
+            recordsAtLeast,
+        };
+        Kind kind = Kind::never;
+        double minRecords = 0; // recordsAtLeast only
+
+        // "home_country", "customer_data", "outage", "ransomware", "kev+unauthRCE",
+        // "ransomware+home_country", or "records>=" and a decimal number; anything else never
+        // holds.
+        static Condition parse(std::string_view token);
+        bool operator==(const Condition&) const = default;
+    };
     struct Floor {
         std::string id;
         std::string label;
-        std::string floor; // "low", "medium", "high", "critical"; anything else acts as "high"
+        Severity floor = Severity::high;
         std::optional<std::vector<std::string>> sector;
         std::optional<std::vector<std::string>> typesAny;
         std::optional<std::vector<std::string>> productAny;
         std::optional<bool> requireHome;
-        std::optional<std::vector<std::string>> criticalIf;
+        std::optional<std::vector<Condition>> criticalIf;
     };
-
     Thresholds thresholds;
     std::vector<EventType> eventTypes; // priority order for ties
     Scale scale;
@@ -94,13 +122,20 @@ struct Rules {
     Noise noise;
     std::vector<Floor> floors;    // applied in this order
     std::vector<Tier> cvssPoints; // read and kept; nothing uses it
+    Vocabulary vocabulary = Vocabulary::builtIn();
 
-    // Strict decoding of the whole schema; throws DecodeError naming the problem.
+    // Strict decoding of the whole schema; throws DecodeError naming the problem, and
+    // MissingEventTypeError naming an event type of EventTypeID::withFixedRoles that is absent.
     static Rules fromJson(const Json& json);
     // rules.json from the bundle's config folder; FatalError with the fixed message on any failure:
     // "unable to find bundle named Korvane_KorvaneCore" without a bundle, else
-    // "Korvane: rules.json missing or invalid in resource bundle".
+    // "Korvane: rules.json missing or invalid in resource bundle", followed by the id for a
+    // missing event type.
     static Rules loadBundled();
+
+    // A floor's level as written: "low", "medium", "high" or "critical", compared exactly;
+    // anything else acts as "high".
+    static Severity floorLevel(std::string_view text);
 
     Severity severity(double score) const;
     double minScore(Severity severity) const;

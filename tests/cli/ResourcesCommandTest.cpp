@@ -49,7 +49,7 @@ TEST(ResourcesCommandTest, printsTheBundleAndWhatItHolds) {
     const Outcome run = runResources();
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Bundle: " + bundle.string() +
-                           "\nEvent types: 3\nFloors: 2\nEntity files: 2\nEntities: 2\n");
+                           "\nEvent types: 9\nFloors: 2\nEntity files: 2\nEntities: 2\n");
     EXPECT_EQ(run.err, "");
 }
 

@@ -50,15 +50,17 @@ std::shared_ptr<const Pipeline> makePipeline() {
 }
 
 RawItem item(const std::string& id, const std::string& title, TimePoint published, Meta meta = {}) {
-    return RawItem{id,
-                   "test-feed",
-                   "Test Feed",
-                   SourceTier::official,
-                   title,
-                   "",
-                   "https://example.com/" + id,
-                   published,
-                   std::move(meta)};
+    RawItem item{id,
+                 "test-feed",
+                 "Test Feed",
+                 SourceTier::official,
+                 title,
+                 "",
+                 "https://example.com/" + id,
+                 published,
+                 std::move(meta)};
+    item.deriveFacts();
+    return item;
 }
 
 // A stored incident without items, which the pipeline carries over unchanged.

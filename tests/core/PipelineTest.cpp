@@ -61,6 +61,7 @@ RawItem raw(std::string id, std::string title, SourceTier tier = SourceTier::pre
     i.url = "https://example.com/" + i.id;
     i.published = now - age;
     i.meta = std::move(meta);
+    i.deriveFacts();
     return i;
 }
 
@@ -260,6 +261,7 @@ TEST_F(PipelineTest, vulnerabilityDatabaseOnlyGroupsNeedAnExtraSignal) {
     for (const auto& c : cases) {
         RawItem nvd = raw("n", c.title, SourceTier::official, 1h, c.meta);
         nvd.sourceID = "NVD-feed";
+        nvd.deriveFacts();
         std::vector<RawItem> items = {nvd};
         if (c.withPress) {
             items.push_back(raw("p", "Critical flaw CVE-2026-1000 patched"));

@@ -30,6 +30,7 @@ RawItem item(std::string source, SourceTier tier, std::string title, std::string
     i.url = "https://example.com/" + i.id;
     i.published = now - 2h;
     i.meta = std::move(meta);
+    i.deriveFacts();
     return i;
 }
 

@@ -4,6 +4,7 @@
 
 #include "TestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ const std::string invalidRules = "Korvane: rules.json missing or invalid in reso
 TEST(RulesTest, decodesTheWholeSchema) {
     const Rules rules = Rules::fromJson(validJson());
     EXPECT_EQ(rules.thresholds.high, 60.5);
-    ASSERT_EQ(rules.eventTypes.size(), 3u);
+    ASSERT_EQ(rules.eventTypes.size(), 9u);
     EXPECT_EQ(rules.eventTypes[0].any, (std::vector<std::string>{"ransomware", "lockbit"}));
     EXPECT_FALSE(rules.eventTypes[0].all);
     EXPECT_FALSE(rules.eventTypes[1].any); // null
@@ -50,8 +51,9 @@ TEST(RulesTest, decodesTheWholeSchema) {
     EXPECT_EQ(rules.noise.maxAgeHours, 72);
     ASSERT_EQ(rules.floors.size(), 2u);
     EXPECT_EQ(rules.floors[0].requireHome, true);
+    using Kind = Rules::Condition::Kind;
     EXPECT_EQ(rules.floors[0].criticalIf,
-              (std::vector<std::string>{"home_country", "records>=1000000"}));
+              (std::vector<Rules::Condition>{{Kind::homeCountry, 0}, {Kind::recordsAtLeast, 1e6}}));
     EXPECT_FALSE(rules.floors[0].productAny); // null
     EXPECT_FALSE(rules.floors[1].sector || rules.floors[1].typesAny ||
                  rules.floors[1].requireHome || rules.floors[1].criticalIf);
@@ -129,7 +131,7 @@ TEST(RulesTest, loadBundledReadsTheConfigFolder) {
     dir.write("Korvane_KorvaneCore.bundle/config/rules.json",
               test::readFile(test::fixture("rules/valid.json")));
     ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-    EXPECT_EQ(Rules::loadBundled().eventTypes.size(), 3u);
+    EXPECT_EQ(Rules::loadBundled().eventTypes.size(), 9u);
 }
 
 TEST(RulesTest, loadBundledFailuresAreFatal) {
@@ -162,4 +164,111 @@ TEST(RulesTest, loadBundledFailuresAreFatal) {
     ScopedEnv env{"KORVANE_BUNDLE", "/nonexistent"};
     EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }),
               "unable to find bundle named Korvane_KorvaneCore");
+}
+
+TEST(RulesTest, floorLevelsAndConditionsAreTypedAtLoad) {
+    using Kind = Rules::Condition::Kind;
+    struct Case {
+        const char* floor;
+        Severity level;
+    };
+    for (const auto& c : std::vector<Case>{{"low", Severity::low},
+                                           {"medium", Severity::medium},
+                                           {"critical", Severity::critical},
+                                           {"High", Severity::high},
+                                           {"Low", Severity::high},
+                                           {"extreme", Severity::high}}) {
+        Json json = validJson();
+        json["floors"][1]["floor"] = c.floor;
+        EXPECT_EQ(Rules::fromJson(json).floors[1].floor, c.level) << c.floor;
+    }
+
+    Json json = validJson();
+    json["floors"][1]["criticalIf"] = {"home_country",
+                                       "customer_data",
+                                       "outage",
+                                       "ransomware",
+                                       "kev+unauthRCE",
+                                       "ransomware+home_country",
+                                       "records>=2.5e6",
+                                       "records>=lots",
+                                       "records>= 5",
+                                       "Outage",
+                                       ""};
+    const std::vector<Rules::Condition> expected = {{Kind::homeCountry, 0},
+                                                    {Kind::customerData, 0},
+                                                    {Kind::outage, 0},
+                                                    {Kind::ransomware, 0},
+                                                    {Kind::kevAndUnauthRCE, 0},
+                                                    {Kind::ransomwareAtHome, 0},
+                                                    {Kind::recordsAtLeast, 2.5e6},
+                                                    {Kind::never, 0},
+                                                    {Kind::never, 0},
+                                                    {Kind::never, 0},
+                                                    {Kind::never, 0}};
+    EXPECT_EQ(Rules::fromJson(json).floors[1].criticalIf, expected);
+}
+
+TEST(RulesTest, everyEventTypeWithAFixedRoleMustBeDefined) {
+    for (const std::string_view id : EventTypeID::withFixedRoles) {
+        Json json = validJson();
+        auto& types = json["eventTypes"];
+        types.erase(std::find_if(types.begin(), types.end(),
+                                 [id](const Json& type) { return type["id"] == id; }));
+        const std::string message = "eventTypes has no type \"" + std::string(id) + "\"";
+        try {
+            Rules::fromJson(json);
+            ADD_FAILURE() << id << ": no error";
+        } catch (const MissingEventTypeError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+
+        TempDir dir;
+        dir.write("Korvane_KorvaneCore.bundle/config/rules.json", json.dump());
+        ScopedEnv env{"KORVANE_BUNDLE", (dir.path() / "Korvane_KorvaneCore.bundle").string()};
+        EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }), invalidRules + ": " + message);
+    }
+}
+
+TEST(RulesTest, vocabularyListsReplaceTheBuiltInOnesOneByOne) {
+    const Vocabulary& builtIn = Vocabulary::builtIn();
+    EXPECT_EQ(builtIn.placeWords.front().country, "AU");
+    EXPECT_EQ(builtIn.categoryLabel("health"), "healthcare");
+    EXPECT_EQ(builtIn.categoryLabel("bakery"), "bakery");
+    EXPECT_TRUE(builtIn.isAdvisoryAgency("australian cyber security centre (acsc)"));
+    EXPECT_FALSE(builtIn.isAdvisoryAgency("acme bank"));
+
+    Json json = validJson();
+    EXPECT_EQ(Rules::fromJson(json).vocabulary.placeWords, builtIn.placeWords);
+    json["vocabulary"] = {{"placeWords", {{{"country", "PT"}, {"words", {"lisbon", "porto"}}}}},
+                          {"advisoryAgencies", {"cert-eu", ""}}};
+    const Vocabulary vocabulary = Rules::fromJson(json).vocabulary;
+    EXPECT_EQ(vocabulary.placeWords,
+              (std::vector<Vocabulary::PlaceWords>{{"PT", {"lisbon", "porto"}}}));
+    EXPECT_TRUE(vocabulary.isAdvisoryAgency("cert-eu"));
+    EXPECT_FALSE(vocabulary.isAdvisoryAgency("acme bank")); // the empty entry names nobody
+    EXPECT_EQ(vocabulary.customerDataTerms, builtIn.customerDataTerms);
+    EXPECT_EQ(vocabulary.categoryLabels, builtIn.categoryLabels);
+
+    struct Case {
+        Json vocabulary;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {Json::array(), "vocabulary must be a JSON object"},
+             {{{"customerDataTerms", "customer"}},
+              "vocabulary.customerDataTerms must be a list of strings"},
+             {{{"placeWords", {{{"words", {"lisbon"}}}}}},
+              "vocabulary.placeWords[0].country is missing"},
+             {{{"categoryLabels", {{"bank", 3}}}},
+              "vocabulary.categoryLabels.bank must be a string"},
+         }) {
+        json["vocabulary"] = c.vocabulary;
+        try {
+            Rules::fromJson(json);
+            ADD_FAILURE() << c.message << ": no error";
+        } catch (const DecodeError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
 }

@@ -86,6 +86,7 @@ RawItem item(std::string title, std::string summary = "", SourceTier tier = Sour
     i.url = "https://example.com/a";
     i.published = utcTime(2026, 3, 1, 8);
     i.meta = std::move(meta);
+    i.deriveFacts();
     return i;
 }
 
@@ -228,6 +229,27 @@ TEST_F(ScoringEngineTest, countryRules) {
         const auto a = engine.analyze(item(c.title, c.summary, SourceTier::press, c.meta));
         EXPECT_EQ(a.country, c.expected) << c.name;
     }
+}
+
+TEST_F(ScoringEngineTest, theVocabularyComesFromTheRuleSet) {
+    Rules rules = testRules();
+    rules.vocabulary.placeWords = {{"PT", {"lisbon"}}};
+    rules.vocabulary.advisoryAgencies = {"acme"};
+    rules.vocabulary.customerDataTerms = {"policyholders"};
+    rules.vocabulary.categoryLabels = {{"government", "public sector"}};
+    const ScoringEngine custom(rules, testEntities());
+
+    const auto placed = custom.analyze(item("Outage in Lisbon", "Sydney customers told"));
+    EXPECT_EQ(placed.country, "PT");
+    EXPECT_FALSE(placed.customerData);
+    const auto agency = custom.analyze(item("Acme Bank warns", "Policyholders affected"));
+    EXPECT_TRUE(agency.titleEntities.empty());
+    EXPECT_TRUE(agency.customerData);
+
+    ItemAnalysis a = titled({"ransomware"});
+    a.titleEntities = {entity("Kiwi Revenue Office", "government", "NZ")};
+    EXPECT_EQ(custom.score({item("t")}, a, homeAU()).breakdown.lines[1].label,
+              "Victim: Kiwi Revenue Office (public sector)");
 }
 
 TEST_F(ScoringEngineTest, textFlagsAndCounts) {
@@ -576,12 +598,21 @@ TEST_F(ScoringEngineTest, totalIsCappedAtOneHundred) {
 
 namespace {
 
-Rules::Floor floorRule(std::string id, std::string level) {
+// A floor as the rule file writes it, read the way the rule set reads it.
+Rules::Floor floorRule(std::string id, std::string_view level) {
     Rules::Floor f;
     f.id = id;
     f.label = id + " floor";
-    f.floor = std::move(level);
+    f.floor = Rules::floorLevel(level);
     return f;
+}
+
+std::vector<Rules::Condition> conditions(const std::vector<std::string>& tokens) {
+    std::vector<Rules::Condition> parsed;
+    for (const auto& token : tokens) {
+        parsed.push_back(Rules::Condition::parse(token));
+    }
+    return parsed;
 }
 
 } // namespace
@@ -615,13 +646,13 @@ TEST_F(ScoringEngineTest, floorLevelsAndConditions) {
     const Rules::Floor home =
         when(floorRule("home", "high"), [](auto& f) { f.requireHome = true; });
     const Rules::Floor big = when(floorRule("big", "medium"), [](auto& f) {
-        f.criticalIf = Strings{"outage", "records>=1e6"};
+        f.criticalIf = conditions({"outage", "records>=1e6"});
     });
     const Rules::Floor badTokens = when(floorRule("bad", "medium"), [](auto& f) {
-        f.criticalIf = Strings{"records>=lots", "records>= 5", "nonsense"};
+        f.criticalIf = conditions({"records>=lots", "records>= 5", "nonsense"});
     });
     const Rules::Floor homeRansom = when(floorRule("home_ransom", "medium"), [](auto& f) {
-        f.criticalIf = Strings{"ransomware+home_country"};
+        f.criticalIf = conditions({"ransomware+home_country"});
     });
 
     // Ransomware at Acme Bank (a title entity) naming a VPN product: 40 points, confirmed.
@@ -666,7 +697,7 @@ TEST_F(ScoringEngineTest, aClaimRaisedByItsFloorIsCappedBelowCritical) {
     Rules rules = testRules();
     Rules::Floor ransom = floorRule("ransomware", "high");
     ransom.label = "Ransomware";
-    ransom.criticalIf = std::vector<std::string>{"ransomware"};
+    ransom.criticalIf = conditions({"ransomware"});
     rules.floors = {ransom};
     const ScoringEngine engine(rules, EntityDB{});
     const auto s = engine.score({item("t", "", SourceTier::social, {{"claimed", "1"}})},
@@ -714,6 +745,7 @@ TEST_F(ScoringEngineTest, researchAndVendorAdvisoryCaps) {
     const auto from = [](SourceTier tier, std::string sourceID, std::string sourceName) {
         RawItem i = item("t", "", tier, {}, std::move(sourceName));
         i.sourceID = std::move(sourceID);
+        i.deriveFacts();
         return i;
     };
     const std::vector<Case> cases = {

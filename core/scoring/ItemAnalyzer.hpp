@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/RawItem.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
+#include "scoring/TermGroups.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// Every fact about one item (or, merged, one cluster) that scoring needs.
+struct ItemAnalysis {
+    std::set<std::string> titleTypes;
+    std::set<std::string> summaryTypes;
+    std::vector<Entity> titleEntities;
+    std::vector<Entity> summaryEntities;
+    std::optional<std::string> country;
+    double records = 0;
+    bool millions = false;
+    double devices = 0;
+    std::set<std::string> sensitive;
+    std::set<std::string> productIDs;
+    bool kev = false;
+    bool unauthRCE = false;
+    bool noInteraction = false;
+    bool poc = false;
+    double epss = 0;
+    double cvss = 0;
+    bool customerData = false;
+    bool hedged = false;
+    bool research = false;
+    std::set<std::string> cves; // upper case
+
+    bool operator==(const ItemAnalysis&) const = default;
+};
+
+// Reads one item with the rule set's terms, the vocabulary and the entity database. Keeps
+// references to both: they must outlive it. Immutable after construction.
+class ItemAnalyzer {
+public:
+    ItemAnalyzer(const Rules& rules, const EntityDB& entities);
+
+    ItemAnalysis analyze(const RawItem& item) const;
+    // One analysis for a cluster: unions, maxima, "any" flags, and hedged and research only when
+    // every analysis is.
+    static ItemAnalysis merge(const std::vector<ItemAnalysis>& analyses);
+
+private:
+    using Group = TermGroups::Group;
+    using Found = TermGroups::Found;
+    struct TypeTerms {
+        Group any = 0;
+        std::vector<Group> all; // empty: the type has no "all" condition
+    };
+
+    void compileTerms();
+    bool typeMatches(const Found& found, TermGroups::Piece piece, const TypeTerms& type) const;
+
+    void addEventTypes(ItemAnalysis& a, const Found& found) const;
+    static void addFacts(ItemAnalysis& a, const RawItem& item);
+    void addEntities(ItemAnalysis& a, const RawItem& item) const;
+    void addTextFacts(ItemAnalysis& a, const RawItem& item, const Found& found) const;
+    std::optional<std::string> countryOf(const ItemAnalysis& a, const RawItem& item,
+                                         const Found& found) const;
+
+    const Rules& m_rules;
+    const EntityDB& m_entities;
+
+    TermGroups m_terms;
+    std::vector<TypeTerms> m_typeTerms; // parallel to rules.eventTypes
+    Group m_millionsTerms = 0;
+    std::vector<Group> m_sensitiveTerms; // parallel to rules.scale.sensitiveData.types
+    std::vector<Group> m_reachTerms;     // parallel to rules.productReach
+    Group m_unauthRCETerms = 0;
+    Group m_noInteractionTerms = 0;
+    Group m_pocTerms = 0;
+    Group m_customerDataTerms = 0;
+    Group m_hedgeTerms = 0;
+    Group m_researchTerms = 0;
+    std::vector<std::pair<Group, std::string>> m_placeWords; // in table order, with codes
+    std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
+};
+
+} // namespace korvane
