@@ -31,13 +31,14 @@ bool flagAt(const Meta& meta, std::string_view key) {
 } // namespace
 
 SourceKind SourceKinds::of(std::string_view sourceID, std::string_view sourceName) {
-    if (TextMatch::lower(sourceID).find("nvd") != std::string::npos) {
+    const std::string id = TextMatch::lower(sourceID);
+    if (id.find("nvd") != std::string::npos) {
         return SourceKind::vulnerabilityDatabase;
     }
-    const std::string source =
-        TextMatch::lower(std::string(sourceID) + " " + std::string(sourceName));
-    if (source.find("psirt") != std::string::npos || source.find("msrc") != std::string::npos) {
-        return SourceKind::vendorAdvisory;
+    for (const std::string& text : {id, TextMatch::lower(sourceName)}) {
+        if (text.find("psirt") != std::string::npos || text.find("msrc") != std::string::npos) {
+            return SourceKind::vendorAdvisory;
+        }
     }
     return SourceKind::other;
 }

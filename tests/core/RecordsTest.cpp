@@ -148,6 +148,10 @@ TEST(RecordsTest, itemsReadBackGetTheirFactsFromMetaAndSource) {
 
     EXPECT_EQ(readBack({}, "vendor", "Acme PSIRT").source, SourceKind::vendorAdvisory);
     EXPECT_EQ(readBack({}, "msrc-blog", "Microsoft").source, SourceKind::vendorAdvisory);
+    EXPECT_EQ(readBack({}, "Übersicht-NVD", "").source, SourceKind::vulnerabilityDatabase);
+    EXPECT_EQ(readBack({}, "cert", "Équipe PSIRT").source, SourceKind::vendorAdvisory);
+    EXPECT_EQ(readBack({}, "cert", "Équipe PSİRT").source, SourceKind::other);
+    EXPECT_EQ(readBack({}, "psirt-news", "").source, SourceKind::vendorAdvisory);
 }
 
 TEST(RecordsTest, factsFollowTheStoredFormAndDoNotTakePartInEquality) {
