@@ -196,7 +196,7 @@ std::unique_ptr<FeedSource> makeSource(const Entry& entry,
             return nullptr;
         }
         const SourceTier tier =
-            SourceTierInfo::fromRaw(entry.tier.value_or("press")).value_or(SourceTier::press);
+            SourceTierInfo::fromName(entry.tier.value_or("press")).value_or(SourceTier::press);
         return std::make_unique<RSSSource>(entry.id, entry.name, *entry.url, tier,
                                            entry.keywordFilter.value_or(std::vector<std::string>{}),
                                            entry.official.value_or(false));
