@@ -3,6 +3,7 @@
 #include "model/Enums.hpp"
 #include "model/JsonRead.hpp"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -98,9 +99,9 @@ struct Rules {
     // Strict decoding of the whole schema; throws DecodeError naming the problem.
     static Rules fromJson(const Json& json);
     // rules.json from the bundle's config folder; FatalError with the fixed message on any failure:
-    // "unable to find bundle named Korvane_KorvaneCore" without a bundle, else
+    // "unable to find bundle named Korvane_KorvaneCore" when the bundle is not a folder, else
     // "Korvane: rules.json missing or invalid in resource bundle".
-    static Rules loadBundled();
+    static Rules loadBundled(const std::filesystem::path& bundle);
 
     Severity severity(double score) const;
     double minScore(Severity severity) const;

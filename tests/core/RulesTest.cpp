@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -128,8 +127,7 @@ TEST(RulesTest, loadBundledReadsTheConfigFolder) {
     const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
     dir.write("Korvane_KorvaneCore.bundle/config/rules.json",
               test::readFile(test::fixture("rules/valid.json")));
-    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-    EXPECT_EQ(Rules::loadBundled().eventTypes.size(), 3u);
+    EXPECT_EQ(Rules::loadBundled(bundle).eventTypes.size(), 3u);
 }
 
 TEST(RulesTest, loadBundledFailuresAreFatal) {
@@ -155,11 +153,9 @@ TEST(RulesTest, loadBundledFailuresAreFatal) {
         const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
         fs::create_directories(bundle);
         c.setUp(dir);
-        ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-        EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }), invalidRules) << c.name;
+        EXPECT_EQ(fatalMessage([&] { Rules::loadBundled(bundle); }), invalidRules) << c.name;
     }
 
-    ScopedEnv env{"KORVANE_BUNDLE", "/nonexistent"};
-    EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }),
+    EXPECT_EQ(fatalMessage([] { Rules::loadBundled("/nonexistent"); }),
               "unable to find bundle named Korvane_KorvaneCore");
 }

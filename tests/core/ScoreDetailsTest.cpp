@@ -34,14 +34,21 @@ TEST(ScoreDetailsTest, linesItemiseTermsMultipliersFloorsCapsAndTotal) {
               }));
 }
 
+TEST(ScoreDetailsTest, pointsKeepTheirSignAsPrintfWould) {
+    EXPECT_EQ(ScoreDetails::points(-0.4), "-0");
+    EXPECT_EQ(ScoreDetails::points(0.4), "+0");
+    EXPECT_EQ(ScoreDetails::points(std::nan("")), "+nan");
+}
+
 TEST(ScoreDetailsTest, numbersAreTheSameInEveryLocale) {
     // The tray app runs under the user's C locale, where printf would write "1,15".
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    }
     ScoreBreakdown breakdown;
     breakdown.geoMultiplier = 1.15;
-    EXPECT_EQ(ScoreDetails::multipliers(breakdown), "Confirmation ×1.00, region ×1.15");
-    EXPECT_EQ(ScoreDetails::points(-0.4), "-0");
-    EXPECT_EQ(ScoreDetails::points(std::nan("")), "+nan");
+    const std::string text = ScoreDetails::multipliers(breakdown);
     std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(text, "Confirmation ×1.00, region ×1.15");
 }
