@@ -62,11 +62,11 @@ int main(int argc, char* argv[]) {
     const Composition::Environment environment = readEnvironment();
     // The views' dates follow the locale the CLI and ICU would choose (LC_MESSAGES before LANG).
     QLocale::setDefault(QLocale(QString::fromStdString(environment.locale)));
-    const auto supportDir = Composition::dataFolder(environment);
-    const QString serverName = SingleInstance::serverName(supportDir);
+    const auto dataFolder = Composition::dataFolder(environment);
+    const QString serverName = SingleInstance::serverName(dataFolder);
     std::optional<InstanceLock> lock;
     try {
-        lock.emplace(supportDir);
+        lock.emplace(dataFolder);
     } catch (const AlreadyRunningError& running) {
         if (!SingleInstance::handOff(serverName)) {
             std::cerr << running.what() << '\n';
@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<AppModel> model;
     try {
         model = std::make_unique<AppModel>(
-            Composition::Locations{supportDir, Composition::bundle(environment)},
+            Composition::Locations{dataFolder, Composition::bundle(environment)},
             Composition::defaultSettings(environment), executor, systemClock(), FetchFunction());
     } catch (const FatalError& error) {
         fatal(error);

@@ -97,17 +97,17 @@ QWidget* PopoverView::buildHeader() {
 QWidget* PopoverView::buildSettingsNotice() {
     QColor tint = ViewStyle::orange();
     tint.setAlphaF(0.15);
-    m_settingsNotice = new RoundedPanel(tint, 6, this);
-    m_settingsNotice->setObjectName(QStringLiteral("settingsNotice"));
-    auto* layout = new QVBoxLayout(m_settingsNotice);
+    auto* notice = new RoundedPanel(tint, 6, this);
+    notice->setObjectName(QStringLiteral("settingsNotice"));
+    auto* layout = new QVBoxLayout(notice);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(4);
-    m_settingsNoticeText = ViewStyle::plainLabel(QString(), ViewStyle::caption(), m_settingsNotice);
+    m_settingsNoticeText = ViewStyle::plainLabel(QString(), ViewStyle::caption(), notice);
     m_settingsNoticeText->setObjectName(QStringLiteral("settingsNoticeText"));
     m_settingsNoticeText->setWordWrap(true);
     layout->addWidget(m_settingsNoticeText);
-    auto* dismiss = new LinkButton(QStringLiteral("Dismiss"), ViewStyle::caption(), QPalette::Link,
-                                   m_settingsNotice);
+    auto* dismiss =
+        new LinkButton(QStringLiteral("Dismiss"), ViewStyle::caption(), QPalette::Link, notice);
     dismiss->setObjectName(QStringLiteral("dismissSettingsNotice"));
     connect(dismiss, &LinkButton::clicked, this, [this] { m_store.dismissSettingsReport(); });
     layout->addWidget(dismiss, 0, Qt::AlignRight);
@@ -116,7 +116,7 @@ QWidget* PopoverView::buildSettingsNotice() {
     auto* frame = new QWidget(this);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(14, 0, 14, 8);
-    frameLayout->addWidget(m_settingsNotice);
+    frameLayout->addWidget(notice);
     m_settingsNoticeFrame = frame;
     return frame;
 }

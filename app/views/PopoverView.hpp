@@ -85,7 +85,6 @@ private:
 
     CapsuleLabel* m_country = nullptr;
     QWidget* m_settingsNoticeFrame = nullptr;
-    RoundedPanel* m_settingsNotice = nullptr;
     QLabel* m_settingsNoticeText = nullptr;
     SegmentedControl* m_tabs = nullptr;
     QPushButton* m_clearAll = nullptr;

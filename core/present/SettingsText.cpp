@@ -165,7 +165,8 @@ std::vector<std::string> reportLines(const SettingsIO::Report& report) {
         }
     }
     if (report.keptAs) {
-        lines.push_back("The file as it was is kept as " + report.keptAs->string() + ".");
+        lines.push_back("The file as it was is kept beside it as " +
+                        report.keptAs->filename().string() + ".");
     }
     return lines;
 }

@@ -28,7 +28,7 @@ std::string print(const Settings& settings, const SettingFields::Field& field);
 // "Unknown setting "x"; the settings are homeCountry, alsoWatch, ..."
 std::string unknownSetting(std::string_view name);
 
-// One line per refused key (or for the whole file), then where the file was kept.
+// One line per refused key (or for the whole file), then the name the file was kept under.
 std::vector<std::string> reportLines(const SettingsIO::Report& report);
 
 } // namespace korvane::SettingsText

@@ -38,16 +38,16 @@ FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
     };
 }
 
-EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
+EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path dataFolder,
                        Executor& executor, const Clock& clock, FetchFunction fetch,
                        const Settings& defaults)
     : m_pipeline(std::move(pipeline))
-    , m_supportDir(std::move(supportDir))
-    , m_eventsPath(m_supportDir / "events.json")
+    , m_dataFolder(std::move(dataFolder))
+    , m_eventsPath(m_dataFolder / "events.json")
     , m_executor(executor)
     , m_clock(clock)
     , m_fetch(std::move(fetch)) {
-    SettingsIO::Loaded loaded = SettingsIO::open(m_supportDir, defaults, m_clock.now());
+    SettingsIO::Loaded loaded = SettingsIO::open(m_dataFolder, defaults, m_clock.now());
     m_settings = std::move(loaded.settings);
     m_settingsReport = std::move(loaded.report);
     if (auto contents = EventsFile::load(m_eventsPath)) {
@@ -320,7 +320,7 @@ void EventStore::clearAll() {
 void EventStore::updateSettings(const std::function<void(Settings&)>& change) {
     change(m_settings);
     publish(m_propertyChanged.settings);
-    SettingsIO::saveTo(m_supportDir, m_settings);
+    SettingsIO::saveTo(m_dataFolder, m_settings);
     m_changed.publish();
 }
 
@@ -335,7 +335,7 @@ void EventStore::dismissSettingsReport() {
 }
 
 void EventStore::settingsChanged() {
-    SettingsIO::saveTo(m_supportDir, m_settings);
+    SettingsIO::saveTo(m_dataFolder, m_settings);
     std::vector<CyberEvent> existing;
     std::unordered_set<std::string> ids;
     for (const auto& event : m_events) {

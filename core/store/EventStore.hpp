@@ -52,10 +52,10 @@ public:
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
     using IconCallback = std::function<void(const IconState&)>;
 
-    // Loads settings.json (SettingsIO::open, on top of defaults) and events.json from supportDir,
+    // Loads settings.json (SettingsIO::open, on top of defaults) and events.json from dataFolder,
     // where it also saves them; starts nothing. Every scan calls fetch (ingestorFetch for the real
     // sources). The executor must outlive the store.
-    EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
+    EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path dataFolder,
                Executor& executor, const Clock& clock, FetchFunction fetch,
                const Settings& defaults = {});
     ~EventStore();
@@ -131,7 +131,7 @@ private:
     void publish(const Signal<>& property) const;
 
     std::shared_ptr<const Pipeline> m_pipeline;
-    std::filesystem::path m_supportDir;
+    std::filesystem::path m_dataFolder;
     std::filesystem::path m_eventsPath;
     Executor& m_executor;
     const Clock& m_clock;

@@ -284,7 +284,8 @@ TEST_F(StoreCommandsTest, aBadSettingsValueCostsOnlyItsKeyAndTheFileIsKeptBeside
     const Result cleared = run({"clear"});
     EXPECT_EQ(cleared.code, 0);
     const fs::path kept = folder / "settings.json.unreadable-20260301T120000Z";
-    EXPECT_EQ(cleared.err, refused + "The file as it was is kept as " + kept.string() + ".\n");
+    EXPECT_EQ(cleared.err, refused + "The file as it was is kept beside it as " +
+                               kept.filename().string() + ".\n");
     EXPECT_EQ(test::readFile(kept), original);
     EXPECT_EQ(SettingsIO::loadFrom(folder).homeCountry, "GB");
     EXPECT_EQ(run({"settings", "notifyHigh", "false"}).err, "");

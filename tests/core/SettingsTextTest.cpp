@@ -89,8 +89,8 @@ TEST(SettingsTextTest, theReportSaysWhichKeyWasRefusedWhyAndWhereTheFileIs) {
                   "used.",
                   "settings.json: \"alsoWatch\" must be an array of strings, so its default is "
                   "used.",
-                  "The file as it was is kept as "
-                  "/data/settings.json.unreadable-20260301T081500Z."}));
+                  "The file as it was is kept beside it as "
+                  "settings.json.unreadable-20260301T081500Z."}));
     EXPECT_EQ(SettingsText::reportLines({{{"", "it is not valid JSON"}}, std::nullopt}),
               std::vector<std::string>{
                   "settings.json cannot be read (it is not valid JSON), so the default settings "

@@ -121,8 +121,11 @@ private slots:
         QVERIFY(shown(popover, u"settingsNotice"_s));
         const QString notice = text(popover, u"settingsNoticeText"_s);
         QVERIFY2(notice.startsWith(u"settings.json: \"notifyHigh\" must be a boolean, so its "
-                                   u"default is used.\nThe file as it was is kept as "_s),
+                                   u"default is used.\nThe file as it was is kept beside it as "
+                                   u"settings.json.unreadable-"_s),
                  qPrintable(notice));
+        // Long enough to wrap, never to widen the popover.
+        QCOMPARE(popover.sizeHint().width(), PopoverView::width);
 
         child<LinkButton>(popover, u"dismissSettingsNotice"_s)->click();
         settle();
