@@ -2,6 +2,7 @@
 
 #include "ItemGenerator.hpp"
 #include "TestSupport.hpp"
+#include "resources/CoreResources.hpp"
 #include "runtime/FatalError.hpp"
 
 namespace korvane::bench {
@@ -9,15 +10,17 @@ namespace korvane::bench {
 const Engine& engine() {
     static const Engine shared = [] {
         Engine e;
+        // The build tree's bundle; benchmarks read no environment.
+        const auto bundle = CoreResources::bundleDir(std::nullopt);
         Rules rules;
         try {
-            rules = Rules::loadBundled();
+            rules = Rules::loadBundled(bundle.value_or(std::filesystem::path()));
             e.rulesSource = "bundled rules";
         } catch (const FatalError&) {
             rules = Rules::fromJson(Json::parse(test::readFile(test::fixture("bench/rules.json"))));
             e.rulesSource = "fixture rules";
         }
-        EntityDB entities = EntityDB::loadBundled();
+        EntityDB entities = bundle ? EntityDB::loadBundled(*bundle) : EntityDB();
         for (const auto& definition : test::ItemGenerator::entities()) {
             entities.add(definition.entity, definition.aliases, definition.csAliases);
         }

@@ -1,15 +1,14 @@
 // Leaves a data folder as the app would after a scan that found COUNT items in the last 72 hours,
 // so the app can be measured on a full window (scripts/measure-app.sh).
 // Usage: korvane_generate_events COUNT [--dismiss-critical]
-// The folder is $XDG_DATA_HOME/Korvane; its settings.json is used and kept.
+// The folder is the app's ($XDG_DATA_HOME/Korvane); its settings.json is used and kept.
 #include "BenchSupport.hpp"
-#include "model/SettingsIO.hpp"
-#include "pipeline/Pipeline.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/FatalError.hpp"
 #include "runtime/ManualExecutor.hpp"
-#include "store/EventStore.hpp"
+#include "store/Composition.hpp"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -29,21 +28,26 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::shared_ptr<const ScoringEngine> engine;
+    const auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const Composition::Environment environment{variable("XDG_DATA_HOME"), variable("HOME"),
+                                               variable("KORVANE_BUNDLE"), ""};
+    const TimePoint now = floorToSecond(systemClock().now());
+    ManualExecutor executor(now);
+    std::unique_ptr<EventStore> opened;
     try {
-        engine =
-            std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled());
+        opened = Composition::openStore(
+            Composition::locations(environment), executor, executor.clock(),
+            [items = bench::window(count, now)](const Settings&, std::stop_token) {
+                return ScanResult{items, {}};
+            });
     } catch (const FatalError& error) {
         std::cerr << error.what() << '\n';
         return 1;
     }
-    const TimePoint now = floorToSecond(systemClock().now());
-    ManualExecutor executor(now);
-    EventStore store(std::make_shared<Pipeline>(engine), SettingsIO::supportDir(), executor,
-                     executor.clock(),
-                     [items = bench::window(count, now)](const Settings&, std::stop_token) {
-                         return ScanResult{items, {}};
-                     });
+    EventStore& store = *opened;
     store.refresh();
     if (!executor.waitForPost()) {
         std::cerr << "the scan did not finish\n";

@@ -29,7 +29,6 @@ const Stored& stored(size_t count) {
         return found->second;
     }
     const test::TempDir folder;
-    const test::ScopedEnv data("XDG_DATA_HOME", folder.path().string());
     ManualExecutor executor(bench::windowEnd());
     EventStore store(
         std::make_shared<Pipeline>(bench::engine().engine), folder.path(), executor,

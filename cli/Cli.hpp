@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Composition.hpp"
+
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -10,7 +12,8 @@ namespace korvane {
 
 class Clock;
 
-// Where a command writes and what it reads time from; tests pass string streams and a fixed clock.
+// Where a command writes, what it reads time from and what main read from the environment; tests
+// pass string streams, a fixed clock and explicit folders.
 struct CliContext {
     std::ostream& out;
     std::ostream& err;
@@ -21,6 +24,8 @@ struct CliContext {
     std::optional<double> raceSeconds = std::nullopt;
     int exitCode = 0;
     std::istream* in = nullptr; // what "-" reads; main passes std::cin
+    // The data folder, bundle and locale come from here, never from the process environment.
+    Composition::Environment environment = {};
 };
 
 // Runs the korvane command line (args without the program name) and returns the exit status.

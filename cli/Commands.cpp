@@ -8,6 +8,7 @@ void addCommands(CLI::App& app, CliContext& context) {
     addResourcesCommand(app, context);
     addSourceCommands(app, context);
     addStoreCommands(app, context);
+    addSettingsCommand(app, context);
     addScanCommands(app, context);
     addScoreCommand(app, context);
 }

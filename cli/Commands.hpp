@@ -15,8 +15,9 @@ void addCommands(CLI::App& app, CliContext& context);
 void addResourcesCommand(CLI::App& app, CliContext& context);
 // sources, feeds add, feeds remove
 void addSourceCommands(CLI::App& app, CliContext& context);
-// list, history, show, dismiss, clear and settings over the data folder (StoreCommands.cpp).
+// list, history, show, dismiss and clear over the data folder (StoreCommands.cpp).
 void addStoreCommands(CLI::App& app, CliContext& context);
+void addSettingsCommand(CLI::App& app, CliContext& context);
 // scan and watch: live scans into the data folder (ScanCommands.cpp).
 void addScanCommands(CLI::App& app, CliContext& context);
 void addScoreCommand(CLI::App& app, CliContext& context);

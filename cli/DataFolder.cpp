@@ -1,7 +1,8 @@
 #include "DataFolder.hpp"
 
 #include "model/SettingsIO.hpp"
-#include "pipeline/Pipeline.hpp"
+#include "present/SettingsText.hpp"
+#include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
 
 #include <optional>
@@ -9,10 +10,28 @@
 
 namespace korvane::DataFolder {
 
+namespace {
+
+void tell(CliContext& context, const SettingsIO::Report& report) {
+    for (const std::string& line : SettingsText::reportLines(report)) {
+        context.err << line << "\n";
+    }
+}
+
+} // namespace
+
+std::filesystem::path path(const CliContext& context) {
+    return Composition::dataFolder(context.environment);
+}
+
+std::filesystem::path bundle(const CliContext& context) {
+    return Composition::bundle(context.environment);
+}
+
 void whileOwning(CliContext& context, const std::function<void()>& work) {
     std::optional<InstanceLock> lock;
     try {
-        lock.emplace(SettingsIO::supportDir());
+        lock.emplace(path(context));
     } catch (const std::exception& error) {
         context.err << error.what() << "\n";
         context.exitCode = 1;
@@ -21,11 +40,41 @@ void whileOwning(CliContext& context, const std::function<void()>& work) {
     work();
 }
 
-std::unique_ptr<EventStore> openStore(Executor& executor, const Clock& clock, FetchFunction fetch) {
-    auto pipeline = std::make_shared<const Pipeline>(
-        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled()));
-    return std::make_unique<EventStore>(std::move(pipeline), SettingsIO::supportDir(), executor,
-                                        clock, std::move(fetch));
+Settings readSettings(CliContext& context) {
+    SettingsIO::Loaded loaded =
+        SettingsIO::read(path(context), Composition::defaultSettings(context.environment));
+    tell(context, loaded.report);
+    return std::move(loaded.settings);
+}
+
+Settings openSettings(CliContext& context) {
+    SettingsIO::Loaded loaded = SettingsIO::open(
+        path(context), Composition::defaultSettings(context.environment), context.clock.now());
+    tell(context, loaded.report);
+    return std::move(loaded.settings);
+}
+
+bool saveSettings(CliContext& context, const Settings& settings) {
+    const std::filesystem::path folder = path(context);
+    if (!SettingsIO::saveTo(folder, settings)) {
+        context.err << "Could not write " << (folder / SettingsIO::fileName).string() << "\n";
+        context.exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+FetchFunction fetch(const CliContext& context, Ingestor::FetchOptions options) {
+    return ingestorFetch(context.clock, bundle(context), std::move(options));
+}
+
+std::unique_ptr<EventStore> openStore(CliContext& context, Executor& executor,
+                                      FetchFunction fetch) {
+    auto store =
+        Composition::openStore({path(context), bundle(context)}, executor, context.clock,
+                               std::move(fetch), Composition::defaultSettings(context.environment));
+    tell(context, store->settingsReport());
+    return store;
 }
 
 } // namespace korvane::DataFolder

@@ -1,5 +1,6 @@
 #include "Format.hpp"
 
+#include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
 
 #include <algorithm>
@@ -61,22 +62,11 @@ std::string fitted(std::string_view text, std::size_t width) {
     return std::string(text.substr(0, end)) + "…";
 }
 
-std::string sourcesText(const CyberEvent& event) {
-    const std::vector<std::string> names = event.sourceNames();
-    std::string text;
-    for (size_t i = 0; i < names.size() && i < 2; ++i) {
-        text += (i > 0 ? ", " : "") + names[i];
-    }
-    if (names.size() > 2) {
-        text += " +" + std::to_string(names.size() - 2);
-    }
-    return text;
-}
-
-std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style) {
+std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style,
+                         std::string_view locale) {
     return style.severity(event.severity(), 8) + "  " +
-           padded(RelativeTime::format(event.raisedAt, now), 13) + "  " +
-           padded(sourcesText(event), 24) + "  " + event.headline + "  " +
+           padded(RelativeTime::format(event.raisedAt, now, locale), 13) + "  " +
+           padded(IncidentText::sources(event.sourceNames()), 24) + "  " + event.headline + "  " +
            style.dim("[" + event.id + "]") + (event.dismissed ? style.dim(" (dismissed)") : "");
 }
 
@@ -87,22 +77,6 @@ std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const 
     }
     return style.paint("ok", "32") + "      " + padded(status.name, nameWidth) + "  " +
            std::to_string(status.itemCount) + (status.itemCount == 1 ? " item" : " items");
-}
-
-std::string notificationTitle(const CyberEvent& event, bool critical) {
-    if (critical) {
-        return "CRITICAL: " + event.headline;
-    }
-    return std::string(SeverityInfo::label(event.severity())) + ": " + event.headline;
-}
-
-std::string notificationBody(const CyberEvent& event) {
-    return event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine;
-}
-
-std::string reminderText(std::size_t count) {
-    return std::to_string(count) + " critical alert" + (count == 1 ? "" : "s") +
-           " still undismissed";
 }
 
 std::string jsonText(const Json& json) {

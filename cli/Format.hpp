@@ -32,20 +32,13 @@ std::string padded(std::string text, std::size_t width);
 // The text cut to width code points, ending in "…" when something was cut.
 std::string fitted(std::string_view text, std::size_t width);
 
-// The first two source names, then " +N" for the rest.
-std::string sourcesText(const CyberEvent& event);
-
-// One incident as list prints it: severity, age, sources, headline, id; no newline.
-std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style);
+// One incident as list prints it: severity, age (in the locale's words), sources, headline, id;
+// no newline.
+std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style,
+                         std::string_view locale);
 
 // One source after a scan: "ok" with its item count, or "failed" with its error; no newline.
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style);
-
-// A desktop notification's title and body for an announced incident, as the tray shows them.
-std::string notificationTitle(const CyberEvent& event, bool critical);
-std::string notificationBody(const CyberEvent& event);
-// The reminder's body for that many undismissed critical incidents.
-std::string reminderText(std::size_t count);
 
 std::string jsonText(const Json& json);
 

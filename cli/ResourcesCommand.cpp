@@ -1,4 +1,5 @@
 #include "Commands.hpp"
+#include "DataFolder.hpp"
 
 #include "resources/CoreResources.hpp"
 #include "resources/EntityDB.hpp"
@@ -14,13 +15,14 @@ void addResourcesCommand(CLI::App& app, CliContext& context) {
         "resources", "Show the resource bundle in use and what its rule set and entity files hold");
     command->callback([&context] {
         // Loaded the way the tray app loads them, so a bundle that would stop the app fails here.
-        const auto bundle = CoreResources::requireBundle();
-        const Rules rules = Rules::loadBundled();
-        const EntityDB entities = EntityDB::loadBundled();
+        const auto bundle = DataFolder::bundle(context);
+        const Rules rules = Rules::loadBundled(bundle);
+        const EntityDB entities = EntityDB::loadBundled(bundle);
         context.out << "Bundle: " << bundle.string() << "\n"
                     << "Event types: " << rules.eventTypes.size() << "\n"
                     << "Floors: " << rules.floors.size() << "\n"
-                    << "Entity files: " << CoreResources::jsonFiles("entities").size() << "\n"
+                    << "Entity files: " << CoreResources::jsonFiles(bundle, "entities").size()
+                    << "\n"
                     << "Entities: " << entities.count() << "\n";
     });
 }

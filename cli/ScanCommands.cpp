@@ -4,6 +4,7 @@
 #include "StopSignals.hpp"
 
 #include "model/RecordJson.hpp"
+#include "present/AlertText.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
@@ -76,7 +77,7 @@ void printScan(CliContext& context, const EventStore& store) {
     }
     const TimePoint now = context.clock.now();
     for (const auto& event : incidents) {
-        context.out << Format::incidentLine(event, now, style) << "\n";
+        context.out << Format::incidentLine(event, now, style, context.environment.locale) << "\n";
     }
 }
 
@@ -103,7 +104,7 @@ void scanOnce(CliContext& context, bool json) {
             };
         }
         const auto store =
-            DataFolder::openStore(loop, context.clock, ingestorFetch(context.clock, options));
+            DataFolder::openStore(context, loop, DataFolder::fetch(context, options));
         if (showProgress) {
             line.draw("Scanning…");
         }
@@ -154,15 +155,15 @@ void watch(CliContext& context) {
                 store->stop();
             });
         });
-        store = DataFolder::openStore(loop, context.clock,
-                                      ingestorFetch(context.clock, fetchOptions(context)));
+        store =
+            DataFolder::openStore(context, loop, DataFolder::fetch(context, fetchOptions(context)));
         store->setOnNotify([&](const CyberEvent& event, bool critical) {
-            const std::string body = Format::notificationBody(event);
-            context.out << Format::notificationTitle(event, critical)
+            const std::string body = AlertText::notificationBody(event);
+            context.out << AlertText::notificationTitle(event, critical)
                         << (body.empty() ? "" : " — " + body) << std::endl;
         });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
-            context.out << Format::reminderText(due.size()) << std::endl;
+            context.out << AlertText::reminderBody(due.size()) << std::endl;
         });
         const Connection scans = store->propertyChanged().isRefreshing.connect([&] {
             if (store->isRefreshing()) {

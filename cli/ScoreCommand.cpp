@@ -1,16 +1,15 @@
 // korvane score FILE: runs the pipeline over raw items and prints each incident's score details.
 #include "Commands.hpp"
+#include "DataFolder.hpp"
 
 #include "model/RecordJson.hpp"
-#include "model/SettingsIO.hpp"
-#include "pipeline/Pipeline.hpp"
+#include "present/ScoreDetails.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/FileIO.hpp"
 #include "text/TextMatch.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -97,46 +96,31 @@ std::vector<std::string> countryList(const std::string& text) {
     return codes;
 }
 
-std::string printed(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-std::string multipliers(const ScoreBreakdown& b) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "Confirmation ×%.2f, region ×%.2f",
-                  b.confirmationMultiplier, b.geoMultiplier);
-    return buffer;
-}
-
 // One block: the headline line, the why-line and the score details as the popover lists them.
 void printIncident(std::ostream& out, const CyberEvent& event) {
     const ScoreBreakdown& b = event.breakdown;
-    out << SeverityInfo::label(b.severity) << " " << printed("%.0f", b.total) << "  "
+    out << SeverityInfo::label(b.severity) << " " << ScoreDetails::score(b.total) << "  "
         << event.headline << "\n";
     out << "  " << event.id << " · " << event.sources.size()
         << (event.sources.size() == 1 ? " source" : " sources") << "\n";
     if (!b.whyLine.empty()) {
         out << "  " << b.whyLine << "\n";
     }
+    const std::vector<ScoreDetails::Line> lines = ScoreDetails::lines(b);
     size_t width = 0;
-    for (const auto& line : b.lines) {
-        width = std::max(width, TextMatch::characterCount(line.label));
+    for (const auto& line : lines) {
+        if (line.kind == ScoreDetails::Line::Kind::term) {
+            width = std::max(width, TextMatch::characterCount(line.text));
+        }
     }
-    for (const auto& line : b.lines) {
-        out << "    " << line.label
-            << std::string(width - TextMatch::characterCount(line.label) + 2, ' ')
-            << printed("%+.0f", line.points) << "\n";
+    for (const auto& line : lines) {
+        out << "    " << line.text;
+        if (line.kind == ScoreDetails::Line::Kind::term) {
+            out << std::string(width - TextMatch::characterCount(line.text) + 2, ' ')
+                << line.points;
+        }
+        out << "\n";
     }
-    out << "    " << multipliers(b) << "\n";
-    for (const auto& floor : b.floors) {
-        out << "    Floor: " << floor << "\n";
-    }
-    for (const auto& cap : b.caps) {
-        out << "    Cap: " << cap << "\n";
-    }
-    out << "    " << printed("Total %.0f", b.total) << "\n";
 }
 
 void runScore(const ScoreOptions& options, CliContext& context) {
@@ -152,7 +136,7 @@ void runScore(const ScoreOptions& options, CliContext& context) {
         }
         now = *parsed;
     }
-    Settings settings = SettingsIO::load();
+    Settings settings = DataFolder::readSettings(context);
     if (options.home) {
         settings.homeCountry = *options.home;
     }
@@ -160,10 +144,9 @@ void runScore(const ScoreOptions& options, CliContext& context) {
         settings.alsoWatch = countryList(*options.watch);
     }
 
-    const Pipeline pipeline(
-        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled()));
+    const auto pipeline = Composition::pipeline(DataFolder::bundle(context));
     std::vector<CyberEvent> events =
-        pipeline.process(items, existing, settings, now, options.rescoreAll).events;
+        pipeline->process(items, existing, settings, now, options.rescoreAll).events;
     std::sort(events.begin(), events.end(), [](const CyberEvent& a, const CyberEvent& b) {
         if (a.breakdown.total != b.breakdown.total) {
             return a.breakdown.total > b.breakdown.total;

@@ -1,10 +1,8 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 
-#include "fetch/Url.hpp"
 #include "ingestion/Ingestor.hpp"
-#include "model/SettingsIO.hpp"
-#include "resources/CoreResources.hpp"
+#include "present/FeedAddress.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -47,13 +45,13 @@ void printRows(std::ostream& out, const std::vector<Row>& rows) {
 }
 
 void listSources(CliContext& context) {
-    CoreResources::requireBundle();
-    const Settings settings = SettingsIO::load();
+    const auto bundle = DataFolder::bundle(context);
+    const Settings settings = DataFolder::readSettings(context);
     const auto state = [&](const std::string& id) {
         return contains(settings.disabledSourceIDs, id) ? "disabled" : "enabled";
     };
     std::vector<Row> rows;
-    const auto config = Ingestor::loadConfig();
+    const auto config = Ingestor::loadConfig(bundle);
     if (config) {
         for (const Ingestor::Entry& entry : config->sources) {
             // An entry the scan cannot use (unknown type, missing key) is shown, not hidden.
@@ -74,57 +72,35 @@ void listSources(CliContext& context) {
     printRows(context.out, rows);
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The same rule as the settings window: an absolute URL whose scheme starts with "http".
-bool acceptableFeed(const std::string& text) {
-    const auto parts = Url::parse(text);
-    return parts && parts->scheme.starts_with("http");
-}
-
-bool save(const Settings& settings, CliContext& context) {
-    if (!SettingsIO::saveTo(SettingsIO::supportDir(), settings)) {
-        context.err << "Could not write settings.json in " << SettingsIO::supportDir().string()
-                    << "\n";
-        context.exitCode = 1;
-        return false;
-    }
-    return true;
-}
-
 void addFeed(const std::string& argument, CliContext& context) {
-    const std::string feed = trimmed(argument);
-    if (!acceptableFeed(feed)) {
-        context.err << "Not an http or https feed address: " << feed << "\n";
+    const std::optional<std::string> accepted = FeedAddress::accepted(argument);
+    if (!accepted) {
+        context.err << "Not an http or https feed address: " << FeedAddress::trimmed(argument)
+                    << "\n";
         context.exitCode = 1;
         return;
     }
-    Settings settings = SettingsIO::load();
+    const std::string& feed = *accepted;
+    Settings settings = DataFolder::openSettings(context);
     if (contains(settings.extraFeeds, feed)) {
         context.out << "Already in the list: " << feed << "\n";
         return;
     }
     settings.extraFeeds.push_back(feed);
-    if (save(settings, context)) {
+    if (DataFolder::saveSettings(context, settings)) {
         context.out << "Added " << feed << "\n";
     }
 }
 
 void removeFeed(const std::string& argument, CliContext& context) {
-    const std::string feed = trimmed(argument);
-    Settings settings = SettingsIO::load();
+    const std::string feed = FeedAddress::trimmed(argument);
+    Settings settings = DataFolder::openSettings(context);
     if (std::erase(settings.extraFeeds, feed) == 0) {
         context.err << "Not in the list: " << feed << "\n";
         context.exitCode = 1;
         return;
     }
-    if (save(settings, context)) {
+    if (DataFolder::saveSettings(context, settings)) {
         context.out << "Removed " << feed << "\n";
     }
 }

@@ -4,16 +4,15 @@
 
 #include "model/RecordJson.hpp"
 #include "model/Region.hpp"
-#include "model/SettingsIO.hpp"
 #include "present/HistorySearch.hpp"
+#include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
+#include "present/ScoreDetails.hpp"
 #include "runtime/RunLoop.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
-#include <cstdio>
 #include <optional>
 #include <ostream>
 
@@ -22,15 +21,11 @@ namespace korvane {
 namespace {
 
 using Format::padded;
-using Format::sourcesText;
 using Format::Style;
 
-std::filesystem::path eventsPath() {
-    return SettingsIO::supportDir() / "events.json";
-}
-
-EventsFile::Contents readEvents() {
-    return EventsFile::load(eventsPath()).value_or(EventsFile::Contents{});
+EventsFile::Contents readEvents(const CliContext& context) {
+    return EventsFile::load(DataFolder::path(context) / "events.json")
+        .value_or(EventsFile::Contents{});
 }
 
 void fail(CliContext& context, const std::string& message) {
@@ -38,22 +33,10 @@ void fail(CliContext& context, const std::string& message) {
     context.exitCode = 1;
 }
 
-std::string formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
-std::string formatted(const char* format, double first, double second) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, first, second);
-    return buffer;
-}
-
 // Reading
 
 void listIncidents(CliContext& context, bool all, bool json) {
-    EventsFile::Contents contents = readEvents();
+    EventsFile::Contents contents = readEvents(context);
     std::vector<CyberEvent> shown;
     for (auto& event : contents.events) {
         if (all || !event.dismissed) {
@@ -71,7 +54,7 @@ void listIncidents(CliContext& context, bool all, bool json) {
     const Style style(context.colour);
     const TimePoint now = context.clock.now();
     for (const auto& event : shown) {
-        context.out << Format::incidentLine(event, now, style) << "\n";
+        context.out << Format::incidentLine(event, now, style, context.environment.locale) << "\n";
     }
 }
 
@@ -80,78 +63,89 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     for (const auto& word : words) {
         query += (query.empty() ? "" : " ") + word;
     }
-    const std::vector<CyberEvent> history = readEvents().history;
+    const std::vector<CyberEvent> history = readEvents(context).history;
     const std::vector<CyberEvent> matches = HistorySearch::filter(history, query);
     if (matches.empty()) {
-        context.out << (history.empty() ? "No history yet.\n" : "No matches.\n");
+        context.out << HistorySearch::nothingFound(history) << "\n";
         return;
     }
     const Style style(context.colour);
     const TimePoint now = context.clock.now();
     for (const auto& event : matches) {
         context.out << style.severity(event.severity(), 8) << "  "
-                    << padded(RelativeTime::format(event.raisedAt, now), 13) << "  "
-                    << event.headline << "  " << style.dim("[" + event.id + "]") << "\n";
+                    << padded(RelativeTime::format(event.raisedAt, now, context.environment.locale),
+                              13)
+                    << "  " << event.headline << "  " << style.dim("[" + event.id + "]") << "\n";
+    }
+}
+
+// The current incident of that id, else the one in the history.
+std::optional<CyberEvent> findIncident(const CliContext& context, const std::string& id) {
+    EventsFile::Contents contents = readEvents(context);
+    for (auto* list : {&contents.events, &contents.history}) {
+        for (auto& event : *list) {
+            if (event.id == id) {
+                return std::move(event);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Severity, confirmation, country, age, dismissal, sources and link.
+void printFacts(std::ostream& out, const CyberEvent& event, const Style& style, TimePoint now,
+                std::string_view locale) {
+    out << style.severity(event.severity()) << " · " << ConfirmationInfo::label(event.confirmation);
+    if (event.country) {
+        out << " · " << Region::name(*event.country);
+    }
+    out << " · raised " << RelativeTime::format(event.raisedAt, now, locale) << "\n";
+    if (event.dismissed) {
+        out << "Dismissed"
+            << (event.dismissedAt ? " " + RelativeTime::format(*event.dismissedAt, now, locale)
+                                  : "")
+            << "\n";
+    }
+    out << "Sources: " << IncidentText::sources(event.sourceNames()) << "\n";
+    if (!event.url.empty()) {
+        out << event.url << "\n";
+    }
+}
+
+void printScoreDetails(std::ostream& out, const ScoreBreakdown& breakdown, const Style& style) {
+    out << "\n" << ScoreDetails::title << "\n";
+    for (const ScoreDetails::Line& line : ScoreDetails::lines(breakdown)) {
+        switch (line.kind) {
+        case ScoreDetails::Line::Kind::term:
+            out << "  " << line.points << " " << line.text << "\n";
+            break;
+        case ScoreDetails::Line::Kind::total:
+            out << "  " << style.paint(line.text, "1") << "\n";
+            break;
+        default:
+            out << "  " << line.text << "\n";
+        }
     }
 }
 
 void showIncident(CliContext& context, const std::string& id) {
-    const EventsFile::Contents contents = readEvents();
-    const CyberEvent* found = nullptr;
-    for (const auto* list : {&contents.events, &contents.history}) {
-        for (const auto& event : *list) {
-            if (!found && event.id == id) {
-                found = &event;
-            }
-        }
-    }
+    const std::optional<CyberEvent> found = findIncident(context, id);
     if (!found) {
         fail(context, "No incident with id " + id);
         return;
     }
     const CyberEvent& event = *found;
-    const ScoreBreakdown& score = event.breakdown;
     const Style style(context.colour);
-    const TimePoint now = context.clock.now();
     std::ostream& out = context.out;
-
     out << style.paint(event.headline, "1") << "\n";
-    out << style.severity(event.severity()) << " · " << ConfirmationInfo::label(event.confirmation);
-    if (event.country) {
-        out << " · " << Region::name(*event.country);
-    }
-    out << " · raised " << RelativeTime::format(event.raisedAt, now) << "\n";
-    if (event.dismissed) {
-        out << "Dismissed"
-            << (event.dismissedAt ? " " + RelativeTime::format(*event.dismissedAt, now) : "")
-            << "\n";
-    }
-    out << "Sources: " << sourcesText(event) << "\n";
-    if (!event.url.empty()) {
-        out << event.url << "\n";
-    }
+    printFacts(out, event, style, context.clock.now(), context.environment.locale);
     if (!event.summary.empty()) {
         out << "\n" << event.summary << "\n";
     }
-    if (!score.whyLine.empty()) {
-        out << "\nWhy rated " << SeverityInfo::label(event.severity()) << ": " << score.whyLine
-            << "\n";
+    if (const std::string why = IncidentText::whyRated(event); !why.empty()) {
+        out << "\n" << why << "\n";
     }
-    out << "\nScore details\n";
-    for (const auto& line : score.lines) {
-        out << "  " << formatted("%+.0f", line.points) << " " << line.label << "\n";
-    }
-    out << "  "
-        << formatted("Confirmation ×%.2f, region ×%.2f", score.confirmationMultiplier,
-                     score.geoMultiplier)
-        << "\n";
-    for (const auto& floor : score.floors) {
-        out << "  Floor: " << floor << "\n";
-    }
-    for (const auto& cap : score.caps) {
-        out << "  Cap: " << cap << "\n";
-    }
-    out << "  " << style.paint(formatted("Total %.0f", score.total), "1") << "\n";
+    printScoreDetails(out, event.breakdown, style);
     out << "\n" << style.dim("id " + event.id) << "\n";
 }
 
@@ -161,9 +155,27 @@ void showIncident(CliContext& context, const std::string& id) {
 void withStore(CliContext& context, const std::function<void(EventStore&)>& change) {
     DataFolder::whileOwning(context, [&] {
         RunLoop loop;
-        const auto store = DataFolder::openStore(loop, context.clock, ingestorFetch(context.clock));
+        const auto store = DataFolder::openStore(context, loop, DataFolder::fetch(context));
         change(*store);
     });
+}
+
+void dismissCritical(CliContext& context, EventStore& store) {
+    const size_t count = store.pinnedCriticals().size();
+    store.dismissAllCritical();
+    context.out << "Dismissed " << count << " critical incident" << (count == 1 ? "" : "s")
+                << ".\n";
+}
+
+void dismissOne(CliContext& context, EventStore& store, const std::string& id) {
+    const auto& events = store.events();
+    if (std::none_of(events.begin(), events.end(),
+                     [&](const CyberEvent& event) { return event.id == id; })) {
+        fail(context, "No current incident with id " + id);
+        return;
+    }
+    store.dismiss(id);
+    context.out << "Dismissed " << id << ".\n";
 }
 
 void dismissIncident(CliContext& context, const std::optional<std::string>& id, bool critical) {
@@ -173,20 +185,10 @@ void dismissIncident(CliContext& context, const std::optional<std::string>& id, 
     }
     withStore(context, [&](EventStore& store) {
         if (critical) {
-            const size_t count = store.pinnedCriticals().size();
-            store.dismissAllCritical();
-            context.out << "Dismissed " << count << " critical incident" << (count == 1 ? "" : "s")
-                        << ".\n";
-            return;
+            dismissCritical(context, store);
+        } else {
+            dismissOne(context, store, *id);
         }
-        const auto& events = store.events();
-        if (std::none_of(events.begin(), events.end(),
-                         [&](const CyberEvent& event) { return event.id == *id; })) {
-            fail(context, "No current incident with id " + *id);
-            return;
-        }
-        store.dismiss(*id);
-        context.out << "Dismissed " << *id << ".\n";
     });
 }
 
@@ -198,175 +200,9 @@ void clearIncidents(CliContext& context) {
     });
 }
 
-// Settings
+// Registration
 
-std::string joined(const std::vector<std::string>& list) {
-    std::string text;
-    for (const auto& item : list) {
-        text += (text.empty() ? "" : ",") + item;
-    }
-    return text;
-}
-
-std::string settingText(const Settings& settings, Settings::Key key) {
-    const auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
-    switch (key) {
-    case Settings::Key::homeCountry:
-        return settings.homeCountry;
-    case Settings::Key::alsoWatch:
-        return joined(settings.alsoWatch);
-    case Settings::Key::startAtLogin:
-        return flag(settings.startAtLogin);
-    case Settings::Key::criticalReminderMinutes:
-        return std::to_string(settings.criticalReminderMinutes);
-    case Settings::Key::scanIntervalMinutes:
-        return std::to_string(settings.scanIntervalMinutes);
-    case Settings::Key::notifyHigh:
-        return flag(settings.notifyHigh);
-    case Settings::Key::disabledSourceIDs:
-        return joined(settings.disabledSourceIDs);
-    case Settings::Key::extraFeeds:
-        return joined(settings.extraFeeds);
-    case Settings::Key::onboarded:
-        return flag(settings.onboarded);
-    case Settings::Key::soundOnCritical:
-        return flag(settings.soundOnCritical);
-    case Settings::Key::appearance:
-        return settings.appearance;
-    }
-    return {};
-}
-
-// Thrown for a value that does not suit its setting; what() is the message for the user.
-struct BadValue : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-bool parseFlag(std::string_view name, const std::string& value) {
-    if (value == "true" || value == "false") {
-        return value == "true";
-    }
-    throw BadValue(std::string(name) + " takes true or false, not \"" + value + "\"");
-}
-
-long long parseInteger(std::string_view name, const std::string& value) {
-    long long number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
-        throw BadValue(std::string(name) + " takes a whole number of minutes, not \"" + value +
-                       "\"");
-    }
-    return number;
-}
-
-// Comma-separated, blanks around items trimmed, empty items dropped.
-std::vector<std::string> parseList(const std::string& value) {
-    std::vector<std::string> list;
-    size_t start = 0;
-    while (start <= value.size()) {
-        const size_t end = std::min(value.find(',', start), value.size());
-        const size_t first = value.find_first_not_of(' ', start);
-        if (first < end) {
-            const size_t last = value.find_last_not_of(' ', end - 1);
-            list.push_back(value.substr(first, last - first + 1));
-        }
-        start = end + 1;
-    }
-    return list;
-}
-
-std::string parseCountry(std::string_view name, const std::string& code) {
-    if (!Region::isKnown(code)) {
-        throw BadValue(std::string(name) + ": unknown country code \"" + code +
-                       "\" (use a two-letter code such as AU or GB)");
-    }
-    return code;
-}
-
-void applySetting(Settings& settings, Settings::Key key, const std::string& value) {
-    const std::string_view name = Settings::keyName(key);
-    switch (key) {
-    case Settings::Key::homeCountry:
-        settings.homeCountry = parseCountry(name, value);
-        break;
-    case Settings::Key::alsoWatch:
-        settings.alsoWatch.clear();
-        for (const auto& code : parseList(value)) {
-            settings.alsoWatch.push_back(parseCountry(name, code));
-        }
-        break;
-    case Settings::Key::startAtLogin:
-        settings.startAtLogin = parseFlag(name, value);
-        break;
-    case Settings::Key::criticalReminderMinutes:
-        settings.criticalReminderMinutes = parseInteger(name, value);
-        break;
-    case Settings::Key::scanIntervalMinutes:
-        settings.scanIntervalMinutes = parseInteger(name, value);
-        break;
-    case Settings::Key::notifyHigh:
-        settings.notifyHigh = parseFlag(name, value);
-        break;
-    case Settings::Key::disabledSourceIDs:
-        settings.disabledSourceIDs = parseList(value);
-        break;
-    case Settings::Key::extraFeeds:
-        settings.extraFeeds = parseList(value);
-        break;
-    case Settings::Key::onboarded:
-        settings.onboarded = parseFlag(name, value);
-        break;
-    case Settings::Key::soundOnCritical:
-        settings.soundOnCritical = parseFlag(name, value);
-        break;
-    case Settings::Key::appearance:
-        if (value != "system" && value != "light" && value != "dark") {
-            throw BadValue("appearance takes system, light or dark, not \"" + value + "\"");
-        }
-        settings.appearance = value;
-        break;
-    }
-}
-
-void printSettings(CliContext& context) {
-    const Settings settings = SettingsIO::load();
-    for (const Settings::Key key : Settings::allKeys) {
-        context.out << padded(std::string(Settings::keyName(key)), 25) << settingText(settings, key)
-                    << "\n";
-    }
-}
-
-void changeSetting(CliContext& context, const std::string& name, const std::string& value) {
-    const auto key = std::find_if(Settings::allKeys.begin(), Settings::allKeys.end(),
-                                  [&](Settings::Key k) { return Settings::keyName(k) == name; });
-    if (key == Settings::allKeys.end()) {
-        std::string known;
-        for (const Settings::Key k : Settings::allKeys) {
-            known += (known.empty() ? "" : ", ") + std::string(Settings::keyName(k));
-        }
-        fail(context, "Unknown setting \"" + name + "\"; the settings are " + known);
-        return;
-    }
-    DataFolder::whileOwning(context, [&] {
-        Settings settings = SettingsIO::load();
-        try {
-            applySetting(settings, *key, value);
-        } catch (const BadValue& error) {
-            fail(context, error.what());
-            return;
-        }
-        if (!SettingsIO::saveTo(SettingsIO::supportDir(), settings)) {
-            fail(context,
-                 "Could not write " + (SettingsIO::supportDir() / "settings.json").string());
-            return;
-        }
-        context.out << name << " " << settingText(settings, *key) << "\n";
-    });
-}
-
-} // namespace
-
-void addStoreCommands(CLI::App& app, CliContext& context) {
+void addReadingCommands(CLI::App& app, CliContext& context) {
     auto* list = app.add_subcommand("list", "Current incidents in display order");
     auto all = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
@@ -384,7 +220,9 @@ void addStoreCommands(CLI::App& app, CliContext& context) {
     auto showId = std::make_shared<std::string>();
     show->add_option("id", *showId, "Incident id (see list)")->required();
     show->callback([&context, showId] { showIncident(context, *showId); });
+}
 
+void addChangingCommands(CLI::App& app, CliContext& context) {
     auto* dismiss = app.add_subcommand("dismiss", "Dismiss an incident, or every critical one");
     auto dismissId = std::make_shared<std::string>();
     auto* idOption = dismiss->add_option("id", *dismissId, "Incident id (see list)");
@@ -397,23 +235,13 @@ void addStoreCommands(CLI::App& app, CliContext& context) {
 
     auto* clear = app.add_subcommand("clear", "Dismiss every current incident");
     clear->callback([&context] { clearIncidents(context); });
+}
 
-    auto* settings = app.add_subcommand("settings", "Print the settings, or set one: KEY VALUE");
-    auto key = std::make_shared<std::string>();
-    auto value = std::make_shared<std::string>();
-    auto* keyOption = settings->add_option("key", *key, "One of the eleven settings");
-    auto* valueOption =
-        settings->add_option("value", *value, "Its new value; lists are comma-separated");
-    settings->callback([&context, key, value, keyOption, valueOption] {
-        if (keyOption->count() == 0) {
-            printSettings(context);
-        } else if (valueOption->count() > 0) {
-            changeSetting(context, *key, *value);
-        } else {
-            fail(context, "settings takes a key and its value, e.g. korvane settings notifyHigh "
-                          "false");
-        }
-    });
+} // namespace
+
+void addStoreCommands(CLI::App& app, CliContext& context) {
+    addReadingCommands(app, context);
+    addChangingCommands(app, context);
 }
 
 } // namespace korvane

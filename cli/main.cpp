@@ -1,10 +1,21 @@
 #include "Cli.hpp"
 
 #include "runtime/Clock.hpp"
+#include "text/LocaleId.hpp"
 
+#include <cstdlib>
 #include <iostream>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,5 +26,8 @@ int main(int argc, char** argv) {
         context.columns = size.ws_col;
     }
     context.in = &std::cin;
+    context.environment = {variable("XDG_DATA_HOME"), variable("HOME"), variable("KORVANE_BUNDLE"),
+                           korvane::LocaleId::fromEnvironment(
+                               variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))};
     return korvane::runCli(args, context);
 }

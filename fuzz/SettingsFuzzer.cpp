@@ -1,6 +1,5 @@
-// The settings reader over arbitrary bytes, both the tolerant file reading and the strict record
-// decoding; whatever it accepts must survive a save and load.
-#include "model/Settings.hpp"
+// The settings reader over arbitrary bytes: whatever it reads, keys refused or not, must survive a
+// save and load without a problem.
 #include "model/SettingsIO.hpp"
 
 #include <cstddef>
@@ -12,18 +11,9 @@ using namespace korvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    SettingsIO::decode(bytes);
-    Settings settings;
-    try {
-        settings = Settings::fromJson(Json::parse(bytes));
-    } catch (const DecodeError&) {
-        return 0;
-    } catch (const Json::parse_error&) {
-        return 0;
-    } catch (const Json::out_of_range&) {
-        return 0; // a number beyond double
-    }
-    if (SettingsIO::decode(compactText(settings.toJson())) != settings) {
+    const SettingsIO::Loaded loaded = SettingsIO::decode(bytes);
+    const SettingsIO::Loaded again = SettingsIO::decode(compactText(loaded.settings.toJson()));
+    if (again.settings != loaded.settings || !again.report.empty()) {
         std::abort();
     }
     return 0;

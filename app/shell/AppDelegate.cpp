@@ -20,7 +20,7 @@ AppDelegate::AppDelegate(AppModel& model, Executor& executor, QDBusConnection bu
 // The notifier holds the store's callbacks and goes before the model does.
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::start() {
     m_statusItem.show();
     m_executor.post([this] { launch(); });
 }

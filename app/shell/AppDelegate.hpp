@@ -23,8 +23,8 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // Queues the launch sequence on the main thread and returns.
-    void applicationDidFinishLaunching();
+    // Shows the tray icon, queues the launch sequence on the main thread and returns.
+    void start();
     void openPopover();
     void openPopoverAsWindow();
 

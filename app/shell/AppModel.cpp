@@ -1,10 +1,6 @@
 #include "shell/AppModel.hpp"
 
-#include "model/SettingsIO.hpp"
-#include "pipeline/Pipeline.hpp"
-#include "resources/EntityDB.hpp"
-#include "resources/Rules.hpp"
-#include "scoring/ScoringEngine.hpp"
+#include "present/AlertText.hpp"
 #include "shell/IconModel.hpp"
 #include "shell/LoginItem.hpp"
 #include "shell/WindowManager.hpp"
@@ -21,13 +17,6 @@
 namespace korvane {
 
 namespace {
-
-std::shared_ptr<const Pipeline> makePipeline() {
-    Rules rules = Rules::loadBundled();
-    EntityDB entities = EntityDB::loadBundled();
-    return std::make_shared<const Pipeline>(
-        std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities)));
-}
 
 // Leaving the event loop runs the destructors, which wait for a fetch in flight; past the deadline
 // the process ends without them (events.json is saved at every change already).
@@ -54,15 +43,15 @@ AppPlatform withDesktopDefaults(AppPlatform platform) {
 
 } // namespace
 
-AppModel::AppModel(Executor& executor, const Clock& clock, FetchFunction fetch,
+AppModel::AppModel(const Composition::Locations& locations, const Settings& defaults,
+                   Executor& executor, const Clock& clock, FetchFunction fetch,
                    AppPlatform platform)
     : m_executor(executor)
     , m_clock(clock)
     , m_platform(withDesktopDefaults(std::move(platform)))
-    , m_store(std::make_unique<EventStore>(makePipeline(), SettingsIO::supportDir(), executor,
-                                           clock, std::move(fetch)))
+    , m_store(Composition::openStore(locations, executor, clock, std::move(fetch), defaults))
     , m_icon(std::make_unique<IconModel>(executor, qGuiApp->devicePixelRatio()))
-    , m_windows(std::make_unique<WindowManager>(*m_store, *this, clock)) {}
+    , m_windows(std::make_unique<WindowManager>(*m_store, *this, clock, defaults.homeCountry)) {}
 
 // The windows and the icon refer to the store, so they go first.
 AppModel::~AppModel() {
@@ -100,14 +89,12 @@ std::optional<QString> AppModel::setLaunchAtLogin(bool enabled) {
     return LoginItem::setEnabled(enabled);
 }
 
-std::unique_ptr<QMessageBox> AppModel::quitConfirmation(int pinned) {
+std::unique_ptr<QMessageBox> AppModel::quitConfirmation(std::size_t pinned) {
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(QMessageBox::Critical);
     box->setWindowTitle(QStringLiteral("KorvaneDock"));
-    box->setText(QStringLiteral("Quit KorvaneDock?"));
-    box->setInformativeText(QString::number(pinned) + QStringLiteral(" critical alert") +
-                            (pinned == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) +
-                            QStringLiteral(" still undismissed. Quitting stops monitoring."));
+    box->setText(QString::fromUtf8(AlertText::quitQuestion));
+    box->setInformativeText(QString::fromStdString(AlertText::quitDetail(pinned)));
     QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Keep Monitoring"), QMessageBox::RejectRole);
     box->setDefaultButton(quit);
@@ -117,7 +104,7 @@ std::unique_ptr<QMessageBox> AppModel::quitConfirmation(int pinned) {
 
 void AppModel::requestQuit() {
     m_executor.post(guarded([this] {
-        const auto pinned = static_cast<int>(m_store->pinnedCriticals().size());
+        const std::size_t pinned = m_store->pinnedCriticals().size();
         if (pinned > 0) {
             const auto box = quitConfirmation(pinned);
             QAbstractButton* quit = box->defaultButton();

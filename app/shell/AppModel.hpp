@@ -3,6 +3,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/Executor.hpp"
 #include "shell/Appearance.hpp"
+#include "store/Composition.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 
@@ -28,16 +29,18 @@ struct AppPlatform {
 };
 
 // The one application model: builds the core (rules, entities, engine, pipeline, store over the
-// support folder) and owns the icon model and the windows. Everything runs on the executor.
+// data folder) and owns the icon model and the windows. Everything runs on the executor.
 class AppModel final : public AppActions {
 public:
     static constexpr std::chrono::milliseconds debounceDelay{700};
     // How long a quit may take before the process is ended anyway.
     static constexpr std::chrono::milliseconds hardExitDelay{1500};
 
-    // Throws FatalError when the bundle or the rule set is missing or invalid. Starts nothing.
-    AppModel(Executor& executor, const Clock& clock, FetchFunction fetch,
-             AppPlatform platform = {});
+    // The store over locations, starting from defaults (the home country from the user's
+    // locale). Throws FatalError when the bundle or the rule set is missing or invalid. Starts
+    // nothing.
+    AppModel(const Composition::Locations& locations, const Settings& defaults, Executor& executor,
+             const Clock& clock, FetchFunction fetch, AppPlatform platform = {});
     ~AppModel() override;
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
@@ -57,7 +60,7 @@ public:
 
     // "Quit KorvaneDock?" for n pinned Critical incidents, with "Quit" (the default) and
     // "Keep Monitoring".
-    static std::unique_ptr<QMessageBox> quitConfirmation(int pinned);
+    static std::unique_ptr<QMessageBox> quitConfirmation(std::size_t pinned);
 
 private:
     Executor::Task guarded(std::function<void()> task) const;

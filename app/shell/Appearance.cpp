@@ -46,12 +46,14 @@ QPalette darkPalette() {
 
 } // namespace
 
-std::optional<Appearance::Scheme> Appearance::forcedScheme(std::string_view appearance) {
-    if (appearance == "light") {
+std::optional<Appearance::Scheme> Appearance::forcedScheme(Settings::Appearance appearance) {
+    switch (appearance) {
+    case Settings::Appearance::light:
         return Scheme::light;
-    }
-    if (appearance == "dark") {
+    case Settings::Appearance::dark:
         return Scheme::dark;
+    case Settings::Appearance::system:
+        break;
     }
     return std::nullopt;
 }
@@ -67,7 +69,7 @@ QPalette Appearance::palette(Scheme scheme) {
 Appearance::Appearance()
     : m_platformStyle(QApplication::style()->name()) {}
 
-void Appearance::apply(std::string_view appearance) {
+void Appearance::apply(Settings::Appearance appearance) {
     const auto scheme = forcedScheme(appearance);
     const QString style = scheme ? forcedStyle : m_platformStyle;
     if (QApplication::style()->name().compare(style, Qt::CaseInsensitive) != 0) {

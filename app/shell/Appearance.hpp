@@ -1,9 +1,10 @@
 #pragma once
 
+#include "model/Settings.hpp"
+
 #include <QPalette>
 #include <QString>
 #include <optional>
-#include <string_view>
 
 namespace korvane {
 
@@ -13,14 +14,14 @@ class Appearance {
 public:
     enum class Scheme { light, dark };
 
-    // Exactly "light" or "dark"; anything else (the settings offer "system") forces nothing.
-    static std::optional<Scheme> forcedScheme(std::string_view appearance);
+    // Light or dark; "system" forces nothing.
+    static std::optional<Scheme> forcedScheme(Settings::Appearance appearance);
     static QPalette palette(Scheme scheme);
 
     // Remembers the platform's style, to return to it; create once QApplication exists.
     Appearance();
 
-    void apply(std::string_view appearance);
+    void apply(Settings::Appearance appearance);
 
 private:
     QString m_platformStyle;

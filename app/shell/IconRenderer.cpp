@@ -1,5 +1,7 @@
 #include "shell/IconRenderer.hpp"
 
+#include "present/SeverityColor.hpp"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -46,19 +48,8 @@ QColor withAlpha(QColor color, qreal alpha) {
 } // namespace
 
 QColor baseColor(const std::optional<IconState>& state) {
-    if (!state || !state->severity) {
-        return QColor(142, 142, 147);
-    }
-    switch (*state->severity) {
-    case Severity::low:
-        return QColor(52, 199, 89);
-    case Severity::medium:
-        return QColor(255, 149, 0);
-    case Severity::high:
-    case Severity::critical:
-        return QColor(255, 59, 48);
-    }
-    return QColor(142, 142, 147);
+    const SeverityColor::Rgb rgb = SeverityColor::of(state ? state->severity : std::nullopt);
+    return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
 QImage render(const std::optional<IconState>& state, bool pulseOn, qreal devicePixelRatio) {

@@ -1,5 +1,6 @@
 #include "shell/Notifier.hpp"
 
+#include "present/AlertText.hpp"
 #include "store/EventStore.hpp"
 #include "views/WebLink.hpp"
 
@@ -56,27 +57,10 @@ std::optional<quint32> Notifier::notificationId(const std::string& incident) con
     return found->second;
 }
 
-QString Notifier::title(const CyberEvent& event, bool critical) {
-    const QString headline = fromStd(event.headline);
-    if (critical) {
-        return QStringLiteral("CRITICAL: ") + headline;
-    }
-    return fromStd(SeverityInfo::label(event.severity())) + QStringLiteral(": ") + headline;
-}
-
-QString Notifier::body(const CyberEvent& event) {
-    return fromStd(event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine);
-}
-
-QString Notifier::reminderBody(int count) {
-    return QString::number(count) + QStringLiteral(" critical alert") +
-           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still undismissed");
-}
-
 void Notifier::post(const CyberEvent& event, bool critical) {
     Notification notification;
-    notification.title = title(event, critical);
-    notification.body = body(event);
+    notification.title = fromStd(AlertText::notificationTitle(event, critical));
+    notification.body = fromStd(AlertText::notificationBody(event));
     notification.timeSensitive = critical;
     if (critical && m_store && m_store->settings().soundOnCritical) {
         playAlert();
@@ -92,8 +76,8 @@ void Notifier::remind(int count) {
         playAlert();
     }
     Notification notification;
-    notification.title = QStringLiteral("KorvaneDock");
-    notification.body = reminderBody(count);
+    notification.title = fromStd(AlertText::reminderTitle);
+    notification.body = fromStd(AlertText::reminderBody(std::size_t(count)));
     notification.timeSensitive = true;
     notification.suppressSound = true;
     notification.replacesId = m_reminderId.value_or(0);

@@ -43,10 +43,6 @@ public:
     std::optional<quint32> notificationId(const std::string& incident) const;
     std::optional<quint32> reminderId() const { return m_reminderId; }
 
-    static QString title(const CyberEvent& event, bool critical);
-    static QString body(const CyberEvent& event);
-    static QString reminderBody(int count);
-
 private:
     // The theme's instant-message sound, else its bell; nothing when neither plays.
     void playAlert();

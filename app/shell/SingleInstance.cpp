@@ -14,8 +14,8 @@ const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
 
 } // namespace
 
-QString SingleInstance::serverName(const std::filesystem::path& supportDir) {
-    const QByteArray folder = QByteArray::fromStdString(supportDir.lexically_normal().string());
+QString SingleInstance::serverName(const std::filesystem::path& dataFolder) {
+    const QByteArray folder = QByteArray::fromStdString(dataFolder.lexically_normal().string());
     const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex();
     return QStringLiteral("korvanedock-%1-%2")
         .arg(::getuid())

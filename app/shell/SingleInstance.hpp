@@ -16,7 +16,7 @@ class SingleInstance : public QObject {
 
 public:
     // One name per user and data folder, so separate folders (tests, other users) never meet.
-    static QString serverName(const std::filesystem::path& supportDir);
+    static QString serverName(const std::filesystem::path& dataFolder);
     // Asks the running instance to open its popover; false when none answered in time.
     static bool handOff(const QString& name,
                         std::chrono::milliseconds timeout = std::chrono::seconds(2));

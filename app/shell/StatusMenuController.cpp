@@ -1,5 +1,6 @@
 #include "shell/StatusMenuController.hpp"
 
+#include "present/AlertText.hpp"
 #include "shell/AppModel.hpp"
 
 #include <QSystemTrayIcon>
@@ -46,15 +47,12 @@ void StatusMenuController::populate(QMenu& menu) {
         item->setChecked(on);
     };
 
-    const auto pinned = static_cast<int>(store.pinnedCriticals().size());
+    const std::size_t pinned = store.pinnedCriticals().size();
+    const QString dismissTitle = QString::fromStdString(AlertText::dismissCriticalItem(pinned));
     if (pinned > 0) {
-        addItem(menu,
-                QStringLiteral("Dismiss ") + QString::number(pinned) +
-                    QStringLiteral(" critical alert") +
-                    (pinned == 1 ? QString() : QStringLiteral("s")),
-                &StatusMenuController::dismissCritical);
+        addItem(menu, dismissTitle, &StatusMenuController::dismissCritical);
     } else {
-        menu.addAction(QStringLiteral("No critical alerts"))->setEnabled(false);
+        menu.addAction(dismissTitle)->setEnabled(false);
     }
     const bool anyOpen = std::ranges::any_of(
         store.events(), [](const CyberEvent& event) { return !event.dismissed; });
@@ -73,15 +71,17 @@ void StatusMenuController::populate(QMenu& menu) {
               &StatusMenuController::toggleLogin);
 
     QMenu* appearance = menu.addMenu(QStringLiteral("Appearance"));
-    const auto addChoice = [&](const QString& title, const char* value,
+    const auto addChoice = [&](const QString& title, Settings::Appearance value,
                                void (StatusMenuController::*action)()) {
         QAction* item = addItem(*appearance, title, action);
         item->setCheckable(true);
         item->setChecked(settings.appearance == value);
     };
-    addChoice(QStringLiteral("System"), "system", &StatusMenuController::setSystem);
-    addChoice(QStringLiteral("Light"), "light", &StatusMenuController::setLight);
-    addChoice(QStringLiteral("Dark"), "dark", &StatusMenuController::setDark);
+    addChoice(QStringLiteral("System"), Settings::Appearance::system,
+              &StatusMenuController::setSystem);
+    addChoice(QStringLiteral("Light"), Settings::Appearance::light,
+              &StatusMenuController::setLight);
+    addChoice(QStringLiteral("Dark"), Settings::Appearance::dark, &StatusMenuController::setDark);
 
     menu.addSeparator();
     addItem(menu, QStringLiteral("Settings…"), &StatusMenuController::openSettings);
@@ -115,21 +115,21 @@ void StatusMenuController::toggleLogin() {
     m_model.store().updateSettings([enabled](Settings& s) { s.startAtLogin = enabled; });
 }
 
-void StatusMenuController::setAppearance(const char* appearance) {
+void StatusMenuController::setAppearance(Settings::Appearance appearance) {
     m_model.store().updateSettings([appearance](Settings& s) { s.appearance = appearance; });
     m_model.applyAppearance();
 }
 
 void StatusMenuController::setSystem() {
-    setAppearance("system");
+    setAppearance(Settings::Appearance::system);
 }
 
 void StatusMenuController::setLight() {
-    setAppearance("light");
+    setAppearance(Settings::Appearance::light);
 }
 
 void StatusMenuController::setDark() {
-    setAppearance("dark");
+    setAppearance(Settings::Appearance::dark);
 }
 
 void StatusMenuController::openSettings() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Settings.hpp"
 #include "runtime/Executor.hpp"
 
 #include <QMenu>
@@ -39,7 +40,7 @@ public:
     void quit();
 
 private:
-    void setAppearance(const char* appearance);
+    void setAppearance(Settings::Appearance appearance);
 
     AppModel& m_model;
     Executor& m_executor;

@@ -14,8 +14,9 @@ QWidget* createSettings(EventStore& store, AppActions& actions, const Clock& clo
     return new SettingsWindow(store, actions, clock);
 }
 
-QWidget* createOnboarding(EventStore& store, AppActions& actions, std::function<void()> done) {
-    return new OnboardingWindow(store, actions, std::move(done));
+QWidget* createOnboarding(EventStore& store, AppActions& actions, const std::string& homeCountry,
+                          std::function<void()> done) {
+    return new OnboardingWindow(store, actions, homeCountry, std::move(done));
 }
 
 } // namespace korvane::ViewFactory

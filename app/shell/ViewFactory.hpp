@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 namespace korvane {
 
@@ -14,8 +15,9 @@ namespace ViewFactory {
 
 QWidget* createPopover(EventStore& store, AppActions& actions, const Clock& clock);
 QWidget* createSettings(EventStore& store, AppActions& actions, const Clock& clock);
-// done closes the onboarding window.
-QWidget* createOnboarding(EventStore& store, AppActions& actions, std::function<void()> done);
+// Starts from homeCountry; done closes the onboarding window.
+QWidget* createOnboarding(EventStore& store, AppActions& actions, const std::string& homeCountry,
+                          std::function<void()> done);
 
 } // namespace ViewFactory
 

@@ -36,10 +36,12 @@ void present(QWidget& window) {
 
 } // namespace
 
-WindowManager::WindowManager(EventStore& store, AppActions& actions, const Clock& clock)
+WindowManager::WindowManager(EventStore& store, AppActions& actions, const Clock& clock,
+                             std::string homeCountry)
     : m_store(store)
     , m_actions(actions)
-    , m_clock(clock) {}
+    , m_clock(clock)
+    , m_homeCountry(std::move(homeCountry)) {}
 
 WindowManager::~WindowManager() = default;
 
@@ -57,8 +59,9 @@ void WindowManager::showOnboarding() {
             m_onboardingWindow->close();
         }
     };
-    m_onboardingWindow = makeWindow(ViewFactory::createOnboarding(m_store, m_actions, done),
-                                    QStringLiteral("Welcome to KorvaneDock"), QSize(420, 330));
+    m_onboardingWindow =
+        makeWindow(ViewFactory::createOnboarding(m_store, m_actions, m_homeCountry, done),
+                   QStringLiteral("Welcome to KorvaneDock"), QSize(420, 330));
     present(*m_onboardingWindow);
 }
 

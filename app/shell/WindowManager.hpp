@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 namespace korvane {
 
@@ -13,7 +14,9 @@ class EventStore;
 // time). Closing either only hides it; the program goes on.
 class WindowManager {
 public:
-    WindowManager(EventStore& store, AppActions& actions, const Clock& clock);
+    // The first-run window offers homeCountry, the default from the user's locale.
+    WindowManager(EventStore& store, AppActions& actions, const Clock& clock,
+                  std::string homeCountry);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -28,6 +31,7 @@ private:
     EventStore& m_store;
     AppActions& m_actions;
     const Clock& m_clock;
+    std::string m_homeCountry;
     std::unique_ptr<QWidget> m_settingsWindow;
     std::unique_ptr<QWidget> m_onboardingWindow;
 };

@@ -1,4 +1,3 @@
-#include "model/SettingsIO.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/FatalError.hpp"
 #include "runtime/InstanceLock.hpp"
@@ -6,9 +5,12 @@
 #include "shell/AppModel.hpp"
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
+#include "store/Composition.hpp"
+#include "text/LocaleId.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <iostream>
@@ -16,6 +18,29 @@
 #include <system_error>
 
 using namespace korvane;
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+    if (!qEnvironmentVariableIsSet(name)) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// The only place the tray program reads its environment; the core is given the values.
+Composition::Environment readEnvironment() {
+    return {
+        variable("XDG_DATA_HOME"), variable("HOME"), variable("KORVANE_BUNDLE"),
+        LocaleId::fromEnvironment(variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))};
+}
+
+void fatal(const FatalError& error) {
+    std::cerr << error.what() << '\n';
+    QMessageBox::critical(nullptr, QStringLiteral("KorvaneDock"), QString::fromUtf8(error.what()));
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -34,11 +59,14 @@ int main(int argc, char* argv[]) {
     parser.addOption(show);
     parser.process(app);
 
-    const auto supportDir = SettingsIO::supportDir();
-    const QString serverName = SingleInstance::serverName(supportDir);
+    const Composition::Environment environment = readEnvironment();
+    // The views' dates follow the locale the CLI and ICU would choose (LC_MESSAGES before LANG).
+    QLocale::setDefault(QLocale(QString::fromStdString(environment.locale)));
+    const auto dataFolder = Composition::dataFolder(environment);
+    const QString serverName = SingleInstance::serverName(dataFolder);
     std::optional<InstanceLock> lock;
     try {
-        lock.emplace(supportDir);
+        lock.emplace(dataFolder);
     } catch (const AlreadyRunningError& running) {
         if (!SingleInstance::handOff(serverName)) {
             std::cerr << running.what() << '\n';
@@ -51,18 +79,18 @@ int main(int argc, char* argv[]) {
     QtExecutor executor;
     std::unique_ptr<AppModel> model;
     try {
-        model = std::make_unique<AppModel>(executor, systemClock(), ingestorFetch(systemClock()));
+        model = std::make_unique<AppModel>(
+            Composition::Locations{dataFolder, Composition::bundle(environment)},
+            Composition::defaultSettings(environment), executor, systemClock(), FetchFunction());
     } catch (const FatalError& error) {
-        std::cerr << error.what() << '\n';
-        QMessageBox::critical(nullptr, QStringLiteral("KorvaneDock"),
-                              QString::fromUtf8(error.what()));
+        fatal(error);
         return 1;
     }
 
     AppDelegate delegate(*model, executor, QDBusConnection::sessionBus());
     SingleInstance instance;
     instance.listen(serverName, [&delegate] { delegate.openPopover(); });
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     if (parser.isSet(show)) {
         delegate.openPopoverAsWindow();
     }

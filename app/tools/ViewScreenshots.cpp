@@ -156,15 +156,14 @@ ScanResult sampleScan() {
     return scan;
 }
 
-// One store over its own support folder, at the fixed time.
+// One store over its own data folder, at the fixed time.
 class Scene {
 public:
     Scene(const std::vector<CyberEvent>& events, const std::vector<CyberEvent>& history,
           const Settings& settings, ScanResult scan = {})
         : m_executor(now) {
-        qputenv("XDG_DATA_HOME", m_folder.path().toUtf8());
-        SettingsIO::save(settings);
-        const auto support = SettingsIO::supportDir();
+        const std::filesystem::path support = m_folder.path().toStdString();
+        SettingsIO::saveTo(support, settings);
         EventsFile::save(support / "events.json", events, {}, history);
         auto engine = std::make_shared<ScoringEngine>(Rules(), EntityDB());
         m_store = std::make_unique<EventStore>(
@@ -208,8 +207,6 @@ void save(QWidget& widget, const QString& dir, const QString& name, const QStrin
 
 void saveViewScreenshots(const QString& dir) {
     QDir().mkpath(dir);
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QPalette light = Appearance::palette(Appearance::Scheme::light);
     InertActions actions;
@@ -222,7 +219,7 @@ void saveViewScreenshots(const QString& dir) {
     PopoverView feed(busy.store(), actions, busy.clock());
     PopoverView expanded(busy.store(), actions, busy.clock());
     PopoverView history(busy.store(), actions, busy.clock());
-    OnboardingWindow onboarding(empty.store(), actions, [] {});
+    OnboardingWindow onboarding(empty.store(), actions, "AU", [] {});
     SettingsWindow settings(busy.store(), actions, busy.clock());
     for (QWidget* widget : std::initializer_list<QWidget*>{&emptyPopover, &feed, &expanded,
                                                            &history, &onboarding, &settings}) {
@@ -255,12 +252,6 @@ void saveViewScreenshots(const QString& dir) {
             settings.tabs()->setCurrentIndex(i);
             save(settings, dir, QStringLiteral("settings-") + tabs[i], appearance);
         }
-    }
-
-    if (hadDataHome) {
-        qputenv("XDG_DATA_HOME", dataHome);
-    } else {
-        qunsetenv("XDG_DATA_HOME");
     }
 }
 

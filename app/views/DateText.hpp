@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// Dates as the views show them, in the user's locale and time zone.
+// Dates as the views show them (RelativeTime), in Qt's default locale and the local time zone.
 namespace korvane::DateText {
 
 // Short relative time ("5 min. ago").

@@ -1,5 +1,7 @@
 #include "views/EventRow.hpp"
 
+#include "present/IncidentText.hpp"
+#include "present/ScoreDetails.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
@@ -8,7 +10,6 @@
 #include "views/DateText.hpp"
 #include "views/LineLimitedLabel.hpp"
 #include "views/LinkButton.hpp"
-#include "views/ScoreText.hpp"
 #include "views/ViewStyle.hpp"
 #include "views/WebLink.hpp"
 
@@ -109,23 +110,11 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     showSummary();
 }
 
-QString EventRow::sourcesText(const std::vector<std::string>& names) {
-    QStringList shown;
-    for (size_t i = 0; i < names.size() && i < 2; ++i) {
-        shown << QString::fromStdString(names[i]);
-    }
-    QString text = shown.join(QStringLiteral(", "));
-    if (names.size() > 2) {
-        text += QStringLiteral(" +") + QString::number(names.size() - 2);
-    }
-    return text;
-}
-
 void EventRow::showSummary() {
     m_dot->setColor(ViewStyle::severityColor(m_event.severity()));
     m_headline->setText(ViewStyle::text(m_event.headline));
     m_time->setText(DateText::relative(m_event.raisedAt, m_clock.now()));
-    m_sources->setText(sourcesText(m_event.sourceNames()));
+    m_sources->setText(ViewStyle::text(IncidentText::sources(m_event.sourceNames())));
     m_confirmation->setText(ViewStyle::text(ConfirmationInfo::label(m_event.confirmation)));
 }
 
@@ -209,13 +198,8 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
         summary->setObjectName(QStringLiteral("summaryText"));
         layout->addWidget(summary);
     }
-    const ScoreBreakdown& breakdown = m_event.breakdown;
-    if (!breakdown.whyLine.empty()) {
-        QLabel* why = secondaryLabel(
-            QStringLiteral("Why rated ") +
-                ViewStyle::text(std::string(SeverityInfo::label(m_event.severity()))) +
-                QStringLiteral(": ") + ViewStyle::text(breakdown.whyLine),
-            caption, details);
+    if (const std::string whyRated = IncidentText::whyRated(m_event); !whyRated.empty()) {
+        QLabel* why = secondaryLabel(ViewStyle::text(whyRated), caption, details);
         why->setObjectName(QStringLiteral("whyLine"));
         why->setWordWrap(true);
         layout->addWidget(why);
@@ -227,7 +211,7 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     disclosureLayout->setSpacing(0);
     auto* toggle = new QToolButton(disclosure);
     toggle->setObjectName(QStringLiteral("scoreDetailsToggle"));
-    toggle->setText(QStringLiteral("Score details"));
+    toggle->setText(QString::fromUtf8(ScoreDetails::title));
     toggle->setFont(caption);
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -262,27 +246,27 @@ QWidget* EventRow::buildScoreDetails(QWidget* parent) {
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(2);
     const QFont font = ViewStyle::smallCaption();
-    const ScoreBreakdown& breakdown = m_event.breakdown;
-
-    for (const ScoreLine& line : breakdown.lines) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(secondaryLabel(ViewStyle::text(line.label), font, box));
-        row->addStretch();
-        row->addWidget(secondaryLabel(ScoreText::points(line.points), monospacedDigits(font), box));
-        layout->addLayout(row);
-    }
-    layout->addWidget(secondaryLabel(ScoreText::multipliers(breakdown), font, box));
-    for (const std::string& floor : breakdown.floors) {
-        layout->addWidget(
-            secondaryLabel(QStringLiteral("Floor: ") + ViewStyle::text(floor), font, box));
-    }
-    for (const std::string& cap : breakdown.caps) {
-        layout->addWidget(
-            secondaryLabel(QStringLiteral("Cap: ") + ViewStyle::text(cap), font, box));
-    }
     QFont totalFont = font;
     totalFont.setWeight(QFont::DemiBold);
-    layout->addWidget(secondaryLabel(ScoreText::total(breakdown), totalFont, box));
+    for (const ScoreDetails::Line& line : ScoreDetails::lines(m_event.breakdown)) {
+        const QString text = ViewStyle::text(line.text);
+        switch (line.kind) {
+        case ScoreDetails::Line::Kind::term: {
+            auto* row = new QHBoxLayout();
+            row->addWidget(secondaryLabel(text, font, box));
+            row->addStretch();
+            row->addWidget(
+                secondaryLabel(ViewStyle::text(line.points), monospacedDigits(font), box));
+            layout->addLayout(row);
+            break;
+        }
+        case ScoreDetails::Line::Kind::total:
+            layout->addWidget(secondaryLabel(text, totalFont, box));
+            break;
+        default:
+            layout->addWidget(secondaryLabel(text, font, box));
+        }
+    }
     return box;
 }
 

@@ -36,9 +36,6 @@ public:
     // its score details as the user left them.
     void setEvent(const CyberEvent& event);
 
-    // The first two source names, then " +" and the number of the others.
-    static QString sourcesText(const std::vector<std::string>& names);
-
 signals:
     // The summary line was clicked.
     void clicked(const QString& id);

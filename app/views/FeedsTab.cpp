@@ -1,5 +1,6 @@
 #include "views/FeedsTab.hpp"
 
+#include "present/FeedAddress.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/LineLimitedLabel.hpp"
@@ -12,28 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace korvane {
-
-namespace {
-
-QString trimSpacesAndTabs(const QString& text) {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text[start])) {
-        ++start;
-    }
-    while (end > start && blank(text[end - 1])) {
-        --end;
-    }
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 FeedsTab::FeedsTab(EventStore& store, AppActions& actions, QWidget* parent)
     : QWidget(parent)
@@ -59,8 +42,9 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, QWidget* parent)
     m_add->setAutoDefault(false);
     entry->addWidget(m_add);
     layout->addLayout(entry);
-    connect(m_newURL, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_add->setEnabled(acceptedAddress(text).has_value()); });
+    connect(m_newURL, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_add->setEnabled(FeedAddress::accepted(text.toStdString()).has_value());
+    });
     connect(m_newURL, &QLineEdit::returnPressed, this, &FeedsTab::add);
     connect(m_add, &QPushButton::clicked, this, &FeedsTab::add);
     m_add->setEnabled(false);
@@ -79,22 +63,13 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, QWidget* parent)
     redraw();
 }
 
-std::optional<QString> FeedsTab::acceptedAddress(const QString& typed) {
-    const QString address = trimSpacesAndTabs(typed);
-    const QUrl url(address, QUrl::StrictMode);
-    // The scheme as typed: QUrl would lower-case it.
-    if (!url.isValid() || url.scheme().isEmpty() || !address.startsWith(QStringLiteral("http"))) {
-        return std::nullopt;
-    }
-    return address;
-}
-
 void FeedsTab::add() {
-    const std::optional<QString> address = acceptedAddress(m_newURL->text());
+    const std::optional<std::string> address =
+        FeedAddress::accepted(m_newURL->text().toStdString());
     if (!address) {
         return;
     }
-    const std::string feed = address->toStdString();
+    const std::string& feed = *address;
     Settings settings = m_store.settings();
     if (std::find(settings.extraFeeds.begin(), settings.extraFeeds.end(), feed) !=
         settings.extraFeeds.end()) {

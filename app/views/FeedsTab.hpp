@@ -21,10 +21,6 @@ class FeedsTab : public QWidget {
 public:
     FeedsTab(EventStore& store, AppActions& actions, QWidget* parent = nullptr);
 
-    // The typed text without surrounding spaces and tabs, when it is a URL whose scheme starts
-    // with "http".
-    static std::optional<QString> acceptedAddress(const QString& typed);
-
 private:
     void add();
     void remove(const std::string& address);

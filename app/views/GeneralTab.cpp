@@ -16,18 +16,21 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 
 namespace korvane {
 
 namespace {
 
-constexpr std::array<const char*, 3> appearances{"system", "light", "dark"};
-
 QCheckBox* toggle(const QString& text, const QString& name, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(name);
     return box;
+}
+
+// The minutes the settings allow, which `korvane settings` checks too.
+Stepper* stepper(const QString& prefix, MinuteRange range, QWidget* parent) {
+    return new Stepper(prefix, QStringLiteral(" min"), range.minimum, range.maximum, range.step,
+                       parent);
 }
 
 void setChecked(QCheckBox* box, bool checked) {
@@ -61,15 +64,15 @@ GeneralTab::GeneralTab(EventStore& store, AppActions& actions, QWidget* parent)
     m_loginErrorLabel->hide();
     form->addRow(m_loginErrorLabel);
 
-    m_reminder = new Stepper(QStringLiteral("Critical reminder every "), QStringLiteral(" min"), 5,
-                             720, 5, this);
+    m_reminder =
+        stepper(QStringLiteral("Critical reminder every "), SettingFields::reminderMinutes, this);
     m_reminder->setObjectName(QStringLiteral("reminderStepper"));
     connect(m_reminder, &Stepper::stepped, this, [this](long long minutes) {
         edit([&](Settings& s) { s.criticalReminderMinutes = minutes; });
     });
     form->addRow(m_reminder);
 
-    m_scan = new Stepper(QStringLiteral("Scan every "), QStringLiteral(" min"), 5, 240, 5, this);
+    m_scan = stepper(QStringLiteral("Scan every "), SettingFields::scanMinutes, this);
     m_scan->setObjectName(QStringLiteral("scanStepper"));
     connect(m_scan, &Stepper::stepped, this, [this](long long minutes) {
         edit([&](Settings& s) { s.scanIntervalMinutes = minutes; });
@@ -80,7 +83,7 @@ GeneralTab::GeneralTab(EventStore& store, AppActions& actions, QWidget* parent)
         {QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")}, this);
     m_appearance->setObjectName(QStringLiteral("appearance"));
     connect(m_appearance, &SegmentedControl::activated, this, [this](int index) {
-        edit([&](Settings& s) { s.appearance = appearances[size_t(index)]; });
+        edit([&](Settings& s) { s.appearance = AppearanceInfo::allCases[size_t(index)]; });
     });
     form->addRow(QStringLiteral("Appearance"), m_appearance);
 
@@ -168,9 +171,10 @@ void GeneralTab::sync() {
     setChecked(m_startAtLogin, settings.startAtLogin);
     m_reminder->setValue(settings.criticalReminderMinutes);
     m_scan->setValue(settings.scanIntervalMinutes);
-    const auto appearance = std::find(appearances.begin(), appearances.end(), settings.appearance);
+    const auto& appearances = AppearanceInfo::allCases;
     m_appearance->setCurrent(
-        appearance == appearances.end() ? -1 : int(appearance - appearances.begin()));
+        int(std::find(appearances.begin(), appearances.end(), settings.appearance) -
+            appearances.begin()));
     setChecked(m_sound, settings.soundOnCritical);
     setChecked(m_notifyHigh, settings.notifyHigh);
 }

@@ -1,6 +1,5 @@
 #include "views/OnboardingWindow.hpp"
 
-#include "model/Region.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CountryPicker.hpp"
@@ -17,7 +16,8 @@
 namespace korvane {
 
 OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
-                                   std::function<void()> done, QWidget* parent)
+                                   const std::string& homeCountry, std::function<void()> done,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_actions(actions)
@@ -43,7 +43,7 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     auto* countryLabel = new QLabel(QStringLiteral("Home country"), this);
     m_country = new CountryPicker(this);
     m_country->setObjectName(QStringLiteral("homeCountry"));
-    m_country->setCode(Region::systemCountry());
+    m_country->setCode(homeCountry);
     countryLabel->setBuddy(m_country);
     countryRow->addWidget(countryLabel);
     countryRow->addWidget(m_country, 1);

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -22,9 +23,10 @@ public:
     static constexpr int contentWidth = 420;
     static constexpr int contentHeight = 330;
 
-    // done closes the window; "Start" calls it once the choices are saved.
-    OnboardingWindow(EventStore& store, AppActions& actions, std::function<void()> done,
-                     QWidget* parent = nullptr);
+    // The country choice starts at homeCountry (the default from the user's locale). done closes
+    // the window; "Start" calls it once the choices are saved.
+    OnboardingWindow(EventStore& store, AppActions& actions, const std::string& homeCountry,
+                     std::function<void()> done, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "model/Region.hpp"
 #include "present/HistorySearch.hpp"
+#include "present/SettingsText.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
@@ -70,24 +71,10 @@ PopoverView::PopoverView(EventStore& store, AppActions& actions, const Clock& cl
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     layout->addWidget(buildHeader());
+    layout->addWidget(buildSettingsNotice());
     layout->addWidget(buildTabBar());
     layout->addWidget(divider(this));
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("scrollArea"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedWidth(width);
-    auto* content = new QWidget();
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-    contentLayout->addWidget(buildFeedPage());
-    contentLayout->addWidget(buildHistoryPage());
-    m_scroll->setWidget(content);
-    layout->addWidget(m_scroll);
-
+    layout->addWidget(buildScrollArea());
     layout->addWidget(divider(this));
     layout->addWidget(buildFooter());
 
@@ -105,6 +92,33 @@ QWidget* PopoverView::buildHeader() {
     layout->addWidget(m_country);
     layout->addStretch();
     return header;
+}
+
+QWidget* PopoverView::buildSettingsNotice() {
+    QColor tint = ViewStyle::orange();
+    tint.setAlphaF(0.15);
+    auto* notice = new RoundedPanel(tint, 6, this);
+    notice->setObjectName(QStringLiteral("settingsNotice"));
+    auto* layout = new QVBoxLayout(notice);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(4);
+    m_settingsNoticeText = ViewStyle::plainLabel(QString(), ViewStyle::caption(), notice);
+    m_settingsNoticeText->setObjectName(QStringLiteral("settingsNoticeText"));
+    m_settingsNoticeText->setWordWrap(true);
+    layout->addWidget(m_settingsNoticeText);
+    auto* dismiss =
+        new LinkButton(QStringLiteral("Dismiss"), ViewStyle::caption(), QPalette::Link, notice);
+    dismiss->setObjectName(QStringLiteral("dismissSettingsNotice"));
+    connect(dismiss, &LinkButton::clicked, this, [this] { m_store.dismissSettingsReport(); });
+    layout->addWidget(dismiss, 0, Qt::AlignRight);
+
+    // Inside the popover's side margins, like the rest of its content.
+    auto* frame = new QWidget(this);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(14, 0, 14, 8);
+    frameLayout->addWidget(notice);
+    m_settingsNoticeFrame = frame;
+    return frame;
 }
 
 QWidget* PopoverView::buildTabBar() {
@@ -149,12 +163,42 @@ QWidget* PopoverView::buildTabBar() {
     return bar;
 }
 
+QWidget* PopoverView::buildScrollArea() {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedWidth(width);
+    auto* content = new QWidget();
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(buildFeedPage());
+    contentLayout->addWidget(buildHistoryPage());
+    m_scroll->setWidget(content);
+    return m_scroll;
+}
+
 QWidget* PopoverView::buildFeedPage() {
     m_feedPage = new QWidget();
     auto* layout = new QVBoxLayout(m_feedPage);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(14);
+    layout->addWidget(buildCriticalSection());
+    layout->addWidget(buildEmptyState());
 
+    m_othersBox = new QWidget(m_feedPage);
+    m_othersBox->setObjectName(QStringLiteral("otherEvents"));
+    m_othersLayout = new QVBoxLayout(m_othersBox);
+    m_othersLayout->setContentsMargins(0, 0, 0, 0);
+    m_othersLayout->setSpacing(2);
+    layout->addWidget(m_othersBox);
+    layout->addStretch();
+    return m_feedPage;
+}
+
+QWidget* PopoverView::buildCriticalSection() {
     QColor tint = ViewStyle::red();
     tint.setAlphaF(0.12);
     m_critical = new RoundedPanel(tint, 10, m_feedPage);
@@ -180,8 +224,10 @@ QWidget* PopoverView::buildFeedPage() {
     m_pinnedLayout = new QVBoxLayout();
     m_pinnedLayout->setSpacing(8);
     criticalLayout->addLayout(m_pinnedLayout);
-    layout->addWidget(m_critical);
+    return m_critical;
+}
 
+QWidget* PopoverView::buildEmptyState() {
     m_emptyState = new QWidget(m_feedPage);
     m_emptyState->setObjectName(QStringLiteral("emptyState"));
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
@@ -197,16 +243,7 @@ QWidget* PopoverView::buildFeedPage() {
     m_emptyDetail->setObjectName(QStringLiteral("emptyStateDetail"));
     ViewStyle::makeSecondary(m_emptyDetail);
     emptyLayout->addWidget(m_emptyDetail, 0, Qt::AlignHCenter);
-    layout->addWidget(m_emptyState);
-
-    m_othersBox = new QWidget(m_feedPage);
-    m_othersBox->setObjectName(QStringLiteral("otherEvents"));
-    m_othersLayout = new QVBoxLayout(m_othersBox);
-    m_othersLayout->setContentsMargins(0, 0, 0, 0);
-    m_othersLayout->setSpacing(2);
-    layout->addWidget(m_othersBox);
-    layout->addStretch();
-    return m_feedPage;
+    return m_emptyState;
 }
 
 QWidget* PopoverView::buildHistoryPage() {
@@ -291,6 +328,7 @@ std::vector<CyberEvent> PopoverView::filteredHistory() const {
 
 void PopoverView::redraw() {
     m_country->setText(ViewStyle::text(Region::name(m_store.settings().homeCountry)));
+    drawSettingsNotice();
 
     const bool feed = m_tab == 0;
     m_tabs->setCurrent(m_tab);
@@ -307,6 +345,15 @@ void PopoverView::redraw() {
         drawHistory();
     }
     drawFooter();
+}
+
+void PopoverView::drawSettingsNotice() {
+    QStringList lines;
+    for (const std::string& line : SettingsText::reportLines(m_store.settingsReport())) {
+        lines << ViewStyle::text(line);
+    }
+    m_settingsNoticeFrame->setVisible(!lines.isEmpty());
+    m_settingsNoticeText->setText(lines.join(u'\n'));
 }
 
 void PopoverView::drawFeed() {
@@ -384,8 +431,7 @@ void PopoverView::drawHistory() {
 
     const std::vector<CyberEvent> history = filteredHistory();
     m_historyEmpty->setVisible(history.empty());
-    m_historyEmpty->setText(m_store.history().empty() ? QStringLiteral("No history yet.")
-                                                      : QStringLiteral("No matches."));
+    m_historyEmpty->setText(QString::fromUtf8(HistorySearch::nothingFound(m_store.history())));
     const TimePoint now = m_clock.now();
     for (size_t i = 0; i < history.size() && i < maxHistoryRows; ++i) {
         auto* row = new HistoryRow(history[i], now);

@@ -56,12 +56,18 @@ public:
 
 private:
     QWidget* buildHeader();
+    // What was wrong with settings.json at start, until the user dismisses it.
+    QWidget* buildSettingsNotice();
     QWidget* buildTabBar();
+    QWidget* buildScrollArea();
     QWidget* buildFeedPage();
+    QWidget* buildCriticalSection();
+    QWidget* buildEmptyState();
     QWidget* buildHistoryPage();
     QWidget* buildFooter();
 
     void redraw();
+    void drawSettingsNotice();
     void drawFeed();
     void drawHistory();
     void drawFooter();
@@ -78,6 +84,8 @@ private:
     std::optional<std::string> m_expanded;
 
     CapsuleLabel* m_country = nullptr;
+    QWidget* m_settingsNoticeFrame = nullptr;
+    QLabel* m_settingsNoticeText = nullptr;
     SegmentedControl* m_tabs = nullptr;
     QPushButton* m_clearAll = nullptr;
     RoundedPanel* m_search = nullptr;

@@ -1,5 +1,7 @@
 #include "views/ViewStyle.hpp"
 
+#include "present/SeverityColor.hpp"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
@@ -47,36 +49,28 @@ QFont title() {
     return scaled(22, QFont::Bold);
 }
 
+QColor color(SeverityColor::Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
 QColor green() {
-    return QColor(52, 199, 89);
+    return color(SeverityColor::green);
 }
 
 QColor orange() {
-    return QColor(255, 149, 0);
+    return color(SeverityColor::orange);
 }
 
 QColor red() {
-    return QColor(255, 59, 48);
+    return color(SeverityColor::red);
 }
 
 QColor grey() {
-    return QColor(142, 142, 147);
+    return color(SeverityColor::grey);
 }
 
 QColor severityColor(std::optional<Severity> severity) {
-    if (!severity) {
-        return grey();
-    }
-    switch (*severity) {
-    case Severity::low:
-        return green();
-    case Severity::medium:
-        return orange();
-    case Severity::high:
-    case Severity::critical:
-        return red();
-    }
-    return grey();
+    return color(SeverityColor::of(severity));
 }
 
 QColor quaternaryFill(const QPalette& palette) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Enums.hpp"
+#include "present/SeverityColor.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -24,6 +25,7 @@ QFont caption();
 QFont smallCaption();
 QFont title();
 
+QColor color(SeverityColor::Rgb rgb);
 QColor green();
 QColor orange();
 QColor red();

@@ -11,7 +11,6 @@
 #include "ingestion/sources/NVDSource.hpp"
 #include "ingestion/sources/RSSSource.hpp"
 #include "ingestion/sources/RansomwareLiveSource.hpp"
-#include "resources/CoreResources.hpp"
 #include "runtime/FileIO.hpp"
 #include "text/TextClean.hpp"
 
@@ -161,12 +160,8 @@ Config Config::fromJson(const Json& json) {
     return config;
 }
 
-std::optional<Config> loadConfig() {
-    const auto bundle = CoreResources::bundleDir();
-    if (!bundle) {
-        return std::nullopt;
-    }
-    for (const auto& folder : {*bundle / "Resources" / "config", *bundle / "config", *bundle}) {
+std::optional<Config> loadConfig(const std::filesystem::path& bundle) {
+    for (const auto& folder : {bundle / "Resources" / "config", bundle / "config", bundle}) {
         const auto bytes = FileIO::readAll(folder / "sources.json");
         if (!bytes) {
             continue;
@@ -188,7 +183,7 @@ std::unique_ptr<FeedSource> makeSource(const Entry& entry,
             return nullptr;
         }
         const SourceTier tier =
-            SourceTierInfo::fromRaw(entry.tier.value_or("press")).value_or(SourceTier::press);
+            SourceTierInfo::fromName(entry.tier.value_or("press")).value_or(SourceTier::press);
         return std::make_unique<RSSSource>(entry.id, entry.name, *entry.url, tier,
                                            entry.keywordFilter.value_or(std::vector<std::string>{}),
                                            entry.official.value_or(false));
@@ -268,8 +263,8 @@ Sources sourcesOf(const std::optional<Config>& config, const Settings& settings)
 
 } // namespace
 
-Sources defaultSources(const Settings& settings) {
-    return sourcesOf(loadConfig(), settings);
+Sources defaultSources(const Settings& settings, const std::filesystem::path& bundle) {
+    return sourcesOf(loadConfig(bundle), settings);
 }
 
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
@@ -332,9 +327,9 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
     return result;
 }
 
-ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
-                FetchOptions options) {
-    const auto config = loadConfig();
+ScanResult scan(const Settings& settings, const std::filesystem::path& bundle, std::stop_token stop,
+                const Clock& clock, FetchOptions options) {
+    const auto config = loadConfig(bundle);
     options.epss = epssLookup(config ? config->endpoints : Endpoints());
     return fetchAll(sourcesOf(config, settings), FetchContext{stop, clock}, options);
 }

@@ -7,6 +7,7 @@
 #include "model/Settings.hpp"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,11 +54,11 @@ using Sources = std::vector<std::unique_ptr<FeedSource>>;
 
 // sources.json from the resource bundle (Resources/config, config, then the top level; the
 // first readable file counts). Absent when there is none or it does not decode.
-std::optional<Config> loadConfig();
+std::optional<Config> loadConfig(const std::filesystem::path& bundle);
 
-// The configured sources minus the disabled ids, then the user's extra feeds ("extra:" + URL).
-// Never fails: an unusable sources.json leaves the extra feeds only.
-Sources defaultSources(const Settings& settings);
+// The configured sources of the bundle minus the disabled ids, then the user's extra feeds
+// ("extra:" + URL). Never fails: an unusable sources.json leaves the extra feeds only.
+Sources defaultSources(const Settings& settings, const std::filesystem::path& bundle);
 
 // The source an entry describes, or nullptr for an unknown type or a missing required key.
 std::unique_ptr<FeedSource> makeSource(const Entry& entry,
@@ -96,9 +97,9 @@ struct FetchOptions {
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 
-// One scan of the enabled sources, with EPSS scores from the configured endpoints (in place of
-// any lookup in options): what the store fetches with (ingestorFetch).
-ScanResult scan(const Settings& settings, std::stop_token stop, const Clock& clock,
-                FetchOptions options = {});
+// One scan of the bundle's enabled sources, with EPSS scores from the configured endpoints (in
+// place of any lookup in options): what the store fetches with (ingestorFetch).
+ScanResult scan(const Settings& settings, const std::filesystem::path& bundle, std::stop_token stop,
+                const Clock& clock, FetchOptions options = {});
 
 } // namespace korvane::Ingestor

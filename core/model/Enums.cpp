@@ -20,15 +20,15 @@ std::string_view label(Severity severity) {
     return "Low";
 }
 
-int rawValue(Severity severity) {
+int number(Severity severity) {
     return static_cast<int>(severity);
 }
 
-std::optional<Severity> fromRaw(long long raw) {
-    if (raw < 0 || raw > 3) {
+std::optional<Severity> fromNumber(long long number) {
+    if (number < 0 || number > 3) {
         return std::nullopt;
     }
-    return static_cast<Severity>(raw);
+    return static_cast<Severity>(number);
 }
 
 Severity fromScore(double score) {
@@ -51,7 +51,7 @@ Severity fromScore(double score) {
 
 namespace SourceTierInfo {
 
-std::string_view rawValue(SourceTier tier) {
+std::string_view name(SourceTier tier) {
     switch (tier) {
     case SourceTier::official:
         return "official";
@@ -65,10 +65,10 @@ std::string_view rawValue(SourceTier tier) {
     return "press";
 }
 
-std::optional<SourceTier> fromRaw(std::string_view raw) {
+std::optional<SourceTier> fromName(std::string_view name) {
     for (auto tier :
          {SourceTier::official, SourceTier::press, SourceTier::social, SourceTier::extra}) {
-        if (rawValue(tier) == raw) {
+        if (SourceTierInfo::name(tier) == name) {
             return tier;
         }
     }
@@ -79,7 +79,7 @@ std::optional<SourceTier> fromRaw(std::string_view raw) {
 
 namespace ConfirmationInfo {
 
-std::string_view rawValue(Confirmation confirmation) {
+std::string_view name(Confirmation confirmation) {
     switch (confirmation) {
     case Confirmation::confirmed:
         return "confirmed";
@@ -93,10 +93,10 @@ std::string_view rawValue(Confirmation confirmation) {
     return "unconfirmed";
 }
 
-std::optional<Confirmation> fromRaw(std::string_view raw) {
+std::optional<Confirmation> fromName(std::string_view name) {
     for (auto c : {Confirmation::confirmed, Confirmation::reported, Confirmation::claimed,
                    Confirmation::unconfirmed}) {
-        if (rawValue(c) == raw) {
+        if (ConfirmationInfo::name(c) == name) {
             return c;
         }
     }
@@ -104,7 +104,7 @@ std::optional<Confirmation> fromRaw(std::string_view raw) {
 }
 
 std::string label(Confirmation confirmation) {
-    std::string text(rawValue(confirmation));
+    std::string text(name(confirmation));
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
 }

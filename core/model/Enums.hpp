@@ -13,8 +13,8 @@ namespace SeverityInfo {
 inline constexpr std::array<Severity, 4> allCases{Severity::low, Severity::medium, Severity::high,
                                                   Severity::critical};
 std::string_view label(Severity severity);
-int rawValue(Severity severity);
-std::optional<Severity> fromRaw(long long raw);
+int number(Severity severity);
+std::optional<Severity> fromNumber(long long number);
 // Fixed cut-offs (80/60/35); cluster scoring uses the rule set's thresholds instead.
 Severity fromScore(double score);
 } // namespace SeverityInfo
@@ -26,15 +26,15 @@ inline auto operator<=>(Severity a, Severity b) {
 enum class SourceTier { official, press, social, extra };
 
 namespace SourceTierInfo {
-std::string_view rawValue(SourceTier tier);
-std::optional<SourceTier> fromRaw(std::string_view raw);
+std::string_view name(SourceTier tier);
+std::optional<SourceTier> fromName(std::string_view name);
 } // namespace SourceTierInfo
 
 enum class Confirmation { confirmed, reported, claimed, unconfirmed };
 
 namespace ConfirmationInfo {
-std::string_view rawValue(Confirmation confirmation);
-std::optional<Confirmation> fromRaw(std::string_view raw);
+std::string_view name(Confirmation confirmation);
+std::optional<Confirmation> fromName(std::string_view name);
 std::string label(Confirmation confirmation);
 } // namespace ConfirmationInfo
 

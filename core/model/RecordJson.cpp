@@ -34,7 +34,7 @@ Severity severityFrom(const Json& value, std::string_view key) {
     if (!value.is_number_integer()) {
         throw DecodeError("\"" + std::string(key) + "\" must be an integer from 0 to 3");
     }
-    const auto severity = SeverityInfo::fromRaw(value.get<long long>());
+    const auto severity = SeverityInfo::fromNumber(value.get<long long>());
     if (!severity) {
         throw DecodeError("\"" + std::string(key) + "\" must be an integer from 0 to 3");
     }
@@ -66,7 +66,7 @@ Json toJson(const RawItem& item) {
     object.emplace("id", item.id);
     object.emplace("sourceID", item.sourceID);
     object.emplace("sourceName", item.sourceName);
-    object.emplace("tier", SourceTierInfo::rawValue(item.tier));
+    object.emplace("tier", SourceTierInfo::name(item.tier));
     object.emplace("title", item.title);
     object.emplace("summary", item.summary);
     object.emplace("url", item.url);
@@ -85,7 +85,7 @@ RawItem rawItemFromJson(const Json& json) {
     item.sourceID = JsonRead::string(json, "sourceID");
     item.sourceName = JsonRead::string(json, "sourceName");
     const std::string tier = JsonRead::string(json, "tier");
-    const auto parsedTier = SourceTierInfo::fromRaw(tier);
+    const auto parsedTier = SourceTierInfo::fromName(tier);
     if (!parsedTier) {
         throw DecodeError("\"tier\" has an unknown value: " + tier);
     }
@@ -129,7 +129,7 @@ Json toJson(const ScoreBreakdown& breakdown) {
                 {"floors", breakdown.floors},
                 {"caps", breakdown.caps},
                 {"total", breakdown.total},
-                {"severity", SeverityInfo::rawValue(breakdown.severity)},
+                {"severity", SeverityInfo::number(breakdown.severity)},
                 {"whyLine", breakdown.whyLine}};
 }
 
@@ -160,7 +160,7 @@ Json toJson(const CyberEvent& event) {
     object.emplace("firstSeen", timeJson(event.firstSeen));
     object.emplace("lastUpdated", timeJson(event.lastUpdated));
     object.emplace("raisedAt", timeJson(event.raisedAt));
-    object.emplace("confirmation", ConfirmationInfo::rawValue(event.confirmation));
+    object.emplace("confirmation", ConfirmationInfo::name(event.confirmation));
     object.emplace("breakdown", toJson(event.breakdown));
     object.emplace("dismissed", event.dismissed);
     object.emplace("notified", event.notified);
@@ -174,7 +174,7 @@ Json toJson(const CyberEvent& event) {
         json["lastReminderAt"] = timeJson(*event.lastReminderAt);
     }
     if (event.notifiedSeverity) {
-        json["notifiedSeverity"] = SeverityInfo::rawValue(*event.notifiedSeverity);
+        json["notifiedSeverity"] = SeverityInfo::number(*event.notifiedSeverity);
     }
     return json;
 }
@@ -194,7 +194,7 @@ CyberEvent eventFromJson(const Json& json) {
         event.country = JsonRead::asString(*country, "country");
     }
     const std::string confirmation = JsonRead::string(json, "confirmation");
-    const auto parsedConfirmation = ConfirmationInfo::fromRaw(confirmation);
+    const auto parsedConfirmation = ConfirmationInfo::fromName(confirmation);
     if (!parsedConfirmation) {
         throw DecodeError("\"confirmation\" has an unknown value: " + confirmation);
     }

@@ -1,5 +1,7 @@
 #include "model/Region.hpp"
 
+#include "text/LocaleId.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <unicode/locid.h>
@@ -124,17 +126,13 @@ GeoWeight multiplier(const std::optional<std::string>& victimCountry, std::strin
 }
 
 std::string countryOfLocale(std::string_view localeId) {
-    const icu::Locale locale(std::string(localeId).c_str());
+    const icu::Locale locale(LocaleId::toIcu(localeId).c_str());
     // ICU reads the C/POSIX locale as en_US_POSIX; that says nothing about where the user is.
     if (std::strcmp(locale.getVariant(), "POSIX") == 0) {
         return "AU";
     }
     const std::string region = locale.getCountry();
     return isKnown(region) ? region : "AU";
-}
-
-std::string systemCountry() {
-    return countryOfLocale(icu::Locale::getDefault().getName());
 }
 
 } // namespace korvane::Region

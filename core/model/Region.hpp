@@ -33,10 +33,9 @@ const std::vector<std::string>& sortedCodes();
 std::string neighbourhood(std::string_view group);
 GeoWeight multiplier(const std::optional<std::string>& victimCountry, std::string_view home,
                      const std::vector<std::string>& alsoWatch);
-// The region of an ICU locale id ("pt_BR" gives "BR") when it is a known country, else "AU".
+// The default home country: the region of a locale ("pt_BR" or "en_GB.UTF-8" give "BR" and "GB")
+// when it is a known country, else "AU". The front ends pass the user's locale.
 std::string countryOfLocale(std::string_view localeId);
-// The region of the system's default locale (LANG / LC_ALL), by the rule above.
-std::string systemCountry();
 
 } // namespace Region
 

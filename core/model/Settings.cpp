@@ -1,111 +1,148 @@
 #include "model/Settings.hpp"
 
-#include "model/Region.hpp"
+#include <algorithm>
+#include <limits>
 
 namespace korvane {
 
-Settings::Settings()
-    : homeCountry(Region::systemCountry()) {}
+namespace AppearanceInfo {
 
-std::string_view Settings::keyName(Key key) {
-    switch (key) {
-    case Key::homeCountry:
-        return "homeCountry";
-    case Key::alsoWatch:
-        return "alsoWatch";
-    case Key::startAtLogin:
-        return "startAtLogin";
-    case Key::criticalReminderMinutes:
-        return "criticalReminderMinutes";
-    case Key::scanIntervalMinutes:
-        return "scanIntervalMinutes";
-    case Key::notifyHigh:
-        return "notifyHigh";
-    case Key::disabledSourceIDs:
-        return "disabledSourceIDs";
-    case Key::extraFeeds:
-        return "extraFeeds";
-    case Key::onboarded:
-        return "onboarded";
-    case Key::soundOnCritical:
-        return "soundOnCritical";
-    case Key::appearance:
-        return "appearance";
+std::string_view name(Settings::Appearance appearance) {
+    switch (appearance) {
+    case Settings::Appearance::system:
+        return "system";
+    case Settings::Appearance::light:
+        return "light";
+    case Settings::Appearance::dark:
+        return "dark";
     }
-    return "";
+    return "system";
 }
+
+std::optional<Settings::Appearance> fromName(std::string_view name) {
+    for (const auto appearance : allCases) {
+        if (AppearanceInfo::name(appearance) == name) {
+            return appearance;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace AppearanceInfo
+
+namespace SettingFields {
+
+const std::array<Field, 11>& all() {
+    using K = Kind;
+    static const std::array<Field, 11> fields{{
+        {"homeCountry", K::country, &Settings::homeCountry},
+        {"alsoWatch", K::countryList, &Settings::alsoWatch},
+        {"startAtLogin", K::flag, &Settings::startAtLogin},
+        {"criticalReminderMinutes", K::minutes, &Settings::criticalReminderMinutes,
+         reminderMinutes},
+        {"scanIntervalMinutes", K::minutes, &Settings::scanIntervalMinutes, scanMinutes},
+        {"notifyHigh", K::flag, &Settings::notifyHigh},
+        {"disabledSourceIDs", K::idList, &Settings::disabledSourceIDs},
+        {"extraFeeds", K::feedList, &Settings::extraFeeds},
+        {"onboarded", K::flag, &Settings::onboarded},
+        {"soundOnCritical", K::flag, &Settings::soundOnCritical},
+        {"appearance", K::appearance, &Settings::appearance},
+    }};
+    return fields;
+}
+
+const Field* find(std::string_view name) {
+    const auto& fields = all();
+    const auto found = std::find_if(fields.begin(), fields.end(),
+                                    [&](const Field& field) { return field.name == name; });
+    return found == fields.end() ? nullptr : &*found;
+}
+
+} // namespace SettingFields
 
 namespace {
 
-long long integerValue(const Json& value, std::string_view key) {
-    if (!value.is_number_integer()) {
-        throw DecodeError("\"" + std::string(key) + "\" must be an integer");
+// One JSON value into its field; DecodeError says why it does not fit. Integers must fit in 64
+// bits with a sign: nlohmann reads 18446744073709551615 as unsigned, which would wrap to -1.
+struct JsonReader {
+    Settings& settings;
+    const Json& value;
+    std::string_view key;
+
+    void operator()(bool Settings::*member) const {
+        settings.*member = JsonRead::asBoolean(value, key);
     }
-    return value.get<long long>();
-}
+    void operator()(long long Settings::*member) const {
+        if (!value.is_number_integer()) {
+            throw DecodeError("\"" + std::string(key) + "\" must be an integer");
+        }
+        if (value.is_number_unsigned() &&
+            value.get<unsigned long long>() >
+                static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+            throw DecodeError("\"" + std::string(key) + "\" is out of range");
+        }
+        settings.*member = value.get<long long>();
+    }
+    void operator()(std::string Settings::*member) const {
+        settings.*member = JsonRead::asString(value, key);
+    }
+    void operator()(std::vector<std::string> Settings::*member) const {
+        settings.*member = JsonRead::asStringList(value, key);
+    }
+    void operator()(Settings::Appearance Settings::*member) const {
+        const auto appearance = AppearanceInfo::fromName(JsonRead::asString(value, key));
+        if (!appearance) {
+            throw DecodeError("\"" + std::string(key) +
+                              "\" must be \"system\", \"light\" or \"dark\"");
+        }
+        settings.*member = *appearance;
+    }
+};
+
+struct JsonWriter {
+    const Settings& settings;
+
+    template <typename T>
+    Json operator()(T Settings::*member) const {
+        return Json(settings.*member);
+    }
+    Json operator()(Settings::Appearance Settings::*member) const {
+        return Json(AppearanceInfo::name(settings.*member));
+    }
+};
 
 } // namespace
 
-Settings Settings::fromJson(const Json& json) {
+Settings Settings::fromJson(const Json& json, const Settings& defaults,
+                            std::vector<SettingsProblem>* refused) {
     JsonRead::object(json, "settings");
-    Settings settings;
-    for (Key key : allKeys) {
-        const std::string_view name = keyName(key);
-        const Json* value = JsonRead::optionalField(json, name);
+    Settings settings = defaults;
+    for (const auto& field : SettingFields::all()) {
+        const Json* value = JsonRead::optionalField(json, field.name);
         if (value == nullptr) {
             continue;
         }
-        switch (key) {
-        case Key::homeCountry:
-            settings.homeCountry = JsonRead::asString(*value, name);
-            break;
-        case Key::alsoWatch:
-            settings.alsoWatch = JsonRead::asStringList(*value, name);
-            break;
-        case Key::startAtLogin:
-            settings.startAtLogin = JsonRead::asBoolean(*value, name);
-            break;
-        case Key::criticalReminderMinutes:
-            settings.criticalReminderMinutes = integerValue(*value, name);
-            break;
-        case Key::scanIntervalMinutes:
-            settings.scanIntervalMinutes = integerValue(*value, name);
-            break;
-        case Key::notifyHigh:
-            settings.notifyHigh = JsonRead::asBoolean(*value, name);
-            break;
-        case Key::disabledSourceIDs:
-            settings.disabledSourceIDs = JsonRead::asStringList(*value, name);
-            break;
-        case Key::extraFeeds:
-            settings.extraFeeds = JsonRead::asStringList(*value, name);
-            break;
-        case Key::onboarded:
-            settings.onboarded = JsonRead::asBoolean(*value, name);
-            break;
-        case Key::soundOnCritical:
-            settings.soundOnCritical = JsonRead::asBoolean(*value, name);
-            break;
-        case Key::appearance:
-            settings.appearance = JsonRead::asString(*value, name);
-            break;
+        try {
+            std::visit(JsonReader{settings, *value, field.name}, field.member);
+        } catch (const DecodeError& error) {
+            if (refused != nullptr) {
+                refused->push_back({std::string(field.name), error.what()});
+            }
         }
     }
     return settings;
 }
 
+Settings Settings::fromJson(const Json& json) {
+    return fromJson(json, Settings());
+}
+
 Json Settings::toJson() const {
-    return Json{{"homeCountry", homeCountry},
-                {"alsoWatch", alsoWatch},
-                {"startAtLogin", startAtLogin},
-                {"criticalReminderMinutes", criticalReminderMinutes},
-                {"scanIntervalMinutes", scanIntervalMinutes},
-                {"notifyHigh", notifyHigh},
-                {"disabledSourceIDs", disabledSourceIDs},
-                {"extraFeeds", extraFeeds},
-                {"onboarded", onboarded},
-                {"soundOnCritical", soundOnCritical},
-                {"appearance", appearance}};
+    Json json = Json::object();
+    for (const auto& field : SettingFields::all()) {
+        json[std::string(field.name)] = std::visit(JsonWriter{*this}, field.member);
+    }
+    return json;
 }
 
 } // namespace korvane

@@ -2,65 +2,60 @@
 
 #include "runtime/FileIO.hpp"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-
 namespace korvane::SettingsIO {
 
 namespace {
 
-std::filesystem::path homeDir() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid());
-        entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return "/tmp";
-}
-
-std::filesystem::path dataHome() {
-    // An XDG variable that is not an absolute path is invalid and must be ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    return homeDir() / ".local" / "share";
+Loaded wholeFileRefused(const Settings& defaults, std::string reason) {
+    return {defaults, {{{"", std::move(reason)}}, std::nullopt}};
 }
 
 } // namespace
 
-std::filesystem::path supportDir() {
-    const std::filesystem::path dir = dataHome() / "Korvane";
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    return dir;
-}
-
-Settings decode(std::string_view bytes) {
-    try {
-        return Settings::fromJson(Json::parse(bytes));
-    } catch (const std::exception&) {
-        return Settings();
+Loaded decode(std::string_view bytes, const Settings& defaults) {
+    const Json json = Json::parse(bytes, nullptr, false);
+    if (json.is_discarded()) {
+        return wholeFileRefused(defaults, "it is not valid JSON");
     }
+    if (!json.is_object()) {
+        return wholeFileRefused(defaults, "it is not a JSON object");
+    }
+    Loaded loaded;
+    loaded.settings = Settings::fromJson(json, defaults, &loaded.report.problems);
+    return loaded;
 }
 
-Settings loadFrom(const std::filesystem::path& folder) {
-    const auto bytes = FileIO::readAll(folder / "settings.json");
-    return bytes ? decode(*bytes) : Settings();
+Loaded read(const std::filesystem::path& folder, const Settings& defaults) {
+    const std::filesystem::path path = folder / fileName;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        return {defaults, {}};
+    }
+    const auto bytes = FileIO::readAll(path);
+    if (!bytes) {
+        return wholeFileRefused(defaults, "the file cannot be read");
+    }
+    return decode(*bytes, defaults);
+}
+
+Loaded open(const std::filesystem::path& folder, const Settings& defaults, TimePoint now) {
+    Loaded loaded = read(folder, defaults);
+    if (loaded.report.empty()) {
+        return loaded;
+    }
+    loaded.report.keptAs = FileIO::keepBeside(folder / fileName, now);
+    if (loaded.report.keptAs) {
+        saveTo(folder, loaded.settings);
+    }
+    return loaded;
+}
+
+Settings loadFrom(const std::filesystem::path& folder, const Settings& defaults) {
+    return read(folder, defaults).settings;
 }
 
 bool saveTo(const std::filesystem::path& folder, const Settings& settings) {
-    return FileIO::writeAtomically(folder / "settings.json", compactText(settings.toJson()));
-}
-
-Settings load() {
-    return loadFrom(supportDir());
-}
-
-void save(const Settings& settings) {
-    saveTo(supportDir(), settings);
+    return FileIO::writeAtomically(folder / fileName, compactText(settings.toJson()));
 }
 
 } // namespace korvane::SettingsIO

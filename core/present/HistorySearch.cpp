@@ -54,4 +54,8 @@ std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::stri
     return matches;
 }
 
+std::string_view nothingFound(const std::vector<CyberEvent>& history) {
+    return history.empty() ? "No history yet." : "No matches.";
+}
+
 } // namespace korvane::HistorySearch

@@ -17,5 +17,8 @@ std::vector<std::string> words(std::string_view query);
 std::string searchText(const CyberEvent& event);
 // The incidents that contain every word, in their order; all of them when the query has no words.
 std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::string_view query);
+// What a search that found nothing shows: "No history yet." for an empty history, else
+// "No matches.".
+std::string_view nothingFound(const std::vector<CyberEvent>& history);
 
 } // namespace korvane::HistorySearch

@@ -1,9 +1,12 @@
 #include "present/RelativeTime.hpp"
 
+#include "text/LocaleId.hpp"
+
 #include <cmath>
 #include <stdexcept>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 namespace korvane::RelativeTime {
@@ -22,6 +25,28 @@ constexpr Unit units[] = {
     {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
 };
 
+constexpr double secondsPerDay = 86400;
+
+icu::Locale localeOf(std::string_view localeId) {
+    return icu::Locale::createFromName(LocaleId::toIcu(localeId).c_str());
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    return text.toUTF8String(result);
+}
+
+std::string dayAndMonth(TimePoint date, std::string_view localeId) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::SimpleDateFormat format(icu::UnicodeString(u"d MMM"), localeOf(localeId), status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    icu::UnicodeString text;
+    format.format(secondsSinceEpoch(date) * 1000.0, text);
+    return utf8(text);
+}
+
 } // namespace
 
 std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
@@ -39,11 +64,8 @@ std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
         // "0 sec. ago" rather than "in 0 sec." for a date that is now.
         value = -0.0;
     }
-    const icu::Locale locale = localeId.empty()
-                                   ? icu::Locale::getDefault()
-                                   : icu::Locale::createFromName(std::string(localeId).c_str());
     UErrorCode status = U_ZERO_ERROR;
-    const icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_SHORT,
+    const icu::RelativeDateTimeFormatter formatter(localeOf(localeId), nullptr, UDAT_STYLE_SHORT,
                                                    UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.formatNumeric(value, unit, text, status);
@@ -51,8 +73,14 @@ std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
         throw std::runtime_error(std::string("relative time formatting failed: ") +
                                  u_errorName(status));
     }
-    std::string result;
-    return text.toUTF8String(result);
+    return utf8(text);
+}
+
+std::string historyDate(TimePoint date, TimePoint now, std::string_view localeId) {
+    if (secondsBetween(date, now) < secondsPerDay) {
+        return format(date, now, localeId);
+    }
+    return dayAndMonth(date, localeId);
 }
 
 } // namespace korvane::RelativeTime

@@ -3,8 +3,6 @@
 #include "runtime/FatalError.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace korvane::CoreResources {
 
@@ -28,10 +26,10 @@ bool isDir(const fs::path& path) {
 
 } // namespace
 
-std::optional<fs::path> bundleDir() {
-    if (const char* env = std::getenv("KORVANE_BUNDLE"); env != nullptr && *env != '\0') {
+std::optional<fs::path> bundleDir(const std::optional<fs::path>& chosen) {
+    if (chosen) {
         // An explicit choice: a wrong path is an error, not a reason to use another bundle.
-        return isDir(env) ? std::optional<fs::path>(env) : std::nullopt;
+        return isDir(*chosen) ? chosen : std::nullopt;
     }
     std::vector<fs::path> parents;
     const auto exeDir = executableDir();
@@ -53,20 +51,16 @@ std::optional<fs::path> bundleDir() {
     return std::nullopt;
 }
 
-fs::path requireBundle() {
-    auto bundle = bundleDir();
+fs::path requireBundle(const std::optional<fs::path>& chosen) {
+    auto bundle = bundleDir(chosen);
     if (!bundle) {
         throw FatalError("unable to find bundle named Korvane_KorvaneCore");
     }
     return *bundle;
 }
 
-std::optional<fs::path> dir(std::string_view name) {
-    const auto bundle = bundleDir();
-    if (!bundle) {
-        return std::nullopt;
-    }
-    for (const fs::path& candidate : {*bundle / "Resources" / name, *bundle / name}) {
+std::optional<fs::path> dir(const fs::path& bundle, std::string_view name) {
+    for (const fs::path& candidate : {bundle / "Resources" / name, bundle / name}) {
         if (isDir(candidate)) {
             return candidate;
         }
@@ -74,8 +68,8 @@ std::optional<fs::path> dir(std::string_view name) {
     return std::nullopt;
 }
 
-std::vector<fs::path> jsonFiles(std::string_view name) {
-    const auto folder = dir(name);
+std::vector<fs::path> jsonFiles(const fs::path& bundle, std::string_view name) {
+    const auto folder = dir(bundle, name);
     if (!folder) {
         return {};
     }

@@ -132,9 +132,9 @@ std::vector<Entity> EntityDB::match(std::string_view text) const {
     return entities;
 }
 
-EntityDB EntityDB::loadBundled() {
+EntityDB EntityDB::loadBundled(const std::filesystem::path& bundle) {
     EntityDB db;
-    for (const auto& file : CoreResources::jsonFiles("entities")) {
+    for (const auto& file : CoreResources::jsonFiles(bundle, "entities")) {
         const auto text = FileIO::readAll(file);
         if (!text) {
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,7 +38,7 @@ public:
     std::vector<Entity> match(std::string_view text) const;
 
     // Every entity file of the bundle, in file-name order; unreadable files are skipped.
-    static EntityDB loadBundled();
+    static EntityDB loadBundled(const std::filesystem::path& bundle);
 
 private:
     struct Pattern {

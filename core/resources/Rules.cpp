@@ -274,10 +274,10 @@ Rules Rules::fromJson(const Json& json) {
     return rules;
 }
 
-Rules Rules::loadBundled() {
-    CoreResources::requireBundle();
+Rules Rules::loadBundled(const std::filesystem::path& bundle) {
+    CoreResources::requireBundle(bundle);
     const FatalError invalid("Korvane: rules.json missing or invalid in resource bundle");
-    const auto folder = CoreResources::dir("config");
+    const auto folder = CoreResources::dir(bundle, "config");
     if (!folder) {
         throw invalid;
     }

@@ -4,6 +4,7 @@
 #include "model/JsonRead.hpp"
 #include "resources/Vocabulary.hpp"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -128,10 +129,10 @@ struct Rules {
     // MissingEventTypeError naming an event type of EventTypeID::withFixedRoles that is absent.
     static Rules fromJson(const Json& json);
     // rules.json from the bundle's config folder; FatalError with the fixed message on any failure:
-    // "unable to find bundle named Korvane_KorvaneCore" without a bundle, else
+    // "unable to find bundle named Korvane_KorvaneCore" when the bundle is not a folder, else
     // "Korvane: rules.json missing or invalid in resource bundle", followed by the id for a
     // missing event type.
-    static Rules loadBundled();
+    static Rules loadBundled(const std::filesystem::path& bundle);
 
     // A floor's level as written: "low", "medium", "high" or "critical", compared exactly;
     // anything else acts as "high".

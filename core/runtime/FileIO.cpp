@@ -77,6 +77,29 @@ bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
     return true;
 }
 
+std::optional<std::filesystem::path> keepBeside(const std::filesystem::path& path, TimePoint now) {
+    std::string stamp = IsoDate::format(now);
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    const std::string base = path.filename().string() + ".unreadable-" + stamp;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::filesystem::path kept =
+            path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        if (::link(path.c_str(), kept.c_str()) == 0) {
+            return kept;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        // No hard links here (or a folder in the file's place): moving it keeps it just as well.
+        std::error_code ignored;
+        if (std::filesystem::exists(kept, ignored)) {
+            continue;
+        }
+        return ::rename(path.c_str(), kept.c_str()) == 0 ? std::optional(kept) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void removeStaleTemporaries(const std::filesystem::path& path) {
     const std::string prefix = path.filename().string() + std::string(temporaryMark);
     std::error_code error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/Time.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +16,11 @@ std::optional<std::string> readAll(const std::filesystem::path& path);
 // reader sees either the old or the new content. Returns false on failure (the target is
 // untouched).
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Gives the file a second name in its folder, "<name>.unreadable-<time>" (UTC, as
+// 20260301T081500Z, with "-2", "-3"... when taken), so that what it holds survives a later write
+// of path: a hard link, else a rename. Absent when neither works.
+std::optional<std::filesystem::path> keepBeside(const std::filesystem::path& path, TimePoint now);
 
 // Removes the temporary files of writeAtomically for path that a writer killed mid-write left
 // behind: regular files named exactly "<name>.tmp-" and ten lower-case letters or digits. Only

@@ -30,21 +30,27 @@ bool isPinned(const CyberEvent& event) {
 
 } // namespace
 
-FetchFunction ingestorFetch(const Clock& clock, Ingestor::FetchOptions options) {
-    return [&clock, options = std::move(options)](const Settings& settings, std::stop_token stop) {
-        return Ingestor::scan(settings, std::move(stop), clock, options);
+FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
+                            Ingestor::FetchOptions options) {
+    return [&clock, bundle = std::move(bundle),
+            options = std::move(options)](const Settings& settings, std::stop_token stop) {
+        return Ingestor::scan(settings, bundle, std::move(stop), clock, options);
     };
 }
 
-EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
-                       Executor& executor, const Clock& clock, FetchFunction fetch)
+EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path dataFolder,
+                       Executor& executor, const Clock& clock, FetchFunction fetch,
+                       const Settings& defaults)
     : m_pipeline(std::move(pipeline))
-    , m_fileURL(std::move(supportDir) / "events.json")
+    , m_dataFolder(std::move(dataFolder))
+    , m_eventsPath(m_dataFolder / "events.json")
     , m_executor(executor)
     , m_clock(clock)
-    , m_fetch(std::move(fetch))
-    , m_settings(SettingsIO::load()) {
-    if (auto contents = EventsFile::load(m_fileURL)) {
+    , m_fetch(std::move(fetch)) {
+    SettingsIO::Loaded loaded = SettingsIO::open(m_dataFolder, defaults, m_clock.now());
+    m_settings = std::move(loaded.settings);
+    m_settingsReport = std::move(loaded.report);
+    if (auto contents = EventsFile::load(m_eventsPath)) {
         m_events = std::move(contents->events);
         m_allRaw = std::move(contents->raw);
         m_history = std::move(contents->history);
@@ -314,7 +320,7 @@ void EventStore::clearAll() {
 void EventStore::updateSettings(const std::function<void(Settings&)>& change) {
     change(m_settings);
     publish(m_propertyChanged.settings);
-    SettingsIO::save(m_settings);
+    SettingsIO::saveTo(m_dataFolder, m_settings);
     m_changed.publish();
 }
 
@@ -323,8 +329,13 @@ void EventStore::setSettings(Settings settings) {
     publish(m_propertyChanged.settings);
 }
 
+void EventStore::dismissSettingsReport() {
+    m_settingsReport = {};
+    m_changed.publish();
+}
+
 void EventStore::settingsChanged() {
-    SettingsIO::save(m_settings);
+    SettingsIO::saveTo(m_dataFolder, m_settings);
     std::vector<CyberEvent> existing;
     std::unordered_set<std::string> ids;
     for (const auto& event : m_events) {
@@ -375,7 +386,7 @@ void EventStore::tick() {
 // Persistence and publishing
 
 void EventStore::saveToDisk() const {
-    EventsFile::save(m_fileURL, m_events, m_allRaw, m_history);
+    EventsFile::save(m_eventsPath, m_events, m_allRaw, m_history);
 }
 
 void EventStore::setEvents(std::vector<CyberEvent> events) {

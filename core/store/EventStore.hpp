@@ -6,6 +6,7 @@
 #include "model/RawItem.hpp"
 #include "model/ScanResult.hpp"
 #include "model/Settings.hpp"
+#include "model/SettingsIO.hpp"
 #include "model/SourceStatus.hpp"
 #include "pipeline/Pipeline.hpp"
 #include "runtime/Clock.hpp"
@@ -28,9 +29,10 @@ namespace korvane {
 // (failed sources come back as statuses) and should return early once stop is requested.
 using FetchFunction = std::function<ScanResult(const Settings&, std::stop_token)>;
 
-// The real fetch: one Ingestor::scan of the enabled sources, with the given options (progress,
-// time limit). The clock must outlive the function.
-FetchFunction ingestorFetch(const Clock& clock, Ingestor::FetchOptions options = {});
+// The real fetch: one Ingestor::scan of the bundle's enabled sources, with the given options
+// (progress, time limit). The clock must outlive the function.
+FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
+                            Ingestor::FetchOptions options = {});
 
 // The single owner of the live state: current incidents, the 30-day history, source statuses,
 // settings and the 72-hour window of raw items. It persists to events.json and runs the scan and
@@ -50,11 +52,12 @@ public:
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
     using IconCallback = std::function<void(const IconState&)>;
 
-    // Loads settings.json through SettingsIO and events.json from supportDir; starts nothing.
-    // Every scan calls fetch (ingestorFetch for the real sources). The executor must outlive the
-    // store.
-    EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path supportDir,
-               Executor& executor, const Clock& clock, FetchFunction fetch);
+    // Loads settings.json (SettingsIO::open, on top of defaults) and events.json from dataFolder,
+    // where it also saves them; starts nothing. Every scan calls fetch (ingestorFetch for the real
+    // sources). The executor must outlive the store.
+    EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path dataFolder,
+               Executor& executor, const Clock& clock, FetchFunction fetch,
+               const Settings& defaults = {});
     ~EventStore();
     EventStore(const EventStore&) = delete;
     EventStore& operator=(const EventStore&) = delete;
@@ -66,7 +69,10 @@ public:
     bool isRefreshing() const { return m_isRefreshing; }
     const Settings& settings() const { return m_settings; }
     const std::vector<RawItem>& allRaw() const { return m_allRaw; }
-    const std::filesystem::path& eventsFile() const { return m_fileURL; }
+    const std::filesystem::path& eventsFile() const { return m_eventsPath; }
+    // What was wrong with settings.json when the store loaded it, until dismissed.
+    const SettingsIO::Report& settingsReport() const { return m_settingsReport; }
+    void dismissSettingsReport();
 
     // One signal per property, published whenever it is assigned, and the store-wide signal,
     // published with each of them and at the end of every commit, tick and settings update.
@@ -125,7 +131,8 @@ private:
     void publish(const Signal<>& property) const;
 
     std::shared_ptr<const Pipeline> m_pipeline;
-    std::filesystem::path m_fileURL;
+    std::filesystem::path m_dataFolder;
+    std::filesystem::path m_eventsPath;
     Executor& m_executor;
     const Clock& m_clock;
     FetchFunction m_fetch;
@@ -136,6 +143,7 @@ private:
     std::optional<TimePoint> m_lastChecked;
     bool m_isRefreshing = false;
     Settings m_settings;
+    SettingsIO::Report m_settingsReport;
     std::vector<RawItem> m_allRaw;
 
     PropertySignals m_propertyChanged;

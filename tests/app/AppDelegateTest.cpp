@@ -24,12 +24,13 @@ QDBusConnection noBus() {
 }
 
 struct Launched {
-    explicit Launched(const test::ShellEnvironment&)
-        : model(executor, executor.clock(), [this](const Settings&, std::stop_token) {
-            ++fetches;
-            return ScanResult{};
-        }) {
-        delegate.applicationDidFinishLaunching();
+    explicit Launched(const test::ShellEnvironment& environment)
+        : model(environment.locations(), Settings(), executor, executor.clock(),
+                [this](const Settings&, std::stop_token) {
+                    ++fetches;
+                    return ScanResult{};
+                }) {
+        delegate.start();
     }
 
     ManualExecutor executor{start};

@@ -67,7 +67,8 @@ private slots:
         test::ShellEnvironment environment;
         ManualExecutor executor(start);
         std::atomic<int> fetches = 0;
-        AppModel model(executor, executor.clock(), counting(fetches));
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       counting(fetches));
         const auto saved = [&] { return SettingsIO::loadFrom(environment.supportDir()); };
 
         for (long long minutes : {20, 25, 30}) {
@@ -92,18 +93,19 @@ private slots:
     void editsApplyTheAppearanceAtOnce() {
         test::ShellEnvironment environment;
         ManualExecutor executor(start);
-        AppModel model(executor, executor.clock(), test::noSources);
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources);
         const QString platformStyle = QApplication::style()->name();
 
         Settings edited = model.store().settings();
-        edited.appearance = "dark";
+        edited.appearance = Settings::Appearance::dark;
         model.store().setSettings(edited);
         model.settingsEdited();
         QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
         QCOMPARE(QApplication::palette().color(QPalette::Window),
                  Appearance::palette(Appearance::Scheme::dark).color(QPalette::Window));
 
-        edited.appearance = "system";
+        edited.appearance = Settings::Appearance::system;
         model.store().setSettings(edited);
         model.settingsEdited();
         QCOMPARE(QApplication::style()->name(), platformStyle);
@@ -114,8 +116,8 @@ private slots:
         environment.writeEvents({test::incident("old", Severity::critical, start - 1h, true)});
         ManualExecutor executor(start);
         QuitRecord record;
-        AppModel model(executor, executor.clock(), test::noSources,
-                       answering(record, QStringLiteral("Keep Monitoring")));
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources, answering(record, QStringLiteral("Keep Monitoring")));
 
         model.requestQuit();
         QCOMPARE(record.terminated, 0); // the work is queued, not done in the call
@@ -147,8 +149,8 @@ private slots:
         environment.writeEvents(events);
         ManualExecutor executor(start);
         QuitRecord record;
-        AppModel model(executor, executor.clock(), test::noSources,
-                       answering(record, QStringLiteral("Quit")));
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources, answering(record, QStringLiteral("Quit")));
 
         model.requestQuit();
         executor.runPending();
@@ -162,8 +164,8 @@ private slots:
         ManualExecutor executor(start);
         std::atomic<int> fetches = 0;
         QuitRecord record;
-        AppModel model(executor, executor.clock(), counting(fetches),
-                       answering(record, QStringLiteral("Keep Monitoring")));
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       counting(fetches), answering(record, QStringLiteral("Keep Monitoring")));
         model.store().start();
         executor.runPending();
         QVERIFY(executor.waitForPost());
@@ -183,8 +185,8 @@ private slots:
         ManualExecutor executor(start);
         std::atomic<int> fetches = 0;
         QuitRecord record;
-        AppModel model(executor, executor.clock(), counting(fetches),
-                       answering(record, QStringLiteral("Quit")));
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       counting(fetches), answering(record, QStringLiteral("Quit")));
         model.store().start();
         executor.runPending();
         QVERIFY(executor.waitForPost());
@@ -216,7 +218,8 @@ private slots:
         QList<QUrl> urls;
         AppPlatform platform;
         platform.openUrl = [&urls](const QUrl& url) { urls << url; };
-        AppModel model(executor, executor.clock(), test::noSources, platform);
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources, platform);
         model.openUrl(link);
         QCOMPARE(urls.size(), opened ? 1 : 0);
     }
@@ -224,7 +227,8 @@ private slots:
     void settingsWindowIsReusedAndOnboardingBuiltAfresh() {
         test::ShellEnvironment environment;
         ManualExecutor executor(start);
-        AppModel model(executor, executor.clock(), test::noSources);
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources);
         WindowManager& windows = model.windows();
 
         model.showSettings();
@@ -251,10 +255,10 @@ private slots:
 
     void aMissingRuleSetIsFatal() {
         test::ShellEnvironment environment;
-        std::filesystem::remove(std::filesystem::path(qgetenv("KORVANE_BUNDLE").toStdString()) /
-                                "Resources/config/rules.json");
+        std::filesystem::remove(environment.locations().bundle / "Resources/config/rules.json");
         ManualExecutor executor(start);
-        QVERIFY_THROWS_EXCEPTION(FatalError, AppModel(executor, executor.clock(), test::noSources));
+        QVERIFY_THROWS_EXCEPTION(FatalError, AppModel(environment.locations(), Settings(), executor,
+                                                      executor.clock(), test::noSources));
     }
 };
 

@@ -13,21 +13,14 @@ class AppearanceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void onlyExactLightAndDarkForceALook_data() {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<std::optional<Appearance::Scheme>>("scheme");
-        QTest::newRow("light") << u"light"_s << std::optional(Appearance::Scheme::light);
-        QTest::newRow("dark") << u"dark"_s << std::optional(Appearance::Scheme::dark);
-        QTest::newRow("system") << u"system"_s << std::optional<Appearance::Scheme>();
-        QTest::newRow("empty") << QString() << std::optional<Appearance::Scheme>();
-        QTest::newRow("Dark with a capital") << u"Dark"_s << std::optional<Appearance::Scheme>();
-        QTest::newRow("padded") << u" light"_s << std::optional<Appearance::Scheme>();
-    }
-
-    void onlyExactLightAndDarkForceALook() {
-        QFETCH(QString, value);
-        QFETCH(std::optional<Appearance::Scheme>, scheme);
-        QCOMPARE(Appearance::forcedScheme(value.toStdString()), scheme);
+    // Other texts ("Dark", "") never get this far: settings.json refuses them.
+    void onlyLightAndDarkForceALook() {
+        QCOMPARE(Appearance::forcedScheme(Settings::Appearance::light),
+                 std::optional(Appearance::Scheme::light));
+        QCOMPARE(Appearance::forcedScheme(Settings::Appearance::dark),
+                 std::optional(Appearance::Scheme::dark));
+        QCOMPARE(Appearance::forcedScheme(Settings::Appearance::system),
+                 std::optional<Appearance::Scheme>());
     }
 
     void forcingAndReturningToThePlatformLook() {
@@ -35,16 +28,16 @@ private slots:
         const QColor platformWindow = QApplication::palette().color(QPalette::Window);
         Appearance appearance;
 
-        appearance.apply("dark");
+        appearance.apply(Settings::Appearance::dark);
         QCOMPARE(QApplication::style()->name(), u"fusion"_s);
         const QColor dark = QApplication::palette().color(QPalette::Window);
         QVERIFY(dark.lightness() < 100);
 
-        appearance.apply("Dark");
+        appearance.apply(Settings::Appearance::system);
         QCOMPARE(QApplication::style()->name(), platformStyle);
         QCOMPARE(QApplication::palette().color(QPalette::Window), platformWindow);
 
-        appearance.apply("light");
+        appearance.apply(Settings::Appearance::light);
         QCOMPARE(QApplication::style()->name(), u"fusion"_s);
         QVERIFY(QApplication::palette().color(QPalette::Window).lightness() > 150);
         QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() < 100);

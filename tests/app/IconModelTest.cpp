@@ -85,7 +85,8 @@ private slots:
         environment.writeEvents({test::incident("crit", Severity::critical, start - 48h),
                                  test::incident("high", Severity::high, start - 59min - 30s)});
         ManualExecutor executor(start);
-        AppModel model(executor, executor.clock(), test::noSources);
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources);
         IconModel& icon = model.icon();
 
         icon.bind(model.store());

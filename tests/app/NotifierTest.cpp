@@ -99,7 +99,8 @@ struct Fixture {
         Settings settings;
         settings.soundOnCritical = soundOnCritical;
         environment.writeSettings(settings);
-        model = std::make_unique<AppModel>(executor, executor.clock(), test::noSources);
+        model = std::make_unique<AppModel>(environment.locations(), Settings(), executor,
+                                           executor.clock(), test::noSources);
         notifier.setUp(model->store());
     }
 

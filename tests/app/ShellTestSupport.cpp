@@ -8,17 +8,20 @@ namespace korvane::test {
 namespace fs = std::filesystem;
 
 ShellEnvironment::ShellEnvironment()
-    : m_data("XDG_DATA_HOME", (m_root.path() / "data").string())
-    , m_config("XDG_CONFIG_HOME", (m_root.path() / "config").string())
-    , m_bundle("KORVANE_BUNDLE", (m_root.path() / "Korvane_KorvaneCore.bundle").string()) {
+    : m_config("XDG_CONFIG_HOME", (m_root.path() / "config").string()) {
     m_root.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json",
                  readFile(fixture("rules/valid.json")));
     fs::create_directories(m_root.path() / "Korvane_KorvaneCore.bundle/Resources/entities");
     fs::create_directories(configDir());
+    fs::create_directories(supportDir());
+}
+
+Composition::Locations ShellEnvironment::locations() const {
+    return {supportDir(), m_root.path() / "Korvane_KorvaneCore.bundle"};
 }
 
 fs::path ShellEnvironment::supportDir() const {
-    return SettingsIO::supportDir();
+    return m_root.path() / "data" / "Korvane";
 }
 
 fs::path ShellEnvironment::configDir() const {
@@ -31,6 +34,10 @@ void ShellEnvironment::writeEvents(const std::vector<CyberEvent>& events) const 
 
 void ShellEnvironment::writeSettings(const Settings& settings) const {
     SettingsIO::saveTo(supportDir(), settings);
+}
+
+void ShellEnvironment::writeSettingsFile(const std::string& text) const {
+    m_root.write("data/Korvane/settings.json", text);
 }
 
 CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt, bool dismissed) {

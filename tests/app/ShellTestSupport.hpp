@@ -3,6 +3,7 @@
 #include "TestSupport.hpp"
 #include "model/CyberEvent.hpp"
 #include "model/Settings.hpp"
+#include "store/Composition.hpp"
 
 #include <filesystem>
 #include <string>
@@ -10,24 +11,24 @@
 
 namespace korvane::test {
 
-// Temporary data, configuration and resource folders for one test: XDG_DATA_HOME,
-// XDG_CONFIG_HOME and KORVANE_BUNDLE point into a fresh folder (a small valid rule set, no
-// entity files) until it is destroyed.
+// Temporary data, configuration and resource folders for one test, in a fresh folder: the data
+// folder and the bundle (a small valid rule set, no entity files) for the model, and
+// XDG_CONFIG_HOME for the login item, until it is destroyed.
 class ShellEnvironment {
 public:
     ShellEnvironment();
 
+    Composition::Locations locations() const;
     std::filesystem::path supportDir() const;
     std::filesystem::path configDir() const;
     // Written before the model is built, so the store starts with them.
     void writeEvents(const std::vector<CyberEvent>& events) const;
     void writeSettings(const Settings& settings) const;
+    void writeSettingsFile(const std::string& text) const;
 
 private:
     TempDir m_root;
-    ScopedEnv m_data;
     ScopedEnv m_config;
-    ScopedEnv m_bundle;
 };
 
 // An incident of the given severity raised at raisedAt, with one line of score.

@@ -42,9 +42,9 @@ QMenu* appearanceMenu(const QMenu& menu) {
 
 // The model over an environment prepared by the test, and the menu as it opens.
 struct Fixture {
-    explicit Fixture(const test::ShellEnvironment&)
+    explicit Fixture(const test::ShellEnvironment& environment)
         : executor(start)
-        , model(executor, executor.clock(), test::noSources)
+        , model(environment.locations(), Settings(), executor, executor.clock(), test::noSources)
         , controller(model, executor) {
         controller.populate(menu);
     }
@@ -167,17 +167,17 @@ private slots:
         QTest::newRow("system") << u"system"_s << u"System"_s;
         QTest::newRow("light") << u"light"_s << u"Light"_s;
         QTest::newRow("dark") << u"dark"_s << u"Dark"_s;
-        QTest::newRow("Dark is not dark") << u"Dark"_s << QString();
-        QTest::newRow("empty") << QString() << QString();
+        // settings.json refuses other texts, and the default is System.
+        QTest::newRow("Dark is not dark") << u"Dark"_s << u"System"_s;
+        QTest::newRow("empty") << QString() << u"System"_s;
     }
 
     void appearanceChecksOnlyAnExactValue() {
         QFETCH(QString, appearance);
         QFETCH(QString, checked);
         test::ShellEnvironment environment;
-        Settings settings;
-        settings.appearance = appearance.toStdString();
-        environment.writeSettings(settings);
+        environment.writeSettingsFile(
+            Json{{"appearance", appearance.toStdString()}, {"onboarded", true}}.dump());
         Fixture fixture(environment);
 
         QStringList checkedTitles;
@@ -194,12 +194,14 @@ private slots:
         test::ShellEnvironment environment;
         Fixture fixture(environment);
         item(*appearanceMenu(fixture.menu), QStringLiteral("Dark"))->trigger();
-        QCOMPARE(SettingsIO::loadFrom(environment.supportDir()).appearance, std::string("dark"));
+        QCOMPARE(SettingsIO::loadFrom(environment.supportDir()).appearance,
+                 Settings::Appearance::dark);
         QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
         QCOMPARE(QApplication::palette().color(QPalette::Window),
                  Appearance::palette(Appearance::Scheme::dark).color(QPalette::Window));
         item(*appearanceMenu(fixture.menu), QStringLiteral("System"))->trigger();
-        QCOMPARE(SettingsIO::loadFrom(environment.supportDir()).appearance, std::string("system"));
+        QCOMPARE(SettingsIO::loadFrom(environment.supportDir()).appearance,
+                 Settings::Appearance::system);
     }
 
     void refreshScansOnTheMainThread() {

@@ -9,7 +9,6 @@
 #include <sstream>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -21,11 +20,12 @@ struct Outcome {
     std::string err;
 };
 
-Outcome runResources() {
+Outcome runResources(const fs::path& bundle) {
     std::ostringstream out;
     std::ostringstream err;
     ManualClock clock{TimePoint{}};
     CliContext context{out, err, clock};
+    context.environment.bundle = bundle.string();
     const int exitCode = runCli({"resources"}, context);
     return {exitCode, out.str(), err.str()};
 }
@@ -45,8 +45,7 @@ fs::path writeBundle(const TempDir& dir, const std::string& rules) {
 TEST(ResourcesCommandTest, printsTheBundleAndWhatItHolds) {
     TempDir dir;
     const fs::path bundle = writeBundle(dir, test::readFile(test::fixture("rules/valid.json")));
-    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-    const Outcome run = runResources();
+    const Outcome run = runResources(bundle);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Bundle: " + bundle.string() +
                            "\nEvent types: 9\nFloors: 2\nEntity files: 2\nEntities: 2\n");
@@ -54,8 +53,7 @@ TEST(ResourcesCommandTest, printsTheBundleAndWhatItHolds) {
 }
 
 TEST(ResourcesCommandTest, missingBundleExitsWithItsMessage) {
-    ScopedEnv env{"KORVANE_BUNDLE", "/nonexistent"};
-    const Outcome run = runResources();
+    const Outcome run = runResources("/nonexistent");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "unable to find bundle named Korvane_KorvaneCore\n");
     EXPECT_EQ(run.out, "");
@@ -65,8 +63,7 @@ TEST(ResourcesCommandTest, invalidRuleSetExitsWithItsMessage) {
     Json rules = Json::parse(test::readFile(test::fixture("rules/valid.json")));
     rules.erase("cvssPoints");
     TempDir dir;
-    ScopedEnv env{"KORVANE_BUNDLE", writeBundle(dir, rules.dump()).string()};
-    const Outcome run = runResources();
+    const Outcome run = runResources(writeBundle(dir, rules.dump()));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Korvane: rules.json missing or invalid in resource bundle\n");
     EXPECT_EQ(run.out, "");

@@ -1,9 +1,9 @@
 #include "Cli.hpp"
 
 #include "model/RecordJson.hpp"
-#include "model/SettingsIO.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
+#include "store/Composition.hpp"
 #include "store/EventsFile.hpp"
 
 #include "LoopbackServer.hpp"
@@ -57,10 +57,14 @@ struct Result {
 class ScanCommandsTest : public ::testing::Test {
 protected:
     TempDir data;
-    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
     const fs::path bundlePath = data.path() / "Korvane_KorvaneCore.bundle";
+    // The in-process commands get these folders explicitly; the watch child reads them from its
+    // environment, as the real program does.
+    const Composition::Environment environment{data.path().string(), std::nullopt,
+                                               bundlePath.string(), ""};
+    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
     ScopedEnv bundle{"KORVANE_BUNDLE", bundlePath.string()};
-    const fs::path folder = SettingsIO::supportDir();
+    const fs::path folder = Composition::dataFolder(environment);
     LoopbackServer server;
     // The time the in-process scans run at; the watch child runs on the real clock.
     TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
@@ -127,6 +131,7 @@ protected:
         CliContext context{out, err, clock};
         context.colour = colour;
         context.columns = columns;
+        context.environment = environment;
         context.raceSeconds = 1;
         const int code = runCli(args, context);
         return {code, out.str(), err.str()};

@@ -9,7 +9,6 @@
 #include <sstream>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 
 namespace {
@@ -44,8 +43,9 @@ struct Output {
 class ScoreCommandTest : public ::testing::Test {
 protected:
     TempDir data;
-    ScopedEnv bundle{"KORVANE_BUNDLE", test::fixture("score/Korvane_KorvaneCore.bundle").string()};
-    ScopedEnv dataHome{"XDG_DATA_HOME", data.path().string()};
+    Composition::Environment environment{data.path().string(), std::nullopt,
+                                         test::fixture("score/Korvane_KorvaneCore.bundle").string(),
+                                         ""};
     ManualClock clock{utcTime(2026, 3, 1, 8, 15)};
 
     void SetUp() override { data.write("Korvane/settings.json", R"({"homeCountry": "AU"})"); }
@@ -60,6 +60,7 @@ protected:
         std::istringstream in(input);
         CliContext context{out, err, clock};
         context.in = &in;
+        context.environment = environment;
         args.insert(args.begin(), "score");
         const int status = runCli(args, context);
         return {status, out.str(), err.str()};
@@ -195,8 +196,7 @@ TEST_F(ScoreCommandTest, badInputIsNamedOnStandardError) {
 TEST_F(ScoreCommandTest, anInvalidRuleSetStopsWithItsFixedMessage) {
     const auto broken =
         data.write("broken/Korvane_KorvaneCore.bundle/Resources/config/rules.json", "{}");
-    ScopedEnv brokenBundle{"KORVANE_BUNDLE",
-                           broken.parent_path().parent_path().parent_path().string()};
+    environment.bundle = broken.parent_path().parent_path().parent_path().string();
     const Output result = run({itemsFile()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Korvane: rules.json missing or invalid in resource bundle\n");

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 
 namespace {
@@ -20,9 +19,10 @@ class SourceCommandsTest : public ::testing::Test {
 protected:
     TempDir data;
     TempDir bundleParent;
-    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
-    ScopedEnv bundle{"KORVANE_BUNDLE",
-                     (bundleParent.path() / "Korvane_KorvaneCore.bundle").string()};
+    const Composition::Environment environment{
+        data.path().string(), std::nullopt,
+        (bundleParent.path() / "Korvane_KorvaneCore.bundle").string(), ""};
+    const std::filesystem::path folder = Composition::dataFolder(environment);
     std::ostringstream out;
     std::ostringstream err;
 
@@ -40,6 +40,7 @@ protected:
         out.str("");
         err.str("");
         CliContext context{out, err, systemClock()};
+        context.environment = environment;
         return runCli(args, context);
     }
 };
@@ -51,7 +52,7 @@ TEST_F(SourceCommandsTest, feedsAreAddedTrimmedOnceAndRemovedEverywhere) {
     EXPECT_EQ(out.str(), "Added https://feeds.example/security.xml\n");
     EXPECT_EQ(run({"feeds", "add", "https://feeds.example/security.xml"}), 0);
     EXPECT_EQ(out.str(), "Already in the list: https://feeds.example/security.xml\n");
-    EXPECT_EQ(SettingsIO::load().extraFeeds,
+    EXPECT_EQ(SettingsIO::loadFrom(folder).extraFeeds,
               std::vector<std::string>{"https://feeds.example/security.xml"});
 
     for (const std::string refused : {"ftp://feeds.example/feed", "feeds.example/feed", ""}) {
@@ -59,11 +60,12 @@ TEST_F(SourceCommandsTest, feedsAreAddedTrimmedOnceAndRemovedEverywhere) {
         EXPECT_NE(err.str().find("Not an http or https feed address"), std::string::npos);
     }
 
-    Settings settings = SettingsIO::load();
+    Settings settings = SettingsIO::loadFrom(folder);
     settings.extraFeeds = {"http://a.example/f", "http://b.example/f", "http://a.example/f"};
-    SettingsIO::save(settings);
+    SettingsIO::saveTo(folder, settings);
     EXPECT_EQ(run({"feeds", "remove", "http://a.example/f"}), 0);
-    EXPECT_EQ(SettingsIO::load().extraFeeds, std::vector<std::string>{"http://b.example/f"});
+    EXPECT_EQ(SettingsIO::loadFrom(folder).extraFeeds,
+              std::vector<std::string>{"http://b.example/f"});
     EXPECT_EQ(run({"feeds", "remove", "http://a.example/f"}), 1);
     EXPECT_EQ(err.str(), "Not in the list: http://a.example/f\n");
 }
@@ -72,7 +74,7 @@ TEST_F(SourceCommandsTest, sourcesListsEveryEntryWithItsState) {
     Settings settings;
     settings.disabledSourceIDs = {"gn"};
     settings.extraFeeds = {"https://feeds.example/x.xml"};
-    SettingsIO::save(settings);
+    SettingsIO::saveTo(folder, settings);
 
     EXPECT_EQ(run({"sources"}), 0);
     EXPECT_EQ(out.str(),
@@ -93,16 +95,16 @@ TEST_F(SourceCommandsTest, sourcesReportsAnUnusableSourceList) {
 TEST_F(SourceCommandsTest, feedChangesAreRefusedWhileAnotherOwnerHoldsTheFolder) {
     Settings settings;
     settings.extraFeeds = {"https://feeds.example/x.xml"};
-    SettingsIO::save(settings);
+    SettingsIO::saveTo(folder, settings);
     {
-        const InstanceLock owner(SettingsIO::supportDir());
+        const InstanceLock owner(folder);
         for (const auto& [command, url] : {std::pair{"add", "https://feeds.example/y.xml"},
                                            {"remove", "https://feeds.example/x.xml"}}) {
             EXPECT_EQ(run({"feeds", command, url}), 1) << command;
             EXPECT_EQ(err.str(),
                       "KorvaneDock is already running (pid " + std::to_string(::getpid()) + ")\n");
         }
-        EXPECT_EQ(SettingsIO::load(), settings);
+        EXPECT_EQ(SettingsIO::loadFrom(folder), settings);
     }
     EXPECT_EQ(run({"feeds", "remove", "https://feeds.example/x.xml"}), 0);
 }

@@ -17,7 +17,6 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -51,15 +50,15 @@ struct Result {
 class StoreCommandsTest : public ::testing::Test {
 protected:
     TempDir data;
-    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
     // The commands that change incidents load a rule set, whatever the shipped one holds.
     const fs::path bundlePath = data.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json",
                                            test::readFile(test::fixture("rules/valid.json")))
                                     .parent_path()
                                     .parent_path()
                                     .parent_path();
-    ScopedEnv bundle{"KORVANE_BUNDLE", bundlePath.string()};
-    const fs::path folder = SettingsIO::supportDir();
+    const Composition::Environment environment{data.path().string(), std::nullopt,
+                                               bundlePath.string(), ""};
+    const fs::path folder = Composition::dataFolder(environment);
     const fs::path eventsPath = folder / "events.json";
     ManualClock clock{now};
 
@@ -93,6 +92,7 @@ protected:
         std::ostringstream err;
         CliContext context{out, err, clock};
         context.colour = colour;
+        context.environment = environment;
         const int code = runCli(args, context);
         return {code, out.str(), err.str()};
     }
@@ -208,7 +208,19 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
         {{"alsoWatch", ""}, "alsoWatch \n", true},
         {{"notifyHigh", "false"}, "notifyHigh false\n", true},
         {{"scanIntervalMinutes", "5"}, "scanIntervalMinutes 5\n", true},
-        {{"criticalReminderMinutes", "0"}, "criticalReminderMinutes 0\n", true},
+        {{"criticalReminderMinutes", "60"}, "criticalReminderMinutes 60\n", true},
+        {{"criticalReminderMinutes", "0"},
+         "criticalReminderMinutes takes 5 to 720 minutes in steps of 5, not \"0\"\n",
+         false},
+        {{"scanIntervalMinutes", "-5"},
+         "scanIntervalMinutes takes 5 to 240 minutes in steps of 5, not \"-5\"\n",
+         false},
+        {{"scanIntervalMinutes", "100000"},
+         "scanIntervalMinutes takes 5 to 240 minutes in steps of 5, not \"100000\"\n",
+         false},
+        {{"extraFeeds", "ftp://a.example/feed"},
+         "extraFeeds: not an http or https feed address: \"ftp://a.example/feed\"\n",
+         false},
         {{"extraFeeds", "https://a.example/feed,https://b.example/rss"},
          "extraFeeds https://a.example/feed,https://b.example/rss\n",
          true},
@@ -232,17 +244,17 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
          false},
     };
     for (const auto& c : cases) {
-        const Settings before = SettingsIO::load();
+        const Settings before = SettingsIO::loadFrom(folder);
         std::vector<std::string> args{"settings"};
         args.insert(args.end(), c.value.begin(), c.value.end());
         const Result result = run(args);
         EXPECT_EQ(result.code, c.ok ? 0 : 1) << c.value[0];
         EXPECT_EQ(c.ok ? result.out : result.err, c.printed);
         if (!c.ok) {
-            EXPECT_EQ(SettingsIO::load(), before) << c.value[0];
+            EXPECT_EQ(SettingsIO::loadFrom(folder), before) << c.value[0];
         }
     }
-    const Settings saved = SettingsIO::load();
+    const Settings saved = SettingsIO::loadFrom(folder);
     EXPECT_EQ(saved.homeCountry, "GB");
     EXPECT_TRUE(saved.alsoWatch.empty());
     EXPECT_FALSE(saved.notifyHigh);
@@ -252,6 +264,31 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
     EXPECT_NE(printed.out.find("homeCountry              GB\n"), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("disabledSourceIDs        hibp,cisa-kev\n"), std::string::npos);
     EXPECT_EQ(run({"settings", "notifyHigh"}).code, 1);
+}
+
+TEST_F(StoreCommandsTest, aBadSettingsValueCostsOnlyItsKeyAndTheFileIsKeptBesideBeforeAChange) {
+    const std::string original = R"({"homeCountry": "GB", "scanIntervalMinutes": 30.0})";
+    data.write("Korvane/settings.json", original);
+    const std::string refused =
+        "settings.json: \"scanIntervalMinutes\" must be an integer, so its default is used.\n";
+
+    // Reading keeps the good key, says why the other was refused, and writes nothing.
+    const Result printed = run({"settings"});
+    EXPECT_EQ(printed.code, 0);
+    EXPECT_NE(printed.out.find("homeCountry              GB\n"), std::string::npos);
+    EXPECT_NE(printed.out.find("scanIntervalMinutes      15\n"), std::string::npos);
+    EXPECT_EQ(printed.err, refused);
+    EXPECT_EQ(test::readFile(folder / "settings.json"), original);
+
+    // A command that owns the folder keeps the file as it was before anything is saved.
+    const Result cleared = run({"clear"});
+    EXPECT_EQ(cleared.code, 0);
+    const fs::path kept = folder / "settings.json.unreadable-20260301T120000Z";
+    EXPECT_EQ(cleared.err, refused + "The file as it was is kept beside it as " +
+                               kept.filename().string() + ".\n");
+    EXPECT_EQ(test::readFile(kept), original);
+    EXPECT_EQ(SettingsIO::loadFrom(folder).homeCountry, "GB");
+    EXPECT_EQ(run({"settings", "notifyHigh", "false"}).err, "");
 }
 
 TEST_F(StoreCommandsTest, whileAnotherProcessOwnsTheFolderChangesAreRefusedAndReadsWork) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -85,9 +84,7 @@ TEST(EntityDBTest, loadBundledSkipsBadFilesAndKeepsFileOrder) {
     dir.write(folder / "e_bad_alias.json", R"({"category": "bank", "country": "GB",
         "entities": [{"name": "Good Bank"}, {"name": "Bad Bank", "aliases": "Bad"}]})");
     dir.write(folder / "f_no_country.json", R"({"category": "bank", "entities": [{"name": "X"}]})");
-    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-
-    const EntityDB db = EntityDB::loadBundled();
+    const EntityDB db = EntityDB::loadBundled(bundle);
     EXPECT_EQ(db.entities(), (std::vector<Entity>{{"Acme Bank", "bank", "AU", false},
                                                   {"Initech", "tech_vendor", "XX", true}}));
     EXPECT_EQ(names(db.match("ITC and the Acme Group")),
@@ -97,6 +94,5 @@ TEST(EntityDBTest, loadBundledSkipsBadFilesAndKeepsFileOrder) {
 TEST(EntityDBTest, loadBundledWithoutEntitiesIsEmpty) {
     TempDir dir;
     dir.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json", "{}");
-    ScopedEnv env{"KORVANE_BUNDLE", (dir.path() / "Korvane_KorvaneCore.bundle").string()};
-    EXPECT_EQ(EntityDB::loadBundled().count(), 0u);
+    EXPECT_EQ(EntityDB::loadBundled(dir.path() / "Korvane_KorvaneCore.bundle").count(), 0u);
 }

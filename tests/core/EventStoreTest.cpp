@@ -17,7 +17,6 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -87,8 +86,7 @@ std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
 class EventStoreTest : public ::testing::Test {
 protected:
     TempDir data;
-    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
-    const fs::path folder = SettingsIO::supportDir();
+    const fs::path folder = data.path();
     const fs::path eventsPath = folder / "events.json";
     ManualExecutor executor{t0};
 
@@ -148,7 +146,7 @@ protected:
     void saveSettings(const std::function<void(Settings&)>& change) {
         Settings settings;
         change(settings);
-        SettingsIO::save(settings);
+        SettingsIO::saveTo(folder, settings);
     }
 
     void writeEvents(const std::vector<CyberEvent>& events) {
@@ -546,12 +544,12 @@ TEST_F(EventStoreTest, settingsChangedSavesRescoresEverythingAndRestartsTheLoop)
     edited.homeCountry = "GB";
     store->setSettings(edited);
     EXPECT_EQ(settingsSignals, 1);
-    EXPECT_EQ(SettingsIO::load().homeCountry, "AU");
+    EXPECT_EQ(SettingsIO::loadFrom(folder).homeCountry, "AU");
 
     // Two hours on, the Bravocorp item is older than the pipeline's age limit.
     executor.clock().set(t0 + 2h);
     store->settingsChanged();
-    EXPECT_EQ(SettingsIO::load().homeCountry, "GB");
+    EXPECT_EQ(SettingsIO::loadFrom(folder).homeCountry, "GB");
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
     EXPECT_DOUBLE_EQ(event("ent:alphacorp").breakdown.geoMultiplier, 1.4);
     EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
@@ -568,10 +566,42 @@ TEST_F(EventStoreTest, updateSettingsSavesAtOnceWithoutRescoring) {
     const Connection connection = store->changed().connect([&] { ++changes; });
     store->updateSettings([](Settings& s) { s.homeCountry = "GB"; });
     EXPECT_EQ(store->settings().homeCountry, "GB");
-    EXPECT_EQ(SettingsIO::load().homeCountry, "GB");
+    EXPECT_EQ(SettingsIO::loadFrom(folder).homeCountry, "GB");
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
     EXPECT_GE(changes, 1);
     EXPECT_FALSE(store->isRefreshing());
+}
+
+TEST_F(EventStoreTest, settingsComeFromItsFolderOnTopOfTheDefaultsAndARefusedKeyIsReported) {
+    data.write("settings.json", R"({"onboarded": true, "notifyHigh": "no"})");
+    Settings defaults;
+    defaults.homeCountry = "NZ";
+    defaults.notifyHigh = false;
+    const EventStore opened(makePipeline(), folder, executor, executor.clock(), test::noSources,
+                            defaults);
+    EXPECT_TRUE(opened.settings().onboarded);
+    EXPECT_EQ(opened.settings().homeCountry, "NZ");
+    EXPECT_FALSE(opened.settings().notifyHigh);
+    ASSERT_EQ(opened.settingsReport().problems,
+              (std::vector<SettingsProblem>{{"notifyHigh", "\"notifyHigh\" must be a boolean"}}));
+    ASSERT_TRUE(opened.settingsReport().keptAs);
+    EXPECT_EQ(test::readFile(*opened.settingsReport().keptAs),
+              R"({"onboarded": true, "notifyHigh": "no"})");
+    // What was read is written back, so the next start has nothing to report.
+    EXPECT_TRUE(SettingsIO::read(folder, defaults).report.empty());
+    EXPECT_EQ(SettingsIO::loadFrom(folder, defaults), opened.settings());
+
+    // An unparseable file: defaults, and a report until the user dismisses it.
+    data.write("settings.json", "{");
+    open();
+    EXPECT_EQ(store->settings(), Settings());
+    EXPECT_EQ(store->settingsReport().problems,
+              (std::vector<SettingsProblem>{{"", "it is not valid JSON"}}));
+    int changes = 0;
+    const Connection connection = store->changed().connect([&] { ++changes; });
+    store->dismissSettingsReport();
+    EXPECT_TRUE(store->settingsReport().empty());
+    EXPECT_EQ(changes, 1);
 }
 
 // Derived views

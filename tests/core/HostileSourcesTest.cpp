@@ -4,11 +4,8 @@
 #include "fetch/HTTP.hpp"
 #include "ingestion/Ingestor.hpp"
 #include "ingestion/sources/EPSSClient.hpp"
-#include "model/SettingsIO.hpp"
-#include "resources/EntityDB.hpp"
-#include "resources/Rules.hpp"
 #include "runtime/ManualExecutor.hpp"
-#include "scoring/ScoringEngine.hpp"
+#include "store/Composition.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
 #include "text/TextClean.hpp"
@@ -36,7 +33,6 @@
 using namespace korvane;
 using namespace std::chrono_literals;
 using korvane::test::LoopbackServer;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 
 namespace {
@@ -285,8 +281,6 @@ class HostileSourcesTest : public ::testing::Test {
 protected:
     TempDir folder;
     std::filesystem::path bundle = folder.path() / "Korvane_KorvaneCore.bundle";
-    ScopedEnv bundleEnv{"KORVANE_BUNDLE", bundle.string()};
-    ScopedEnv dataEnv{"XDG_DATA_HOME", (folder.path() / "data").string()};
     ManualExecutor executor{utcTime(2026, 7, 23, 12)};
     std::map<std::string, std::unique_ptr<LoopbackServer>> servers;
     ResettingServer resetting;
@@ -353,16 +347,15 @@ protected:
 } // namespace
 
 TEST_F(HostileSourcesTest, oneScanOfThemAllEndsInTimeWithReadableFailuresAndAValidStore) {
-    Ingestor::Sources sources = Ingestor::defaultSources(Settings());
+    Ingestor::Sources sources = Ingestor::defaultSources(Settings(), bundle);
     ASSERT_EQ(sources.size(), typedSources.size() + hostiles.size());
     sources.push_back(std::make_unique<CVESource>());
     Ingestor::FetchOptions options;
     options.timeLimitSeconds = race;
-    options.epss = Ingestor::epssLookup(Ingestor::loadConfig().value().endpoints);
-    EventStore store(std::make_shared<const Pipeline>(std::make_shared<const ScoringEngine>(
-                         Rules::loadBundled(), EntityDB::loadBundled())),
-                     SettingsIO::supportDir(), executor, executor.clock(),
-                     [&](const Settings&, std::stop_token stop) {
+    options.epss = Ingestor::epssLookup(Ingestor::loadConfig(bundle).value().endpoints);
+    std::filesystem::create_directories(folder.path() / "data");
+    EventStore store(Composition::pipeline(bundle), folder.path() / "data", executor,
+                     executor.clock(), [&](const Settings&, std::stop_token stop) {
                          return Ingestor::fetchAll(sources, {stop, executor.clock()}, options);
                      });
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 
 namespace {
@@ -51,14 +50,13 @@ TEST(IngestorSourceTypesTest, fixedSourcesKeepTheirIdentityWhateverTheEntrySays)
 
 TEST(IngestorSourceTypesTest, theShippedSourceListBuildsEveryEntry) {
     const std::filesystem::path bundle = KORVANE_SOURCE_BUNDLE;
-    const ScopedEnv env("KORVANE_BUNDLE", bundle.string());
     const Json shipped =
         Json::parse(test::readFile(bundle / "Resources" / "config" / "sources.json"));
-    const auto config = Ingestor::loadConfig();
+    const auto config = Ingestor::loadConfig(bundle);
     ASSERT_TRUE(config);
     EXPECT_EQ(config->endpoints, Endpoints()); // the shipped origins are the built-in ones
 
-    const auto sources = Ingestor::defaultSources(Settings());
+    const auto sources = Ingestor::defaultSources(Settings(), bundle);
     ASSERT_EQ(sources.size(), shipped.at("sources").size());
     std::set<std::string> types;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -75,7 +73,7 @@ TEST(IngestorSourceTypesTest, theShippedSourceListBuildsEveryEntry) {
 class IngestorScanTest : public test::SourceTest {
 protected:
     TempDir folder;
-    ScopedEnv env{"KORVANE_BUNDLE", (folder.path() / "Korvane_KorvaneCore.bundle").string()};
+    std::filesystem::path bundle = folder.path() / "Korvane_KorvaneCore.bundle";
 };
 
 TEST_F(IngestorScanTest, scoresAreLookedUpUpperCasedAtTheConfiguredService) {
@@ -91,7 +89,7 @@ TEST_F(IngestorScanTest, scoresAreLookedUpUpperCasedAtTheConfiguredService) {
     answer("/data/v1/epss", R"({"status": "OK", "data": [
                {"cve": "CVE-2026-1001", "epss": "0.973120000", "percentile": "0.999000000"}]})");
 
-    const ScanResult result = Ingestor::scan(Settings(), {}, clock);
+    const ScanResult result = Ingestor::scan(Settings(), bundle, {}, clock);
     ASSERT_EQ(result.statuses.size(), 1u);
     EXPECT_EQ(result.statuses[0].id, "cisa-kev");
     EXPECT_EQ(result.statuses[0].itemCount, 2);

@@ -18,7 +18,6 @@
 using namespace korvane;
 using korvane::test::LoopbackServer;
 using korvane::test::rssFeed;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 using namespace std::chrono_literals;
 
@@ -99,12 +98,11 @@ protected:
     }
 };
 
-// A resource bundle in a temporary folder, selected through KORVANE_BUNDLE.
+// A resource bundle in a temporary folder.
 class BundleTest : public ::testing::Test {
 protected:
     TempDir folder;
     std::filesystem::path bundle = folder.path() / "Korvane_KorvaneCore.bundle";
-    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
 
     BundleTest() { std::filesystem::create_directories(bundle); }
     void write(const std::string& relative, const std::string& text) {
@@ -210,7 +208,7 @@ TEST_F(BundleTest, defaultSourcesAreTheEnabledEntriesThenTheExtraFeeds) {
     settings.extraFeeds = {"https://feeds.example/security.xml", "not a url",
                            "https://disabled.example/feed"};
 
-    const auto sources = Ingestor::defaultSources(settings);
+    const auto sources = Ingestor::defaultSources(settings, bundle);
     EXPECT_EQ(idsOf(sources), (std::vector<std::string>{"news", "gnews", "masto",
                                                         "extra:https://feeds.example/security.xml",
                                                         "extra:not a url"}));
@@ -260,7 +258,7 @@ TEST_F(BundleTest, theFirstReadableSourcesFileCountsAndABrokenOneLeavesOnlyExtra
         for (const auto& [path, text] : c.files) {
             write(path, text);
         }
-        EXPECT_EQ(idsOf(Ingestor::defaultSources(settings)), c.expected) << c.name;
+        EXPECT_EQ(idsOf(Ingestor::defaultSources(settings, bundle)), c.expected) << c.name;
     }
 }
 
@@ -528,7 +526,7 @@ TEST_F(BundleTest, aScanReadsTheConfiguredSourcesFromTheirEndpoints) {
     server.serve("/@sec.rss", rssFeed({{.title = "New malware strain", .guid = "3"}}));
     const ManualClock clock(now);
 
-    const ScanResult result = Ingestor::scan(Settings(), {}, clock);
+    const ScanResult result = Ingestor::scan(Settings(), bundle, {}, clock);
     EXPECT_EQ(ids(result.items), (std::vector<std::string>{"news:1", "gnews:2", "masto:3"}));
     ASSERT_EQ(result.statuses.size(), 4u);
     EXPECT_EQ(result.statuses[1].lastError, "HTTP 500 from 127.0.0.1");

@@ -52,7 +52,7 @@ TEST(SeverityTest, labelsAndOrder) {
     EXPECT_EQ(SeverityInfo::label(Severity::medium), "Medium");
     EXPECT_LT(Severity::low, Severity::critical);
     EXPECT_EQ(ConfirmationInfo::label(Confirmation::unconfirmed), "Unconfirmed");
-    EXPECT_FALSE(SourceTierInfo::fromRaw("Official"));
+    EXPECT_FALSE(SourceTierInfo::fromName("Official"));
 }
 
 TEST(RecordsTest, sourceNamesAreDistinctAndSorted) {

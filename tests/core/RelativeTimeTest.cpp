@@ -27,3 +27,19 @@ TEST(RelativeTimeTest, followsTheLocale) {
     const TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
     EXPECT_EQ(RelativeTime::format(now - 3h, now, "de_DE"), "vor 3 Std.");
 }
+
+TEST(RelativeTimeTest, takesPosixLocaleNamesAndReadsTheCLocaleAsUSEnglish) {
+    const TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
+    EXPECT_EQ(RelativeTime::format(now - 3h, now, "de_DE.UTF-8"), "vor 3 Std.");
+    EXPECT_EQ(RelativeTime::format(now - 3h, now, "C.UTF-8"), "3 hr. ago");
+    EXPECT_EQ(RelativeTime::format(now - 3h, now), "3 hr. ago");
+}
+
+TEST(RelativeTimeTest, historyDatesAreRelativeForADayThenDayAndMonth) {
+    const TimePoint now = utcTime(2026, 3, 5, 12, 0, 0);
+    EXPECT_EQ(RelativeTime::historyDate(now - 2h, now, "en_US"), "2 hr. ago");
+    EXPECT_EQ(RelativeTime::historyDate(now + 48h, now, "en_US"), "in 2 days");
+    // Noon UTC, so the day is the same in every time zone the test may run in.
+    EXPECT_EQ(RelativeTime::historyDate(now - 48h, now, "en_US"), "3 Mar");
+    EXPECT_EQ(RelativeTime::historyDate(now - 48h, now, "fr_FR"), "3 mars");
+}

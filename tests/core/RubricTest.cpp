@@ -77,9 +77,9 @@ struct Case {
 
 class RubricTest : public ::testing::Test {
 protected:
-    test::ScopedEnv bundle{"KORVANE_BUNDLE", std::string(KORVANE_SOURCE_BUNDLE)};
-    Pipeline pipeline{
-        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled())};
+    const std::filesystem::path bundle = KORVANE_SOURCE_BUNDLE;
+    Pipeline pipeline{std::make_shared<const ScoringEngine>(Rules::loadBundled(bundle),
+                                                            EntityDB::loadBundled(bundle))};
 
     void check(const std::vector<Case>& cases) const {
         for (const Case& c : cases) {

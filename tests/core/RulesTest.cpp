@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -130,8 +129,7 @@ TEST(RulesTest, loadBundledReadsTheConfigFolder) {
     const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
     dir.write("Korvane_KorvaneCore.bundle/config/rules.json",
               test::readFile(test::fixture("rules/valid.json")));
-    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-    EXPECT_EQ(Rules::loadBundled().eventTypes.size(), 9u);
+    EXPECT_EQ(Rules::loadBundled(bundle).eventTypes.size(), 9u);
 }
 
 TEST(RulesTest, loadBundledFailuresAreFatal) {
@@ -157,12 +155,10 @@ TEST(RulesTest, loadBundledFailuresAreFatal) {
         const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
         fs::create_directories(bundle);
         c.setUp(dir);
-        ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
-        EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }), invalidRules) << c.name;
+        EXPECT_EQ(fatalMessage([&] { Rules::loadBundled(bundle); }), invalidRules) << c.name;
     }
 
-    ScopedEnv env{"KORVANE_BUNDLE", "/nonexistent"};
-    EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }),
+    EXPECT_EQ(fatalMessage([] { Rules::loadBundled("/nonexistent"); }),
               "unable to find bundle named Korvane_KorvaneCore");
 }
 
@@ -225,8 +221,8 @@ TEST(RulesTest, everyEventTypeWithAFixedRoleMustBeDefined) {
 
         TempDir dir;
         dir.write("Korvane_KorvaneCore.bundle/config/rules.json", json.dump());
-        ScopedEnv env{"KORVANE_BUNDLE", (dir.path() / "Korvane_KorvaneCore.bundle").string()};
-        EXPECT_EQ(fatalMessage([] { Rules::loadBundled(); }), invalidRules + ": " + message);
+        const fs::path bundle = dir.path() / "Korvane_KorvaneCore.bundle";
+        EXPECT_EQ(fatalMessage([&] { Rules::loadBundled(bundle); }), invalidRules + ": " + message);
     }
 }
 

@@ -18,7 +18,6 @@
 
 using namespace korvane;
 using namespace std::chrono;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
 
 namespace {
@@ -101,7 +100,6 @@ class ScanEndToEndTest : public test::SourceTest {
 protected:
     TempDir folder;
     std::filesystem::path bundle = folder.path() / "Korvane_KorvaneCore.bundle";
-    ScopedEnv env{"KORVANE_BUNDLE", bundle.string()};
 
     // The shipped rules and entities, and a source list with one entry of every type whose
     // services all live on the loopback server.
@@ -206,9 +204,9 @@ TEST_F(ScanEndToEndTest, everySourceTypeFeedsScoredIncidents) {
     serveDocuments();
     clock.set(scanTime);
 
-    const ScanResult scan = Ingestor::scan(Settings(), {}, clock);
-    const Pipeline pipeline(
-        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled()));
+    const ScanResult scan = Ingestor::scan(Settings(), bundle, {}, clock);
+    const Pipeline pipeline(std::make_shared<const ScoringEngine>(Rules::loadBundled(bundle),
+                                                                  EntityDB::loadBundled(bundle)));
     std::vector<CyberEvent> events =
         pipeline.process(scan.items, {}, Settings(), scanTime, false).events;
     std::sort(events.begin(), events.end(), [](const CyberEvent& a, const CyberEvent& b) {

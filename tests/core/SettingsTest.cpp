@@ -6,44 +6,54 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::test::ScopedEnv;
 using korvane::test::TempDir;
+namespace fs = std::filesystem;
 
 namespace {
+
+const TimePoint now = utcTime(2026, 3, 1, 8, 15, 0);
 
 class SettingsFileTest : public ::testing::Test {
 protected:
     TempDir data;
-    ScopedEnv xdg{"XDG_DATA_HOME", data.path().string()};
-    ScopedEnv lang{"LC_ALL", std::nullopt};
+    const fs::path folder = data.path();
 
-    void writeSettings(const std::string& text) { data.write("Korvane/settings.json", text); }
+    void writeSettings(const std::string& text) { data.write("settings.json", text); }
+    std::vector<fs::path> keptFiles() const {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+                kept.push_back(entry.path());
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    }
 };
 
 } // namespace
 
-TEST_F(SettingsFileTest, supportDirIsCreatedUnderXdgDataHome) {
-    EXPECT_EQ(SettingsIO::supportDir(), data.path() / "Korvane");
-    EXPECT_TRUE(std::filesystem::is_directory(data.path() / "Korvane"));
-}
-
 TEST_F(SettingsFileTest, missingFileGivesDefaults) {
-    const Settings settings = SettingsIO::load();
+    const SettingsIO::Loaded loaded = SettingsIO::read(folder);
+    EXPECT_TRUE(loaded.report.empty());
+    const Settings& settings = loaded.settings;
     EXPECT_EQ(settings, Settings());
+    EXPECT_EQ(settings.homeCountry, "AU");
     EXPECT_EQ(settings.criticalReminderMinutes, 60);
     EXPECT_EQ(settings.scanIntervalMinutes, 15);
     EXPECT_TRUE(settings.notifyHigh);
     EXPECT_TRUE(settings.soundOnCritical);
     EXPECT_TRUE(settings.startAtLogin);
-    EXPECT_EQ(settings.appearance, "system");
+    EXPECT_EQ(settings.appearance, Settings::Appearance::system);
     EXPECT_FALSE(settings.onboarded);
     EXPECT_TRUE(settings.alsoWatch.empty() && settings.extraFeeds.empty());
 }
 
-TEST_F(SettingsFileTest, tolerantReading) {
+TEST_F(SettingsFileTest, eachUnusableValueCostsOnlyItsKey) {
     struct Case {
         const char* file;
         std::function<void(Settings&)> expected;
+        std::vector<SettingsProblem> refused = {};
     };
     const std::vector<Case> cases = {
         {"{}", [](Settings&) {}},
@@ -53,21 +63,118 @@ TEST_F(SettingsFileTest, tolerantReading) {
              s.onboarded = true;
          }},
         {R"({"notifyHigh": null})", [](Settings&) {}},
-        {R"({"scanIntervalMinutes": "5", "onboarded": true})", [](Settings&) {}},
-        {R"({"scanIntervalMinutes": 5.5})", [](Settings&) {}},
         {R"({"somethingElse": 1, "alsoWatch": ["GB", "FR"]})",
          [](Settings& s) {
              s.alsoWatch = {"GB", "FR"};
          }},
-        {R"([1, 2])", [](Settings&) {}},
-        {"not json", [](Settings&) {}},
+        // Out of the settings window's range, but a value the scan loop copes with, as before.
+        {R"({"scanIntervalMinutes": -5})", [](Settings& s) { s.scanIntervalMinutes = -5; }},
+        {R"({"scanIntervalMinutes": "5", "onboarded": true, "homeCountry": "GB"})",
+         [](Settings& s) {
+             s.onboarded = true;
+             s.homeCountry = "GB";
+         },
+         {{"scanIntervalMinutes", "\"scanIntervalMinutes\" must be an integer"}}},
+        {R"({"criticalReminderMinutes": 30.0, "extraFeeds": ["https://a.example/f"]})",
+         [](Settings& s) { s.extraFeeds = {"https://a.example/f"}; },
+         {{"criticalReminderMinutes", "\"criticalReminderMinutes\" must be an integer"}}},
+        {R"({"scanIntervalMinutes": 18446744073709551615, "notifyHigh": false})",
+         [](Settings& s) { s.notifyHigh = false; },
+         {{"scanIntervalMinutes", "\"scanIntervalMinutes\" is out of range"}}},
+        {R"({"startAtLogin": "false", "alsoWatch": ["GB", 3], "appearance": "Dark"})",
+         [](Settings&) {},
+         {{"alsoWatch", "\"alsoWatch\" must be an array of strings"},
+          {"startAtLogin", "\"startAtLogin\" must be a boolean"},
+          {"appearance", "\"appearance\" must be \"system\", \"light\" or \"dark\""}}},
+        {R"([1, 2])", [](Settings&) {}, {{"", "it is not a JSON object"}}},
+        {"not json", [](Settings&) {}, {{"", "it is not valid JSON"}}},
+        {"", [](Settings&) {}, {{"", "it is not valid JSON"}}},
     };
     for (const auto& c : cases) {
         writeSettings(c.file);
         Settings expected;
         c.expected(expected);
-        EXPECT_EQ(SettingsIO::load(), expected) << c.file;
+        const SettingsIO::Loaded loaded = SettingsIO::read(folder);
+        EXPECT_EQ(loaded.settings, expected) << c.file;
+        EXPECT_EQ(loaded.report.problems, c.refused) << c.file;
+        EXPECT_FALSE(loaded.report.keptAs) << c.file;
     }
+}
+
+TEST_F(SettingsFileTest, refusedKeysFallBackToTheCallersDefaults) {
+    writeSettings(R"({"homeCountry": 44, "onboarded": true})");
+    Settings defaults;
+    defaults.homeCountry = "DE";
+    const Settings settings = SettingsIO::loadFrom(folder, defaults);
+    EXPECT_EQ(settings.homeCountry, "DE");
+    EXPECT_TRUE(settings.onboarded);
+}
+
+TEST_F(SettingsFileTest, aFileOfThePreviousVersionLoadsUnchanged) {
+    const std::string previous =
+        R"({"alsoWatch":["GB","NZ"],"appearance":"dark","criticalReminderMinutes":120,)"
+        R"("disabledSourceIDs":["hibp"],"extraFeeds":["https://feeds.example/a.xml"],)"
+        R"("homeCountry":"AU","notifyHigh":false,"onboarded":true,"scanIntervalMinutes":30,)"
+        R"("soundOnCritical":false,"startAtLogin":false})";
+    writeSettings(previous);
+    const SettingsIO::Loaded loaded = SettingsIO::open(folder, Settings(), now);
+    EXPECT_TRUE(loaded.report.empty());
+    EXPECT_EQ(loaded.settings.appearance, Settings::Appearance::dark);
+    EXPECT_EQ(loaded.settings.scanIntervalMinutes, 30);
+    EXPECT_EQ(loaded.settings.extraFeeds, std::vector<std::string>{"https://feeds.example/a.xml"});
+    // Written back byte for byte the same.
+    ASSERT_TRUE(SettingsIO::saveTo(folder, loaded.settings));
+    EXPECT_EQ(test::readFile(folder / "settings.json"), previous);
+    EXPECT_TRUE(keptFiles().empty());
+}
+
+TEST_F(SettingsFileTest, openKeepsAFileWithProblemsBesideAndWritesWhatWasRead) {
+    const std::string bad = R"({"homeCountry": "GB", "notifyHigh": "yes"})";
+    writeSettings(bad);
+    const SettingsIO::Loaded loaded = SettingsIO::open(folder, Settings(), now);
+    EXPECT_EQ(loaded.settings.homeCountry, "GB");
+    EXPECT_EQ(loaded.report.problems.size(), 1u);
+    EXPECT_EQ(loaded.report.keptAs, folder / "settings.json.unreadable-20260301T081500Z");
+    EXPECT_EQ(keptFiles(), std::vector<fs::path>{*loaded.report.keptAs});
+    EXPECT_EQ(test::readFile(*loaded.report.keptAs), bad);
+    // The file now holds what was read: the next start finds nothing wrong, keeps nothing more.
+    const SettingsIO::Loaded again = SettingsIO::open(folder, Settings(), now);
+    EXPECT_TRUE(again.report.empty());
+    EXPECT_EQ(again.settings, loaded.settings);
+    EXPECT_EQ(keptFiles().size(), 1u);
+
+    // The same second again: a second name, the first copy untouched.
+    writeSettings("{");
+    const SettingsIO::Loaded broken = SettingsIO::open(folder, Settings(), now);
+    EXPECT_EQ(broken.settings, Settings());
+    EXPECT_EQ(broken.report.keptAs, folder / "settings.json.unreadable-20260301T081500Z-2");
+    EXPECT_EQ(test::readFile(*broken.report.keptAs), "{");
+    EXPECT_EQ(test::readFile(*loaded.report.keptAs), bad);
+}
+
+TEST_F(SettingsFileTest, aFileThatCannotBeReadIsMovedAsideForTheDefaults) {
+    fs::create_directories(folder / "settings.json" / "inside");
+    const SettingsIO::Loaded loaded = SettingsIO::open(folder, Settings(), now);
+    EXPECT_EQ(loaded.settings, Settings());
+    ASSERT_EQ(loaded.report.problems.size(), 1u);
+    EXPECT_EQ(loaded.report.problems[0].key, "");
+    ASSERT_TRUE(loaded.report.keptAs);
+    EXPECT_TRUE(fs::is_directory(*loaded.report.keptAs / "inside"));
+    EXPECT_EQ(SettingsIO::loadFrom(folder), Settings());
+}
+
+TEST_F(SettingsFileTest, openInAFolderThatCannotBeWrittenChangesNothing) {
+    writeSettings(R"({"notifyHigh": 1})");
+    fs::permissions(folder,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (FileIO::writeAtomically(folder / "probe", "x")) {
+        GTEST_SKIP() << "the folder stays writable for this user (root)";
+    }
+    const SettingsIO::Loaded loaded = SettingsIO::open(folder, Settings(), now);
+    EXPECT_EQ(loaded.report.problems.size(), 1u);
+    EXPECT_FALSE(loaded.report.keptAs);
+    EXPECT_EQ(test::readFile(folder / "settings.json"), R"({"notifyHigh": 1})");
 }
 
 TEST_F(SettingsFileTest, saveThenLoadGivesAnEqualRecordWithAllKeys) {
@@ -75,11 +182,11 @@ TEST_F(SettingsFileTest, saveThenLoadGivesAnEqualRecordWithAllKeys) {
     settings.homeCountry = "NL";
     settings.alsoWatch = {"GB"};
     settings.extraFeeds = {"https://example.com/feed.xml"};
-    settings.appearance = "dark";
+    settings.appearance = Settings::Appearance::dark;
     settings.criticalReminderMinutes = 5;
-    SettingsIO::save(settings);
-    EXPECT_EQ(SettingsIO::load(), settings);
-    const Json written = Json::parse(*FileIO::readAll(data.path() / "Korvane/settings.json"));
+    ASSERT_TRUE(SettingsIO::saveTo(folder, settings));
+    EXPECT_EQ(SettingsIO::loadFrom(folder), settings);
+    const Json written = Json::parse(*FileIO::readAll(folder / "settings.json"));
     EXPECT_EQ(written.size(), 11u);
 }
 
@@ -100,4 +207,14 @@ TEST(FileIOTest, atomicWriteReplacesAndLeavesNoTemporaryFile) {
                             std::filesystem::directory_iterator()),
               2);
     EXPECT_FALSE(FileIO::readAll(dir.path() / "absent.json"));
+}
+
+TEST(FileIOTest, aFileKeptBesideSurvivesTheNextWrite) {
+    TempDir dir;
+    const auto target = dir.write("settings.json", "what the user had");
+    const auto kept = FileIO::keepBeside(target, now);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(FileIO::writeAtomically(target, "new"));
+    EXPECT_EQ(test::readFile(*kept), "what the user had");
+    EXPECT_FALSE(FileIO::keepBeside(dir.path() / "absent.json", now));
 }

@@ -1,6 +1,5 @@
 #include "views/OnboardingWindow.hpp"
 #include "ViewTestSupport.hpp"
-#include "model/Region.hpp"
 #include "model/SettingsIO.hpp"
 #include "views/CountryPicker.hpp"
 
@@ -19,10 +18,10 @@ private slots:
     void startsFromTheSystemCountryWithLoginOn() {
         StoreFixture fixture;
         FakeActions actions;
-        OnboardingWindow window(fixture.store(), actions, [] {});
+        // The country of the user's locale, which the application passes in.
+        OnboardingWindow window(fixture.store(), actions, "NZ", [] {});
         QCOMPARE(window.size(), QSize(420, 330));
-        QCOMPARE(window.findChild<CountryPicker*>(u"homeCountry"_s)->code(),
-                 Region::systemCountry());
+        QCOMPARE(window.findChild<CountryPicker*>(u"homeCountry"_s)->code(), std::string("NZ"));
         QVERIFY(window.findChild<QCheckBox*>(u"startAtLogin"_s)->isChecked());
         QVERIFY(window.findChild<QLabel*>(u"loginError"_s)->isHidden());
     }
@@ -51,7 +50,7 @@ private slots:
             actions.loginResult = loginError;
         }
         int done = 0;
-        OnboardingWindow window(fixture.store(), actions, [&] { ++done; });
+        OnboardingWindow window(fixture.store(), actions, "AU", [&] { ++done; });
         auto* picker = window.findChild<CountryPicker*>(u"homeCountry"_s);
         picker->setCurrentIndex(picker->findData(u"JP"_s));
         window.findChild<QCheckBox*>(u"startAtLogin"_s)->setChecked(login);
@@ -64,7 +63,7 @@ private slots:
         QCOMPARE(settings.startAtLogin, login);
         QVERIFY(settings.onboarded);
         // Saved at once, without the debounce of the settings window.
-        QCOMPARE(SettingsIO::load(), settings);
+        QCOMPARE(SettingsIO::loadFrom(fixture.folder()), settings);
         QCOMPARE(actions.edits, 0);
         QCOMPARE(done, closed ? 1 : 0);
         auto* error = window.findChild<QLabel*>(u"loginError"_s);
@@ -76,7 +75,7 @@ private slots:
         StoreFixture fixture;
         FakeActions actions;
         int done = 0;
-        OnboardingWindow window(fixture.store(), actions, [&] { ++done; });
+        OnboardingWindow window(fixture.store(), actions, "AU", [&] { ++done; });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::keyClick(window.findChild<QCheckBox*>(u"startAtLogin"_s), Qt::Key_Return);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <fstream>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -105,6 +106,30 @@ private slots:
         QVERIFY(shown(popover, u"searchField"_s));
         QVERIFY(shown(popover, u"historyEmpty"_s));
         QCOMPARE(text(popover, u"historyEmpty"_s), u"No history yet."_s);
+    }
+
+    void aSettingsFileWithABadValueIsReportedUntilDismissed() {
+        StoreFixture fixture;
+        FakeActions actions;
+        {
+            PopoverView clean(fixture.store(), actions, fixture.clock());
+            QVERIFY(!shown(clean, u"settingsNotice"_s));
+        }
+        std::ofstream(fixture.folder() / "settings.json") << R"({"notifyHigh": "yes"})";
+        fixture.reopen();
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        QVERIFY(shown(popover, u"settingsNotice"_s));
+        const QString notice = text(popover, u"settingsNoticeText"_s);
+        QVERIFY2(notice.startsWith(u"settings.json: \"notifyHigh\" must be a boolean, so its "
+                                   u"default is used.\nThe file as it was is kept beside it as "
+                                   u"settings.json.unreadable-"_s),
+                 qPrintable(notice));
+        // Long enough to wrap, never to widen the popover.
+        QCOMPARE(popover.sizeHint().width(), PopoverView::width);
+
+        child<LinkButton>(popover, u"dismissSettingsNotice"_s)->click();
+        settle();
+        QVERIFY(!shown(popover, u"settingsNotice"_s));
     }
 
     void theFooterFollowsTheScans() {

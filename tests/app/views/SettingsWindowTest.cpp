@@ -167,14 +167,13 @@ private slots:
 
     void appearanceAndAlertSwitches() {
         Settings settings;
-        settings.appearance = "Dark"; // not one of the three: nothing is selected
         Window w(settings);
         auto* appearance = child<SegmentedControl>(w.window, u"appearance"_s);
-        QCOMPARE(appearance->current(), -1);
+        QCOMPARE(appearance->current(), 0);
         appearance->button(2)->click();
-        QCOMPARE(w.settings().appearance, std::string("dark"));
+        QCOMPARE(w.settings().appearance, Settings::Appearance::dark);
         appearance->button(1)->click();
-        QCOMPARE(w.settings().appearance, std::string("light"));
+        QCOMPARE(w.settings().appearance, Settings::Appearance::light);
 
         child<QCheckBox>(w.window, u"soundOnCritical"_s)->click();
         child<QCheckBox>(w.window, u"notifyHigh"_s)->click();

@@ -1,10 +1,7 @@
 #include "ViewTestSupport.hpp"
 
 #include "model/SettingsIO.hpp"
-#include "pipeline/Pipeline.hpp"
-#include "resources/EntityDB.hpp"
-#include "resources/Rules.hpp"
-#include "scoring/ScoringEngine.hpp"
+#include "store/Composition.hpp"
 #include "store/EventsFile.hpp"
 
 #include <QCoreApplication>
@@ -44,18 +41,19 @@ CyberEvent incident(const std::string& id, Severity severity, std::chrono::secon
 StoreFixture::StoreFixture(const std::vector<CyberEvent>& events,
                            const std::vector<CyberEvent>& history,
                            const std::optional<Settings>& settings)
-    : m_dataHome("XDG_DATA_HOME", m_dir.path().string())
-    , m_bundle("KORVANE_BUNDLE", std::string(KORVANE_VIEW_FIXTURES "/Korvane_KorvaneCore.bundle"))
-    , m_executor(testNow()) {
-    const auto support = SettingsIO::supportDir();
+    : m_executor(testNow()) {
     if (settings) {
-        SettingsIO::save(*settings);
+        SettingsIO::saveTo(folder(), *settings);
     }
-    EventsFile::save(support / "events.json", events, {}, history);
-    auto engine = std::make_shared<ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled());
-    m_store = std::make_unique<EventStore>(
-        std::make_shared<Pipeline>(engine), support, m_executor, m_executor.clock(),
-        [this](const Settings& current, std::stop_token) {
+    EventsFile::save(folder() / "events.json", events, {}, history);
+    reopen();
+}
+
+void StoreFixture::reopen() {
+    m_store.reset();
+    m_store = Composition::openStore(
+        {folder(), KORVANE_VIEW_FIXTURES "/Korvane_KorvaneCore.bundle"}, m_executor,
+        m_executor.clock(), [this](const Settings& current, std::stop_token) {
             ScanResult result = scan;
             std::erase_if(result.statuses, [&](const SourceStatus& status) {
                 return std::find(current.disabledSourceIDs.begin(), current.disabledSourceIDs.end(),

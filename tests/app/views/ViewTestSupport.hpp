@@ -56,8 +56,8 @@ public:
     QStringList opened;
 };
 
-// A store in virtual time over a temporary support folder (XDG_DATA_HOME) and the small rule
-// set of the view fixtures. It starts from the given incidents, history and settings; a scan
+// A store in virtual time over a temporary data folder and the small rule set of the view
+// fixtures. It starts from the given incidents, history and settings; a scan
 // returns `scan`, leaving out the statuses of switched-off sources as the source registry does.
 class StoreFixture {
 public:
@@ -66,17 +66,18 @@ public:
                           const std::optional<Settings>& settings = std::nullopt);
 
     EventStore& store() { return *m_store; }
+    const std::filesystem::path& folder() const { return m_dir.path(); }
     ManualExecutor& executor() { return m_executor; }
     const Clock& clock() { return m_executor.clock(); }
     // Runs a scan to its end.
     void scanNow();
+    // A new store over the same folder, as at the next start.
+    void reopen();
 
     ScanResult scan;
 
 private:
     TempDir m_dir;
-    ScopedEnv m_dataHome;
-    ScopedEnv m_bundle;
     ManualExecutor m_executor;
     std::unique_ptr<EventStore> m_store;
 };

@@ -1,0 +1,71 @@
+// korvane settings [KEY VALUE]: prints the eleven settings, or sets one as the settings window
+// would.
+#include "Commands.hpp"
+#include "DataFolder.hpp"
+#include "Format.hpp"
+
+#include "present/SettingsText.hpp"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <ostream>
+
+namespace korvane {
+
+namespace {
+
+void fail(CliContext& context, const std::string& message) {
+    context.err << message << "\n";
+    context.exitCode = 1;
+}
+
+void printSettings(CliContext& context) {
+    const Settings settings = DataFolder::readSettings(context);
+    for (const auto& field : SettingFields::all()) {
+        context.out << Format::padded(std::string(field.name), 25)
+                    << SettingsText::print(settings, field) << "\n";
+    }
+}
+
+void changeSetting(CliContext& context, const std::string& name, const std::string& value) {
+    const SettingFields::Field* field = SettingFields::find(name);
+    if (field == nullptr) {
+        fail(context, SettingsText::unknownSetting(name));
+        return;
+    }
+    DataFolder::whileOwning(context, [&] {
+        Settings settings = DataFolder::openSettings(context);
+        try {
+            SettingsText::parse(settings, *field, value);
+        } catch (const SettingsText::BadValue& error) {
+            fail(context, error.what());
+            return;
+        }
+        if (DataFolder::saveSettings(context, settings)) {
+            context.out << name << " " << SettingsText::print(settings, *field) << "\n";
+        }
+    });
+}
+
+} // namespace
+
+void addSettingsCommand(CLI::App& app, CliContext& context) {
+    auto* settings = app.add_subcommand("settings", "Print the settings, or set one: KEY VALUE");
+    auto key = std::make_shared<std::string>();
+    auto value = std::make_shared<std::string>();
+    auto* keyOption = settings->add_option("key", *key, "One of the eleven settings");
+    auto* valueOption =
+        settings->add_option("value", *value, "Its new value; lists are comma-separated");
+    settings->callback([&context, key, value, keyOption, valueOption] {
+        if (keyOption->count() == 0) {
+            printSettings(context);
+        } else if (valueOption->count() > 0) {
+            changeSetting(context, *key, *value);
+        } else {
+            fail(context, "settings takes a key and its value, e.g. korvane settings notifyHigh "
+                          "false");
+        }
+    });
+}
+
+} // namespace korvane

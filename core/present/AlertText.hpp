@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/CyberEvent.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What the user is told about incidents that need attention: notifications, the reminder, and the
+// counts of undismissed Critical alerts in the menu and the quit question.
+namespace korvane::AlertText {
+
+// "1 critical alert", "3 critical alerts".
+std::string criticalAlerts(std::size_t count);
+
+// "CRITICAL: " and the headline for a Critical announcement, else the severity's label, ": " and
+// the headline.
+std::string notificationTitle(const CyberEvent& event, bool critical);
+// The why-line, or the summary when there is none.
+std::string notificationBody(const CyberEvent& event);
+
+inline constexpr std::string_view reminderTitle = "KorvaneDock";
+// "3 critical alerts still undismissed".
+std::string reminderBody(std::size_t count);
+
+// The status menu's first item: "Dismiss 2 critical alerts", or "No critical alerts".
+std::string dismissCriticalItem(std::size_t count);
+
+inline constexpr std::string_view quitQuestion = "Quit KorvaneDock?";
+// "1 critical alert is still undismissed. Quitting stops monitoring." ("alerts are" for more).
+std::string quitDetail(std::size_t count);
+
+} // namespace korvane::AlertText

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "model/CyberEvent.hpp"
+
+#include <string>
+#include <vector>
+
+// The lines an incident shows besides its headline, in the popover and on the command line.
+namespace korvane::IncidentText {
+
+// The first two names joined with ", ", then " +N" for the rest; "" for none.
+std::string sources(const std::vector<std::string>& names);
+// "Why rated High: " and the why-line; "" when the incident has no why-line.
+std::string whyRated(const CyberEvent& event);
+
+} // namespace korvane::IncidentText
