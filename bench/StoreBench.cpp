@@ -1,13 +1,16 @@
 // events.json at the size of a full window: the store saves it after every scan, dismissal and
-// settings change, and loads it at start.
+// settings change, and loads it at start. Each is measured next to its floor in the same run: the
+// parser alone on the same bytes, and the same bytes written to disk with an fsync.
 #include "BenchSupport.hpp"
 #include "TestSupport.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "runtime/FileIO.hpp"
 #include "runtime/ManualExecutor.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <map>
 
@@ -76,15 +79,27 @@ void eventsFileSave(benchmark::State& state) {
     describe(state, contents, std::filesystem::file_size(path));
 }
 
+// The floor under a save: the same bytes written as a save writes them (a temporary file flushed
+// to the disk, then renamed), without making the text.
+void eventsFileWriteFloor(benchmark::State& state) {
+    const Stored& contents = stored(static_cast<size_t>(state.range(0)));
+    const std::string text = EventsFile::encode(contents.events, contents.raw, contents.history);
+    const test::TempDir folder;
+    for (auto _ : state) {
+        FileIO::replaceAtomically(folder.path() / "events.json", text);
+    }
+    describe(state, contents, text.size());
+}
+
 // As the store loads at start: read the file and decode every record strictly.
 void eventsFileLoad(benchmark::State& state) {
     const Stored& contents = stored(static_cast<size_t>(state.range(0)));
     const test::TempDir folder;
     const auto path = folder.path() / "events.json";
-    EventsFile::save(path, contents.events, contents.raw, contents.history);
+    EventsFile::write(path, contents.events, contents.raw, contents.history);
     for (auto _ : state) {
         const auto loaded = EventsFile::load(path);
-        if (!loaded || loaded->raw.size() != contents.raw.size()) {
+        if (loaded.problem || loaded.contents.raw.size() != contents.raw.size()) {
             state.SkipWithError("the events file did not load back");
             return;
         }
@@ -93,13 +108,19 @@ void eventsFileLoad(benchmark::State& state) {
     describe(state, contents, std::filesystem::file_size(path));
 }
 
-// The floor under a load: the JSON parser alone on the same text, without decoding the records.
-void eventsFileParseOnly(benchmark::State& state) {
+// The floor under a load: the parser alone on the same bytes, without decoding the records.
+void eventsFileParseFloor(benchmark::State& state) {
     const Stored& contents = stored(static_cast<size_t>(state.range(0)));
-    const std::string text = EventsFile::encode(contents.events, contents.raw, contents.history);
+    const simdjson::padded_string text(
+        EventsFile::encode(contents.events, contents.raw, contents.history));
     for (auto _ : state) {
-        const Json json = Json::parse(text);
-        benchmark::DoNotOptimize(json);
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("the events file does not parse");
+            return;
+        }
+        benchmark::DoNotOptimize(root);
     }
     describe(state, contents, text.size());
 }
@@ -108,7 +129,8 @@ void eventsFileParseOnly(benchmark::State& state) {
 
 BENCHMARK(eventsFileEncode)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(eventsFileSave)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileWriteFloor)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(eventsFileLoad)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(eventsFileParseOnly)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileParseFloor)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

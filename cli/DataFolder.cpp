@@ -2,6 +2,7 @@
 
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "present/FileProblemText.hpp"
 #include "runtime/InstanceLock.hpp"
 
 #include <optional>
@@ -26,6 +27,23 @@ std::unique_ptr<EventStore> openStore(Executor& executor, const Clock& clock, Fe
         std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled()));
     return std::make_unique<EventStore>(std::move(pipeline), SettingsIO::supportDir(), executor,
                                         clock, std::move(fetch));
+}
+
+bool saved(CliContext& context, const EventStore& store) {
+    if (!store.saveError()) {
+        return true;
+    }
+    context.err << FileProblemText::save(store.eventsFile(), *store.saveError()) << "\n";
+    context.exitCode = 1;
+    return false;
+}
+
+void reportLoadProblem(CliContext& context, const EventStore& store) {
+    if (const auto& problem = store.loadProblem()) {
+        context.err << FileProblemText::load(store.eventsFile(), problem->problem, problem->keptAs)
+                    << "\n";
+        context.exitCode = 1;
+    }
 }
 
 } // namespace korvane::DataFolder

@@ -18,4 +18,10 @@ void whileOwning(CliContext& context, const std::function<void()>& work);
 // The store over the folder, scoring with the bundled rules and entities.
 std::unique_ptr<EventStore> openStore(Executor& executor, const Clock& clock, FetchFunction fetch);
 
+// False, with the reason on the error stream and exit status 1, when the store's last save
+// failed: what the command changed is not kept.
+bool saved(CliContext& context, const EventStore& store);
+// What the store could not read from events.json, on the error stream with exit status 1.
+void reportLoadProblem(CliContext& context, const EventStore& store);
+
 } // namespace korvane::DataFolder

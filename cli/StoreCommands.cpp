@@ -5,6 +5,7 @@
 #include "model/RecordJson.hpp"
 #include "model/Region.hpp"
 #include "model/SettingsIO.hpp"
+#include "present/FileProblemText.hpp"
 #include "present/HistorySearch.hpp"
 #include "present/RelativeTime.hpp"
 #include "runtime/RunLoop.hpp"
@@ -29,13 +30,18 @@ std::filesystem::path eventsPath() {
     return SettingsIO::supportDir() / "events.json";
 }
 
-EventsFile::Contents readEvents() {
-    return EventsFile::load(eventsPath()).value_or(EventsFile::Contents{});
-}
-
 void fail(CliContext& context, const std::string& message) {
     context.err << message << "\n";
     context.exitCode = 1;
+}
+
+// What events.json holds; what could not be read is reported, and the rest still shown.
+EventsFile::Contents readEvents(CliContext& context) {
+    EventsFile::Loaded loaded = EventsFile::load(eventsPath());
+    if (loaded.problem) {
+        fail(context, FileProblemText::load(eventsPath(), *loaded.problem, std::nullopt));
+    }
+    return std::move(loaded.contents);
 }
 
 std::string formatted(const char* format, double value) {
@@ -53,7 +59,7 @@ std::string formatted(const char* format, double first, double second) {
 // Reading
 
 void listIncidents(CliContext& context, bool all, bool json) {
-    EventsFile::Contents contents = readEvents();
+    EventsFile::Contents contents = readEvents(context);
     std::vector<CyberEvent> shown;
     for (auto& event : contents.events) {
         if (all || !event.dismissed) {
@@ -80,7 +86,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     for (const auto& word : words) {
         query += (query.empty() ? "" : " ") + word;
     }
-    const std::vector<CyberEvent> history = readEvents().history;
+    const std::vector<CyberEvent> history = readEvents(context).history;
     const std::vector<CyberEvent> matches = HistorySearch::filter(history, query);
     if (matches.empty()) {
         context.out << (history.empty() ? "No history yet.\n" : "No matches.\n");
@@ -96,7 +102,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
 }
 
 void showIncident(CliContext& context, const std::string& id) {
-    const EventsFile::Contents contents = readEvents();
+    const EventsFile::Contents contents = readEvents(context);
     const CyberEvent* found = nullptr;
     for (const auto* list : {&contents.events, &contents.history}) {
         for (const auto& event : *list) {
@@ -163,6 +169,7 @@ void withStore(CliContext& context, const std::function<void(EventStore&)>& chan
         RunLoop loop;
         const auto store = DataFolder::openStore(loop, context.clock, ingestorFetch(context.clock));
         change(*store);
+        DataFolder::reportLoadProblem(context, *store);
     });
 }
 
@@ -175,6 +182,9 @@ void dismissIncident(CliContext& context, const std::optional<std::string>& id, 
         if (critical) {
             const size_t count = store.pinnedCriticals().size();
             store.dismissAllCritical();
+            if (!DataFolder::saved(context, store)) {
+                return;
+            }
             context.out << "Dismissed " << count << " critical incident" << (count == 1 ? "" : "s")
                         << ".\n";
             return;
@@ -186,6 +196,9 @@ void dismissIncident(CliContext& context, const std::optional<std::string>& id, 
             return;
         }
         store.dismiss(*id);
+        if (!DataFolder::saved(context, store)) {
+            return;
+        }
         context.out << "Dismissed " << *id << ".\n";
     });
 }
@@ -194,6 +207,9 @@ void clearIncidents(CliContext& context) {
     withStore(context, [&](EventStore& store) {
         const size_t count = store.otherEvents().size();
         store.clearAll();
+        if (!DataFolder::saved(context, store)) {
+            return;
+        }
         context.out << "Dismissed " << count << " incident" << (count == 1 ? "" : "s") << ".\n";
     });
 }

@@ -56,6 +56,7 @@ public:
 
 private:
     QWidget* buildHeader();
+    QWidget* buildFileProblems();
     QWidget* buildTabBar();
     QWidget* buildFeedPage();
     QWidget* buildHistoryPage();
@@ -65,6 +66,7 @@ private:
     void drawFeed();
     void drawHistory();
     void drawFooter();
+    void drawFileProblems();
     void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
                   const std::vector<CyberEvent>& events, bool pinned);
     void toggleRow(const QString& id);
@@ -78,6 +80,7 @@ private:
     std::optional<std::string> m_expanded;
 
     CapsuleLabel* m_country = nullptr;
+    QLabel* m_fileProblems = nullptr;
     SegmentedControl* m_tabs = nullptr;
     QPushButton* m_clearAll = nullptr;
     RoundedPanel* m_search = nullptr;

@@ -1,9 +1,10 @@
 #include "store/EventStore.hpp"
 
 #include "model/SettingsIO.hpp"
-#include "store/EventsFile.hpp"
+#include "runtime/FileIO.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +29,13 @@ bool isPinned(const CyberEvent& event) {
     return event.severity() == Severity::critical && !event.dismissed;
 }
 
+// "20260301T081500Z": the time in a form file names can carry.
+std::string fileNameTime(TimePoint time) {
+    std::string text = IsoDate::format(time);
+    std::erase_if(text, [](char c) { return c == '-' || c == ':'; });
+    return text;
+}
+
 } // namespace
 
 FetchFunction ingestorFetch(const Clock& clock, Ingestor::FetchOptions options) {
@@ -44,10 +52,12 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     , m_clock(clock)
     , m_fetch(std::move(fetch))
     , m_settings(SettingsIO::load()) {
-    if (auto contents = EventsFile::load(m_fileURL)) {
-        m_events = std::move(contents->events);
-        m_allRaw = std::move(contents->raw);
-        m_history = std::move(contents->history);
+    EventsFile::Loaded loaded = EventsFile::load(m_fileURL);
+    m_events = std::move(loaded.contents.events);
+    m_allRaw = std::move(loaded.contents.raw);
+    m_history = std::move(loaded.contents.history);
+    if (loaded.problem) {
+        m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
     }
 }
 
@@ -364,6 +374,9 @@ void EventStore::tick() {
         if (m_onCriticalReminder) {
             m_onCriticalReminder(due);
         }
+    }
+    // A failed save is tried again every minute, so the state on disk catches up once it can.
+    if (!due.empty() || m_saveError) {
         saveToDisk();
     }
     if (m_onIconChange) {
@@ -374,8 +387,33 @@ void EventStore::tick() {
 
 // Persistence and publishing
 
-void EventStore::saveToDisk() const {
-    EventsFile::save(m_fileURL, m_events, m_allRaw, m_history);
+void EventStore::saveToDisk() {
+    std::optional<std::string> error;
+    try {
+        keepUnreadableOriginal();
+        EventsFile::write(m_fileURL, m_events, m_allRaw, m_history);
+    } catch (const std::system_error& failure) {
+        error = failure.code().message();
+    }
+    if (error != m_saveError) {
+        m_saveError = std::move(error);
+        publish(m_propertyChanged.saveError);
+    }
+}
+
+// A file that did not load whole is never written over: the first save keeps it beside.
+void EventStore::keepUnreadableOriginal() {
+    if (!m_loadProblem || m_loadProblem->keptAs) {
+        return;
+    }
+    std::error_code ignored;
+    const auto status = std::filesystem::symlink_status(m_fileURL, ignored);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        return;
+    }
+    m_loadProblem->keptAs =
+        FileIO::keepBeside(m_fileURL, "unreadable-" + fileNameTime(m_clock.now()));
+    publish(m_propertyChanged.loadProblem);
 }
 
 void EventStore::setEvents(std::vector<CyberEvent> events) {

@@ -11,6 +11,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/Executor.hpp"
 #include "runtime/Signal.hpp"
+#include "store/EventsFile.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +45,15 @@ public:
         Signal<> lastChecked;
         Signal<> isRefreshing;
         Signal<> settings;
+        Signal<> loadProblem;
+        Signal<> saveError;
+    };
+
+    // Why events.json did not load whole at construction, and where the original was kept once a
+    // save replaced it (a folder in its place is never moved).
+    struct LoadProblem {
+        EventsFile::Problem problem;
+        std::optional<std::filesystem::path> keptAs;
     };
 
     using NotifyCallback = std::function<void(const CyberEvent&, bool critical)>;
@@ -67,6 +77,10 @@ public:
     const Settings& settings() const { return m_settings; }
     const std::vector<RawItem>& allRaw() const { return m_allRaw; }
     const std::filesystem::path& eventsFile() const { return m_fileURL; }
+    const std::optional<LoadProblem>& loadProblem() const { return m_loadProblem; }
+    // Why the last save failed, in the system's words; absent once a save succeeds. The state in
+    // memory is then newer than the file.
+    const std::optional<std::string>& saveError() const { return m_saveError; }
 
     // One signal per property, published whenever it is assigned, and the store-wide signal,
     // published with each of them and at the end of every commit, tick and settings update.
@@ -115,7 +129,8 @@ private:
     void merge(const std::vector<RawItem>& items);
     void commit(bool notify);
     void tick();
-    void saveToDisk() const;
+    void saveToDisk();
+    void keepUnreadableOriginal();
 
     void setEvents(std::vector<CyberEvent> events);
     void setHistory(std::vector<CyberEvent> history);
@@ -137,6 +152,8 @@ private:
     bool m_isRefreshing = false;
     Settings m_settings;
     std::vector<RawItem> m_allRaw;
+    std::optional<LoadProblem> m_loadProblem;
+    std::optional<std::string> m_saveError;
 
     PropertySignals m_propertyChanged;
     Signal<> m_changed;
