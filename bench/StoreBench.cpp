@@ -8,9 +8,9 @@
 #include "runtime/ManualExecutor.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
+#include "store/RecordReader.hpp"
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
 #include <map>
 
@@ -108,19 +108,16 @@ void eventsFileLoad(benchmark::State& state) {
     describe(state, contents, std::filesystem::file_size(path));
 }
 
-// The floor under a load: the parser alone on the same bytes, without decoding the records.
+// The floor under a load: the parser alone on the same bytes, reading every value (the On-Demand
+// parser reads only what is asked for) without making records of them.
 void eventsFileParseFloor(benchmark::State& state) {
     const Stored& contents = stored(static_cast<size_t>(state.range(0)));
     const simdjson::padded_string text(
         EventsFile::encode(contents.events, contents.raw, contents.history));
     for (auto _ : state) {
-        simdjson::dom::parser parser;
-        simdjson::dom::element root;
-        if (parser.parse(text).get(root) != simdjson::SUCCESS) {
-            state.SkipWithError("the events file does not parse");
-            return;
-        }
-        benchmark::DoNotOptimize(root);
+        simdjson::ondemand::parser parser;
+        auto document = RecordReader::get(parser.iterate(text));
+        RecordReader::validate(document);
     }
     describe(state, contents, text.size());
 }

@@ -14,111 +14,11 @@ namespace korvane::EventsFile {
 
 namespace {
 
-using simdjson::dom::element;
+namespace od = simdjson::ondemand;
+using RecordReader::BrokenJson;
 
 constexpr std::array<std::string_view, 3> listKeys{"events", "raw", "history"};
 enum List : std::size_t { eventsList, rawList, historyList };
-
-// Decodes records one at a time, so that one that does not decode costs only itself, and
-// remembers the first reason and the counts.
-class Collector {
-public:
-    void note(std::string reason) {
-        if (!m_reason) {
-            m_reason = std::move(reason);
-        }
-    }
-    void lose(std::string reason) {
-        note(std::move(reason));
-        ++m_lost;
-    }
-
-    // The record at `index` of `list`, added to contents when it decodes.
-    void record(Contents& contents, List list, std::size_t index, element value) {
-        try {
-            if (list == rawList) {
-                contents.raw.push_back(RecordReader::rawItem(value));
-            } else {
-                (list == eventsList ? contents.events : contents.history)
-                    .push_back(RecordReader::event(value));
-            }
-            ++m_kept;
-        } catch (const DecodeError& error) {
-            lose(std::string(listKeys[list]) + "[" + std::to_string(index) + "]: " + error.what());
-        }
-    }
-
-    void list(Contents& contents, List list, element value) {
-        simdjson::dom::array array;
-        if (value.get(array) != simdjson::SUCCESS) {
-            note("\"" + std::string(listKeys[list]) + "\" must be an array");
-            return;
-        }
-        std::size_t index = 0;
-        for (const element item : array) {
-            record(contents, list, index++, item);
-        }
-    }
-
-    std::optional<Problem> problem() const {
-        if (!m_reason) {
-            return std::nullopt;
-        }
-        return Problem{Problem::Kind::damaged, *m_reason, m_lost, m_kept};
-    }
-    std::size_t lost() const { return m_lost; }
-    std::size_t kept() const { return m_kept; }
-
-private:
-    std::optional<std::string> m_reason;
-    std::size_t m_lost = 0;
-    std::size_t m_kept = 0;
-};
-
-Loaded decodeDocument(element root) {
-    simdjson::dom::object object;
-    if (root.get(object) != simdjson::SUCCESS) {
-        return {{}, Problem{Problem::Kind::damaged, "the events file must be a JSON object"}};
-    }
-    // The last of a repeated key counts, as in any parsed document.
-    std::array<std::optional<element>, 3> lists;
-    for (const auto field : object) {
-        for (std::size_t i = 0; i < listKeys.size(); ++i) {
-            if (field.key == listKeys[i]) {
-                lists[i] = field.value.is_null() ? std::nullopt : std::optional(field.value);
-            }
-        }
-    }
-    Loaded loaded;
-    Collector collector;
-    for (const List list : {eventsList, rawList}) {
-        if (lists[list]) {
-            collector.list(loaded.contents, list, *lists[list]);
-        } else {
-            collector.note("missing key \"" + std::string(listKeys[list]) + "\"");
-        }
-    }
-    if (lists[historyList]) {
-        collector.list(loaded.contents, historyList, *lists[historyList]);
-    } else {
-        loaded.contents.history = loaded.contents.events;
-    }
-    loaded.problem = collector.problem();
-    return loaded;
-}
-
-// A record of a text that is not JSON as a whole: an object directly inside one of the lists.
-struct Span {
-    List list;
-    std::size_t index;
-    std::string_view text;
-};
-
-struct Scan {
-    std::vector<Span> records;
-    std::array<bool, 3> listSeen{};
-    bool endsEarly = false;
-};
 
 std::optional<List> listNamed(std::string_view key) {
     for (std::size_t i = 0; i < listKeys.size(); ++i) {
@@ -128,6 +28,124 @@ std::optional<List> listNamed(std::string_view key) {
     }
     return std::nullopt;
 }
+
+// One of the lists as read: each record that does not decode costs only itself.
+struct ListRead {
+    bool present = false;
+    std::optional<std::string> firstError;
+    std::size_t lost = 0;
+    std::size_t kept = 0;
+};
+
+template <typename T, typename Decode>
+ListRead readList(od::value value, List list, std::vector<T>& records, Decode decode) {
+    ListRead read;
+    read.present = true;
+    od::array array;
+    const auto error = value.get_array().get(array);
+    if (error == simdjson::INCORRECT_TYPE) {
+        RecordReader::validate(value);
+        read.firstError = "\"" + std::string(listKeys[list]) + "\" must be an array";
+        return read;
+    }
+    if (error) {
+        throw BrokenJson(simdjson::error_message(error));
+    }
+    records.clear();
+    std::size_t index = 0;
+    for (auto element : array) {
+        try {
+            records.push_back(decode(RecordReader::get(std::move(element))));
+            ++read.kept;
+        } catch (const DecodeError& failure) {
+            if (!read.firstError) {
+                read.firstError = std::string(listKeys[list]) + "[" + std::to_string(index) +
+                                  "]: " + failure.what();
+            }
+            ++read.lost;
+        }
+        ++index;
+    }
+    return read;
+}
+
+// What the lists cost, with the first reason in the order the lists were always checked.
+std::optional<Problem> problemOf(const std::array<ListRead, 3>& reads) {
+    std::optional<std::string> reason;
+    std::size_t lost = 0;
+    std::size_t kept = 0;
+    for (const List list : {eventsList, rawList, historyList}) {
+        const ListRead& read = reads[list];
+        if (!reason && !read.present && list != historyList) {
+            reason = "missing key \"" + std::string(listKeys[list]) + "\"";
+        }
+        if (!reason) {
+            reason = read.firstError;
+        }
+        lost += read.lost;
+        kept += read.kept;
+    }
+    if (!reason) {
+        return std::nullopt;
+    }
+    return Problem{Problem::Kind::damaged, *reason, lost, kept};
+}
+
+// Throws BrokenJson for text that is not JSON.
+Loaded decodeDocument(simdjson::padded_string_view text) {
+    od::parser parser;
+    od::document document = RecordReader::get(parser.iterate(text));
+    od::object root;
+    const auto error = document.get_object().get(root);
+    if (error == simdjson::INCORRECT_TYPE) {
+        RecordReader::validate(document);
+        return {{}, Problem{Problem::Kind::damaged, "the events file must be a JSON object"}};
+    }
+    if (error) {
+        throw BrokenJson(simdjson::error_message(error));
+    }
+    Loaded loaded;
+    Contents& contents = loaded.contents;
+    std::array<ListRead, 3> reads;
+    for (auto field : root) {
+        const auto list = listNamed(RecordReader::get(field.unescaped_key()));
+        od::value value = RecordReader::get(field.value());
+        if (!list) {
+            RecordReader::validate(value);
+            continue;
+        }
+        auto& events = *list == eventsList ? contents.events : contents.history;
+        // Of a repeated key the last counts, a null one too.
+        if (RecordReader::get(value.is_null())) {
+            reads[*list] = {};
+            *list == rawList ? contents.raw.clear() : events.clear();
+        } else if (*list == rawList) {
+            reads[*list] = readList(value, *list, contents.raw, RecordReader::rawItem);
+        } else {
+            reads[*list] = readList(value, *list, events, RecordReader::event);
+        }
+    }
+    if (!RecordReader::atEnd(document)) {
+        throw BrokenJson("text after the end of the document");
+    }
+    if (!reads[historyList].present) {
+        contents.history = contents.events;
+    }
+    loaded.problem = problemOf(reads);
+    return loaded;
+}
+
+// A record of a text that is not JSON as a whole: an object directly inside one of the lists.
+struct Span {
+    List list;
+    std::string_view text;
+};
+
+struct Scan {
+    std::vector<Span> records;
+    std::array<bool, 3> listSeen{};
+    bool endsEarly = false;
+};
 
 // Finds the records by the brackets and quotes alone, up to where the text ends, so that a file
 // cut short keeps everything before the cut.
@@ -139,7 +157,6 @@ Scan scanRecords(std::string_view text) {
     bool inList = false;
     List list = eventsList;
     std::size_t recordStart = std::string_view::npos;
-    std::array<std::size_t, 3> counts{};
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
@@ -168,8 +185,7 @@ Scan scanRecords(std::string_view text) {
         } else if (c == '}' || c == ']') {
             --depth;
             if (depth == 2 && c == '}' && recordStart != std::string_view::npos) {
-                scan.records.push_back(
-                    {list, counts[list]++, text.substr(recordStart, i + 1 - recordStart)});
+                scan.records.push_back({list, text.substr(recordStart, i + 1 - recordStart)});
                 recordStart = std::string_view::npos;
             } else if (depth <= 1) {
                 inList = false;
@@ -180,29 +196,44 @@ Scan scanRecords(std::string_view text) {
     return scan;
 }
 
-Loaded salvage(std::string_view text) {
+// The record of a span, added to its list; DecodeError or BrokenJson when it does not decode.
+void addRecord(Contents& contents, const Span& span, simdjson::padded_string_view text,
+               od::parser& parser) {
+    const auto offset = static_cast<std::size_t>(span.text.data() - text.data());
+    od::document document = RecordReader::get(parser.iterate(simdjson::padded_string_view(
+        span.text.data(), span.text.size(), text.capacity() - offset)));
+    od::value value = RecordReader::get(document.get_value());
+    if (span.list == rawList) {
+        contents.raw.push_back(RecordReader::rawItem(value));
+    } else {
+        (span.list == eventsList ? contents.events : contents.history)
+            .push_back(RecordReader::event(value));
+    }
+}
+
+Loaded salvage(simdjson::padded_string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         return {{}, Problem{Problem::Kind::broken, "the file is empty"}};
     }
     const Scan scan = scanRecords(text);
     Loaded loaded;
-    Collector collector;
-    simdjson::dom::parser parser;
+    std::size_t lost = 0;
+    od::parser parser;
     for (const Span& span : scan.records) {
-        element value;
-        if (parser.parse(span.text.data(), span.text.size()).get(value) != simdjson::SUCCESS) {
-            collector.lose(std::string(listKeys[span.list]) + "[" + std::to_string(span.index) +
-                           "] is not valid JSON");
-            continue;
+        try {
+            addRecord(loaded.contents, span, text, parser);
+        } catch (const DecodeError&) {
+            ++lost;
+        } catch (const BrokenJson&) {
+            ++lost;
         }
-        collector.record(loaded.contents, span.list, span.index, value);
     }
     if (!scan.listSeen[historyList]) {
         loaded.contents.history = loaded.contents.events;
     }
     loaded.problem = Problem{Problem::Kind::broken,
-                             scan.endsEarly ? "the file ends early" : "it is not valid JSON",
-                             collector.lost(), collector.kept()};
+                             scan.endsEarly ? "the file ends early" : "it is not valid JSON", lost,
+                             scan.records.size() - lost};
     return loaded;
 }
 
@@ -214,12 +245,11 @@ Loaded decodePadded(simdjson::padded_string_view text) {
         text = simdjson::padded_string_view(text.data() + skip, text.size() - skip,
                                             text.capacity() - skip);
     }
-    simdjson::dom::parser parser;
-    element root;
-    if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+    try {
+        return decodeDocument(text);
+    } catch (const BrokenJson&) {
         return salvage(text);
     }
-    return decodeDocument(root);
 }
 
 // Writing, with the keys of each object in sorted order as the file has always had them.

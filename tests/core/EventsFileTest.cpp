@@ -126,10 +126,26 @@ TEST(EventsFileTest, strictDecodingRejectsAnyBadPart) {
         "[]",
         "",
         R"({"events": [], "raw": [})",
+        // Not JSON, also where no record is: in an unknown key, or after the end.
+        R"({"events": [], "raw": [], "extra": [1,}})",
+        R"({"events": [], "raw": [], "extra": tru})",
+        R"({"events": [], "raw": []}})",
+        R"({"events": [], "raw": []} [])",
     };
     for (const auto& text : cases) {
         EXPECT_THROW(EventsFile::decode(text), DecodeError) << text;
     }
+}
+
+TEST(EventsFileTest, ofARepeatedKeyTheLastCounts) {
+    const std::string incident = incidentJson;
+    EXPECT_TRUE(EventsFile::decode(file("[" + incident + "]", R"(, "events": [])")).events.empty());
+    std::string twice = incident;
+    twice.replace(twice.find(R"("headline")"), 0, R"("headline": 1, "country": "AU", )");
+    twice.replace(twice.find(R"("dismissed")"), 0, R"("country": null, )");
+    const CyberEvent read = EventsFile::decode(file("[" + twice + "]", "")).events.at(0);
+    EXPECT_EQ(read.headline, "Acme breach");
+    EXPECT_FALSE(read.country);
 }
 
 // The reader of the JSON library, which wrote and read the file before, is the reference: for
