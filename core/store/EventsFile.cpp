@@ -52,6 +52,8 @@ ListRead readList(od::value value, List list, std::vector<T>& records, Decode de
         throw BrokenJson(simdjson::error_message(error));
     }
     records.clear();
+    // One pass over the brackets alone spares the list its copies as it grows.
+    records.reserve(RecordReader::get(array.count_elements()));
     std::size_t index = 0;
     for (auto element : array) {
         try {
