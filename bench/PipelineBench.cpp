@@ -33,6 +33,23 @@ void pipelineProcess(benchmark::State& state) {
     state.SetLabel(bench::engine().rulesSource);
 }
 
+// The floor under Pipeline::process: tokenising every item's title and summary once, which any
+// analysis of the window has to do.
+void tokeniseFloor(benchmark::State& state) {
+    const auto items =
+        test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)), bench::windowEnd());
+    size_t tokens = 0;
+    for (auto _ : state) {
+        tokens = 0;
+        for (const auto& item : items) {
+            tokens +=
+                TextMatch::tokenize(item.title).size() + TextMatch::tokenize(item.summary).size();
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+
 // The title-similarity step alone, over the significant words of every generated title.
 void titleGrouping(benchmark::State& state) {
     std::vector<TitleSimilarity::TokenSet> titles;
@@ -53,5 +70,6 @@ void titleGrouping(benchmark::State& state) {
 
 BENCHMARK(titleGrouping)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(pipelineProcess)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(tokeniseFloor)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,14 @@
 // events.json at the size of a full window: the store saves it after every scan, dismissal and
-// settings change, and loads it at start.
+// settings change, and loads it at start. Each is measured next to its floor in the same run: the
+// parser alone on the same bytes, and the same bytes written to disk with an fsync.
 #include "BenchSupport.hpp"
 #include "TestSupport.hpp"
 #include "pipeline/Pipeline.hpp"
+#include "runtime/FileIO.hpp"
 #include "runtime/ManualExecutor.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
+#include "store/RecordReader.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -75,15 +78,27 @@ void eventsFileSave(benchmark::State& state) {
     describe(state, contents, std::filesystem::file_size(path));
 }
 
+// The floor under a save: the same bytes written as a save writes them (a temporary file flushed
+// to the disk, then renamed), without making the text.
+void eventsFileWriteFloor(benchmark::State& state) {
+    const Stored& contents = stored(static_cast<size_t>(state.range(0)));
+    const std::string text = EventsFile::encode(contents.events, contents.raw, contents.history);
+    const test::TempDir folder;
+    for (auto _ : state) {
+        FileIO::replaceAtomically(folder.path() / "events.json", text);
+    }
+    describe(state, contents, text.size());
+}
+
 // As the store loads at start: read the file and decode every record strictly.
 void eventsFileLoad(benchmark::State& state) {
     const Stored& contents = stored(static_cast<size_t>(state.range(0)));
     const test::TempDir folder;
     const auto path = folder.path() / "events.json";
-    EventsFile::save(path, contents.events, contents.raw, contents.history);
+    EventsFile::write(path, contents.events, contents.raw, contents.history);
     for (auto _ : state) {
         const auto loaded = EventsFile::load(path);
-        if (!loaded || loaded->raw.size() != contents.raw.size()) {
+        if (loaded.problem || loaded.contents.raw.size() != contents.raw.size()) {
             state.SkipWithError("the events file did not load back");
             return;
         }
@@ -92,13 +107,16 @@ void eventsFileLoad(benchmark::State& state) {
     describe(state, contents, std::filesystem::file_size(path));
 }
 
-// The floor under a load: the JSON parser alone on the same text, without decoding the records.
-void eventsFileParseOnly(benchmark::State& state) {
+// The floor under a load: the parser alone on the same bytes, reading every value (the On-Demand
+// parser reads only what is asked for) without making records of them.
+void eventsFileParseFloor(benchmark::State& state) {
     const Stored& contents = stored(static_cast<size_t>(state.range(0)));
-    const std::string text = EventsFile::encode(contents.events, contents.raw, contents.history);
+    const simdjson::padded_string text(
+        EventsFile::encode(contents.events, contents.raw, contents.history));
     for (auto _ : state) {
-        const Json json = Json::parse(text);
-        benchmark::DoNotOptimize(json);
+        simdjson::ondemand::parser parser;
+        auto document = RecordReader::get(parser.iterate(text));
+        RecordReader::validate(document);
     }
     describe(state, contents, text.size());
 }
@@ -107,7 +125,8 @@ void eventsFileParseOnly(benchmark::State& state) {
 
 BENCHMARK(eventsFileEncode)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(eventsFileSave)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileWriteFloor)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(eventsFileLoad)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(eventsFileParseOnly)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(eventsFileParseFloor)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "DataFolder.hpp"
 
 #include "model/SettingsIO.hpp"
+#include "present/FileProblemText.hpp"
 #include "present/SettingsText.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
@@ -75,6 +76,23 @@ std::unique_ptr<EventStore> openStore(CliContext& context, Executor& executor,
                                std::move(fetch), Composition::defaultSettings(context.environment));
     tell(context, store->settingsReport());
     return store;
+}
+
+bool saved(CliContext& context, const EventStore& store) {
+    if (!store.saveError()) {
+        return true;
+    }
+    context.err << FileProblemText::save(store.eventsFile(), *store.saveError()) << "\n";
+    context.exitCode = 1;
+    return false;
+}
+
+void reportLoadProblem(CliContext& context, const EventStore& store) {
+    if (const auto& problem = store.loadProblem()) {
+        context.err << FileProblemText::load(store.eventsFile(), problem->problem, problem->keptAs)
+                    << "\n";
+        context.exitCode = 1;
+    }
 }
 
 } // namespace korvane::DataFolder

@@ -36,4 +36,10 @@ FetchFunction fetch(const CliContext& context, Ingestor::FetchOptions options = 
 // settings.json goes to stderr.
 std::unique_ptr<EventStore> openStore(CliContext& context, Executor& executor, FetchFunction fetch);
 
+// False, with the reason on the error stream and exit status 1, when the store's last save
+// failed: what the command changed is not kept.
+bool saved(CliContext& context, const EventStore& store);
+// What the store could not read from events.json, on the error stream with exit status 1.
+void reportLoadProblem(CliContext& context, const EventStore& store);
+
 } // namespace korvane::DataFolder

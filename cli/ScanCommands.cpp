@@ -5,6 +5,7 @@
 
 #include "model/RecordJson.hpp"
 #include "present/AlertText.hpp"
+#include "present/FileProblemText.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
@@ -116,6 +117,8 @@ void scanOnce(CliContext& context, bool json) {
         } else {
             printScan(context, *store);
         }
+        DataFolder::saved(context, *store);
+        DataFolder::reportLoadProblem(context, *store);
     });
 }
 
@@ -164,6 +167,16 @@ void watch(CliContext& context) {
         });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << AlertText::reminderBody(due.size()) << std::endl;
+        });
+        if (const auto& problem = store->loadProblem()) {
+            context.err << FileProblemText::load(store->eventsFile(), problem->problem,
+                                                 std::nullopt)
+                        << std::endl;
+        }
+        const Connection saves = store->propertyChanged().saveError.connect([&] {
+            if (const auto& error = store->saveError()) {
+                context.err << FileProblemText::save(store->eventsFile(), *error) << std::endl;
+            }
         });
         const Connection scans = store->propertyChanged().isRefreshing.connect([&] {
             if (store->isRefreshing()) {

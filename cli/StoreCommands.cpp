@@ -4,6 +4,7 @@
 
 #include "model/RecordJson.hpp"
 #include "model/Region.hpp"
+#include "present/FileProblemText.hpp"
 #include "present/HistorySearch.hpp"
 #include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
@@ -23,14 +24,22 @@ namespace {
 using Format::padded;
 using Format::Style;
 
-EventsFile::Contents readEvents(const CliContext& context) {
-    return EventsFile::load(DataFolder::path(context) / "events.json")
-        .value_or(EventsFile::Contents{});
+std::filesystem::path eventsPath(const CliContext& context) {
+    return DataFolder::path(context) / "events.json";
 }
 
 void fail(CliContext& context, const std::string& message) {
     context.err << message << "\n";
     context.exitCode = 1;
+}
+
+// What events.json holds; what could not be read is reported, and the rest still shown.
+EventsFile::Contents readEvents(CliContext& context) {
+    EventsFile::Loaded loaded = EventsFile::load(eventsPath(context));
+    if (loaded.problem) {
+        fail(context, FileProblemText::load(eventsPath(context), *loaded.problem, std::nullopt));
+    }
+    return std::move(loaded.contents);
 }
 
 // Reading
@@ -80,7 +89,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
 }
 
 // The current incident of that id, else the one in the history.
-std::optional<CyberEvent> findIncident(const CliContext& context, const std::string& id) {
+std::optional<CyberEvent> findIncident(CliContext& context, const std::string& id) {
     EventsFile::Contents contents = readEvents(context);
     for (auto* list : {&contents.events, &contents.history}) {
         for (auto& event : *list) {
@@ -157,12 +166,16 @@ void withStore(CliContext& context, const std::function<void(EventStore&)>& chan
         RunLoop loop;
         const auto store = DataFolder::openStore(context, loop, DataFolder::fetch(context));
         change(*store);
+        DataFolder::reportLoadProblem(context, *store);
     });
 }
 
 void dismissCritical(CliContext& context, EventStore& store) {
     const size_t count = store.pinnedCriticals().size();
     store.dismissAllCritical();
+    if (!DataFolder::saved(context, store)) {
+        return;
+    }
     context.out << "Dismissed " << count << " critical incident" << (count == 1 ? "" : "s")
                 << ".\n";
 }
@@ -175,6 +188,9 @@ void dismissOne(CliContext& context, EventStore& store, const std::string& id) {
         return;
     }
     store.dismiss(id);
+    if (!DataFolder::saved(context, store)) {
+        return;
+    }
     context.out << "Dismissed " << id << ".\n";
 }
 
@@ -196,6 +212,9 @@ void clearIncidents(CliContext& context) {
     withStore(context, [&](EventStore& store) {
         const size_t count = store.otherEvents().size();
         store.clearAll();
+        if (!DataFolder::saved(context, store)) {
+            return;
+        }
         context.out << "Dismissed " << count << " incident" << (count == 1 ? "" : "s") << ".\n";
     });
 }

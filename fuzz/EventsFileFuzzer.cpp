@@ -1,25 +1,19 @@
-// The events file decoder over arbitrary bytes; whatever it accepts must survive a save and load.
+// The events file reader over arbitrary bytes: it never fails, and whatever records it keeps must
+// survive a save and a strict load unchanged.
 #include "model/JsonRead.hpp"
 #include "store/EventsFile.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 using namespace korvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    EventsFile::Contents contents;
-    try {
-        contents = EventsFile::decode(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const DecodeError&) {
-        return 0;
-    } catch (const Json::parse_error&) {
-        return 0;
-    } catch (const Json::out_of_range&) {
-        return 0; // a number beyond double
-    }
+    const EventsFile::Contents contents =
+        EventsFile::decodeTolerant(std::string_view(reinterpret_cast<const char*>(data), size))
+            .contents;
     const EventsFile::Contents again =
         EventsFile::decode(EventsFile::encode(contents.events, contents.raw, contents.history));
     if (again.events != contents.events || again.raw != contents.raw ||

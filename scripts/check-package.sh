@@ -32,8 +32,8 @@ projectVersion="$(sed -n 's/^project(KorvaneDock VERSION \([0-9.]*\).*/\1/p' "$h
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ -n "$(field Description)" ] || fail "no description"
 depends="$(field Depends)"
-for dependency in libqt6widgets6 libqt6dbus6 libqt6network6 libcurl4 libexpat1 libicu libcanberra0 \
-    qt6-qpa-plugins ca-certificates; do
+for dependency in libqt6widgets6 libqt6dbus6 libqt6network6 libcurl4 libexpat1 libsimdjson libicu \
+    libcanberra0 qt6-qpa-plugins ca-certificates; do
     grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 

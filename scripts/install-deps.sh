@@ -7,7 +7,7 @@ packages=(
   # toolchain
   cmake ninja-build g++ make pkg-config clang clang-format libclang-rt-14-dev
   # core library
-  libcurl4-openssl-dev libexpat1-dev nlohmann-json3-dev libicu-dev zlib1g-dev
+  libcurl4-openssl-dev libexpat1-dev nlohmann-json3-dev libsimdjson-dev libicu-dev zlib1g-dev
   # command line
   libcli11-dev libfmt-dev
   # tests and benchmarks

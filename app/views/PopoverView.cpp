@@ -1,6 +1,7 @@
 #include "views/PopoverView.hpp"
 
 #include "model/Region.hpp"
+#include "present/FileProblemText.hpp"
 #include "present/HistorySearch.hpp"
 #include "present/SettingsText.hpp"
 #include "store/EventStore.hpp"
@@ -72,6 +73,7 @@ PopoverView::PopoverView(EventStore& store, AppActions& actions, const Clock& cl
 
     layout->addWidget(buildHeader());
     layout->addWidget(buildSettingsNotice());
+    layout->addWidget(buildFileProblems());
     layout->addWidget(buildTabBar());
     layout->addWidget(divider(this));
     layout->addWidget(buildScrollArea());
@@ -119,6 +121,17 @@ QWidget* PopoverView::buildSettingsNotice() {
     frameLayout->addWidget(notice);
     m_settingsNoticeFrame = frame;
     return frame;
+}
+
+// What went wrong with the events file, until it is put right: the user's data is at stake.
+QWidget* PopoverView::buildFileProblems() {
+    m_fileProblems = ViewStyle::plainLabel(QString(), ViewStyle::caption(), this);
+    m_fileProblems->setObjectName(QStringLiteral("fileProblems"));
+    m_fileProblems->setWordWrap(true);
+    m_fileProblems->setFixedWidth(width);
+    m_fileProblems->setContentsMargins(14, 0, 14, 8);
+    ViewStyle::setTextColor(m_fileProblems, ViewStyle::red());
+    return m_fileProblems;
 }
 
 QWidget* PopoverView::buildTabBar() {
@@ -345,6 +358,7 @@ void PopoverView::redraw() {
         drawHistory();
     }
     drawFooter();
+    drawFileProblems();
 }
 
 void PopoverView::drawSettingsNotice() {
@@ -459,6 +473,19 @@ void PopoverView::drawFooter() {
         m_status->setText(QStringLiteral("Checked ") +
                           DateText::relative(*lastChecked, m_clock.now()));
     }
+}
+
+void PopoverView::drawFileProblems() {
+    QStringList lines;
+    if (const auto& problem = m_store.loadProblem()) {
+        lines << ViewStyle::text(
+            FileProblemText::load(m_store.eventsFile(), problem->problem, problem->keptAs));
+    }
+    if (const auto& error = m_store.saveError()) {
+        lines << ViewStyle::text(FileProblemText::save(m_store.eventsFile(), *error));
+    }
+    m_fileProblems->setText(lines.join(QLatin1Char('\n')));
+    m_fileProblems->setVisible(!lines.isEmpty());
 }
 
 } // namespace korvane

@@ -58,6 +58,7 @@ private:
     QWidget* buildHeader();
     // What was wrong with settings.json at start, until the user dismisses it.
     QWidget* buildSettingsNotice();
+    QWidget* buildFileProblems();
     QWidget* buildTabBar();
     QWidget* buildScrollArea();
     QWidget* buildFeedPage();
@@ -71,6 +72,7 @@ private:
     void drawFeed();
     void drawHistory();
     void drawFooter();
+    void drawFileProblems();
     void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
                   const std::vector<CyberEvent>& events, bool pinned);
     void toggleRow(const QString& id);
@@ -86,6 +88,7 @@ private:
     CapsuleLabel* m_country = nullptr;
     QWidget* m_settingsNoticeFrame = nullptr;
     QLabel* m_settingsNoticeText = nullptr;
+    QLabel* m_fileProblems = nullptr;
     SegmentedControl* m_tabs = nullptr;
     QPushButton* m_clearAll = nullptr;
     RoundedPanel* m_search = nullptr;

@@ -2,6 +2,8 @@
 
 #include "runtime/FileIO.hpp"
 
+#include <system_error>
+
 namespace korvane::SettingsIO {
 
 namespace {
@@ -43,10 +45,12 @@ Loaded open(const std::filesystem::path& folder, const Settings& defaults, TimeP
     if (loaded.report.empty()) {
         return loaded;
     }
-    loaded.report.keptAs = FileIO::keepBeside(folder / fileName, now);
-    if (loaded.report.keptAs) {
-        saveTo(folder, loaded.settings);
+    try {
+        loaded.report.keptAs = FileIO::keepBeside(folder / fileName, FileIO::unreadableTag(now));
+    } catch (const std::system_error&) {
+        return loaded; // not kept, so not written over
     }
+    saveTo(folder, loaded.settings);
     return loaded;
 }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace korvane::FileIO {
@@ -28,6 +30,10 @@ constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::size_t suffixLength = 10;
 constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 
+[[noreturn]] void fail(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
 std::string randomSuffix() {
     static thread_local std::mt19937_64 engine{std::random_device{}()};
     std::string suffix(suffixLength, ' ');
@@ -37,7 +43,8 @@ std::string randomSuffix() {
     return suffix;
 }
 
-bool writeAndSync(int fd, std::string_view bytes) {
+// 0 when every byte is written and synced, else the errno of the step that failed.
+int writeAndSync(int fd, std::string_view bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -45,27 +52,68 @@ bool writeAndSync(int fd, std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return errno;
         }
         written += static_cast<size_t>(n);
     }
-    return ::fsync(fd) == 0;
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+std::string read(const std::filesystem::path& path, std::size_t spare) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno, "Could not open " + path.string());
+    }
+    struct stat info {};
+    const std::size_t expected =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    // One byte more than expected, so the read that finds the end needs no second buffer.
+    std::string bytes(expected + 1 + spare, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (bytes.size() - spare == length) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - spare - length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(error, "Could not read " + path.string());
+        }
+        if (n == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    // Shrinking keeps the capacity, and with it the spare bytes.
+    bytes.resize(length);
+    return bytes;
+}
+
+void replaceAtomically(const std::filesystem::path& path, std::string_view bytes) {
     const std::filesystem::path temp =
         path.parent_path() /
         (path.filename().string() + std::string(temporaryMark) + randomSuffix());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return false;
+        fail(errno, "Could not create " + temp.string());
     }
-    const bool ok = writeAndSync(fd, bytes);
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    int error = writeAndSync(fd, bytes);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
+        fail(error, "Could not write " + path.string());
     }
     // Make the rename itself durable.
     const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
@@ -74,30 +122,40 @@ bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
 }
 
-std::optional<std::filesystem::path> keepBeside(const std::filesystem::path& path, TimePoint now) {
-    std::string stamp = IsoDate::format(now);
-    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
-    const std::string base = path.filename().string() + ".unreadable-" + stamp;
-    for (int attempt = 1; attempt <= 100; ++attempt) {
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    try {
+        replaceAtomically(path, bytes);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::filesystem::path keepBeside(const std::filesystem::path& file, std::string_view tag) {
+    const std::string name = file.filename().string() + "." + std::string(tag);
+    for (int n = 1;; ++n) {
         const std::filesystem::path kept =
-            path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        if (::link(path.c_str(), kept.c_str()) == 0) {
+            file.parent_path() / (n == 1 ? name : name + "-" + std::to_string(n));
+        if (::link(file.c_str(), kept.c_str()) == 0) {
             return kept;
         }
         if (errno == EEXIST) {
             continue;
         }
-        // No hard links here (or a folder in the file's place): moving it keeps it just as well.
-        std::error_code ignored;
-        if (std::filesystem::exists(kept, ignored)) {
-            continue;
+        // No second name (a file system without links, or a file the link rules protect).
+        if (::rename(file.c_str(), kept.c_str()) == 0) {
+            return kept;
         }
-        return ::rename(path.c_str(), kept.c_str()) == 0 ? std::optional(kept) : std::nullopt;
+        fail(errno, "Could not keep " + file.string() + " as " + kept.string());
     }
-    return std::nullopt;
+}
+
+std::string unreadableTag(TimePoint now) {
+    std::string stamp = IsoDate::format(now);
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    return "unreadable-" + stamp;
 }
 
 void removeStaleTemporaries(const std::filesystem::path& path) {

@@ -2,6 +2,7 @@
 
 #include "runtime/Time.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,15 +13,20 @@ namespace korvane::FileIO {
 // The whole file, or absent when it cannot be read.
 std::optional<std::string> readAll(const std::filesystem::path& path);
 
+// The whole file, with at least `spare` bytes of capacity left past its end for parsers that read
+// ahead. Throws std::system_error, with errc::no_such_file_or_directory when there is no file.
+std::string read(const std::filesystem::path& path, std::size_t spare = 0);
+
 // Writes "<name>.tmp-<random>" in the same folder, syncs it and renames it over the target, so a
-// reader sees either the old or the new content. Returns false on failure (the target is
-// untouched).
+// reader sees either the old or the new content. Throws std::system_error on failure (the target
+// is untouched).
+void replaceAtomically(const std::filesystem::path& path, std::string_view bytes);
+// replaceAtomically, with false for a failure.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// Gives the file a second name in its folder, "<name>.unreadable-<time>" (UTC, as
-// 20260301T081500Z, with "-2", "-3"... when taken), so that what it holds survives a later write
-// of path: a hard link, else a rename. Absent when neither works.
-std::optional<std::filesystem::path> keepBeside(const std::filesystem::path& path, TimePoint now);
+#include "runtime/Time.hpp"
+
+#include <cstddef>
 
 // Removes the temporary files of writeAtomically for path that a writer killed mid-write left
 // behind: regular files named exactly "<name>.tmp-" and ten lower-case letters or digits. Only

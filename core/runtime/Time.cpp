@@ -1,7 +1,5 @@
 #include "runtime/Time.hpp"
 
-#include <cstdio>
-
 namespace korvane {
 
 using namespace std::chrono;
@@ -39,19 +37,14 @@ TimePoint utcTime(int year, unsigned month, unsigned day, int hour, int minute, 
 
 namespace IsoDate {
 
-std::string format(TimePoint t) {
-    const auto secs = floor<std::chrono::seconds>(t);
-    const auto days = floor<std::chrono::days>(secs);
-    const year_month_day ymd{days};
-    const hh_mm_ss hms{secs - days};
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(ymd.year()),
-                  unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
-                  int(hms.minutes().count()), int(hms.seconds().count()));
-    return buffer;
-}
-
 namespace {
+
+void putDigits(char* out, unsigned value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
 
 bool digitsAt(std::string_view text, size_t pos, size_t count, int& value) {
     value = 0;
@@ -65,6 +58,32 @@ bool digitsAt(std::string_view text, size_t pos, size_t count, int& value) {
 }
 
 } // namespace
+
+void formatInto(TimePoint t, char* out) {
+    const auto secs = floor<std::chrono::seconds>(t);
+    const auto days = floor<std::chrono::days>(secs);
+    const year_month_day ymd{days};
+    const hh_mm_ss hms{secs - days};
+    // TimePoint holds the years 1678 to 2261 only, so four digits always suffice.
+    putDigits(out, unsigned(int(ymd.year())), 4);
+    out[4] = '-';
+    putDigits(out + 5, unsigned(ymd.month()), 2);
+    out[7] = '-';
+    putDigits(out + 8, unsigned(ymd.day()), 2);
+    out[10] = 'T';
+    putDigits(out + 11, unsigned(hms.hours().count()), 2);
+    out[13] = ':';
+    putDigits(out + 14, unsigned(hms.minutes().count()), 2);
+    out[16] = ':';
+    putDigits(out + 17, unsigned(hms.seconds().count()), 2);
+    out[19] = 'Z';
+}
+
+std::string format(TimePoint t) {
+    std::string text(length, ' ');
+    formatInto(t, text.data());
+    return text;
+}
 
 std::optional<TimePoint> parse(std::string_view text) {
     // 2026-03-01T08:15:00Z

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,10 @@ TimePoint utcTime(int year, unsigned month, unsigned day, int hour = 0, int minu
 
 // The events file's date form: "2026-03-01T08:15:00Z", UTC, whole seconds.
 namespace IsoDate {
+inline constexpr std::size_t length = 20;
 std::string format(TimePoint t);
+// The same text written to out[0..length), for writers that print many dates.
+void formatInto(TimePoint t, char* out);
 // Strict: exactly YYYY-MM-DDTHH:MM:SSZ with a valid calendar date; anything else is absent.
 std::optional<TimePoint> parse(std::string_view text);
 } // namespace IsoDate

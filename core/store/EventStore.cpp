@@ -1,9 +1,10 @@
 #include "store/EventStore.hpp"
 
 #include "model/SettingsIO.hpp"
-#include "store/EventsFile.hpp"
+#include "runtime/FileIO.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,13 +48,15 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     , m_executor(executor)
     , m_clock(clock)
     , m_fetch(std::move(fetch)) {
-    SettingsIO::Loaded loaded = SettingsIO::open(m_dataFolder, defaults, m_clock.now());
-    m_settings = std::move(loaded.settings);
-    m_settingsReport = std::move(loaded.report);
-    if (auto contents = EventsFile::load(m_eventsPath)) {
-        m_events = std::move(contents->events);
-        m_allRaw = std::move(contents->raw);
-        m_history = std::move(contents->history);
+    SettingsIO::Loaded settings = SettingsIO::open(m_dataFolder, defaults, m_clock.now());
+    m_settings = std::move(settings.settings);
+    m_settingsReport = std::move(settings.report);
+    EventsFile::Loaded loaded = EventsFile::load(m_eventsPath);
+    m_events = std::move(loaded.contents.events);
+    m_allRaw = std::move(loaded.contents.raw);
+    m_history = std::move(loaded.contents.history);
+    if (loaded.problem) {
+        m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
     }
 }
 
@@ -375,6 +378,9 @@ void EventStore::tick() {
         if (m_onCriticalReminder) {
             m_onCriticalReminder(due);
         }
+    }
+    // A failed save is tried again every minute, so the state on disk catches up once it can.
+    if (!due.empty() || m_saveError) {
         saveToDisk();
     }
     if (m_onIconChange) {
@@ -385,8 +391,33 @@ void EventStore::tick() {
 
 // Persistence and publishing
 
-void EventStore::saveToDisk() const {
-    EventsFile::save(m_eventsPath, m_events, m_allRaw, m_history);
+void EventStore::saveToDisk() {
+    std::optional<std::string> error;
+    try {
+        keepUnreadableOriginal();
+        EventsFile::write(m_eventsPath, m_events, m_allRaw, m_history);
+    } catch (const std::system_error& failure) {
+        error = failure.code().message();
+    }
+    if (error != m_saveError) {
+        m_saveError = std::move(error);
+        publish(m_propertyChanged.saveError);
+    }
+}
+
+// A file that did not load whole is never written over: the first save keeps it beside.
+void EventStore::keepUnreadableOriginal() {
+    if (!m_loadProblem || m_loadProblem->keptAs) {
+        return;
+    }
+    std::error_code ignored;
+    const auto status = std::filesystem::symlink_status(m_eventsPath, ignored);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        return;
+    }
+    m_loadProblem->keptAs =
+        FileIO::keepBeside(m_eventsPath, FileIO::unreadableTag(m_clock.now()));
+    publish(m_propertyChanged.loadProblem);
 }
 
 void EventStore::setEvents(std::vector<CyberEvent> events) {

@@ -12,6 +12,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/Executor.hpp"
 #include "runtime/Signal.hpp"
+#include "store/EventsFile.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,15 @@ public:
         Signal<> lastChecked;
         Signal<> isRefreshing;
         Signal<> settings;
+        Signal<> loadProblem;
+        Signal<> saveError;
+    };
+
+    // Why events.json did not load whole at construction, and where the original was kept once a
+    // save replaced it (a folder in its place is never moved).
+    struct LoadProblem {
+        EventsFile::Problem problem;
+        std::optional<std::filesystem::path> keptAs;
     };
 
     using NotifyCallback = std::function<void(const CyberEvent&, bool critical)>;
@@ -69,10 +79,14 @@ public:
     bool isRefreshing() const { return m_isRefreshing; }
     const Settings& settings() const { return m_settings; }
     const std::vector<RawItem>& allRaw() const { return m_allRaw; }
-    const std::filesystem::path& eventsFile() const { return m_eventsPath; }
     // What was wrong with settings.json when the store loaded it, until dismissed.
     const SettingsIO::Report& settingsReport() const { return m_settingsReport; }
     void dismissSettingsReport();
+    const std::filesystem::path& eventsFile() const { return m_eventsPath; }
+    const std::optional<LoadProblem>& loadProblem() const { return m_loadProblem; }
+    // Why the last save failed, in the system's words; absent once a save succeeds. The state in
+    // memory is then newer than the file.
+    const std::optional<std::string>& saveError() const { return m_saveError; }
 
     // One signal per property, published whenever it is assigned, and the store-wide signal,
     // published with each of them and at the end of every commit, tick and settings update.
@@ -121,7 +135,8 @@ private:
     void merge(const std::vector<RawItem>& items);
     void commit(bool notify);
     void tick();
-    void saveToDisk() const;
+    void saveToDisk();
+    void keepUnreadableOriginal();
 
     void setEvents(std::vector<CyberEvent> events);
     void setHistory(std::vector<CyberEvent> history);
@@ -145,6 +160,8 @@ private:
     Settings m_settings;
     SettingsIO::Report m_settingsReport;
     std::vector<RawItem> m_allRaw;
+    std::optional<LoadProblem> m_loadProblem;
+    std::optional<std::string> m_saveError;
 
     PropertySignals m_propertyChanged;
     Signal<> m_changed;

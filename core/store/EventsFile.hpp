@@ -3,9 +3,11 @@
 #include "model/CyberEvent.hpp"
 #include "model/RawItem.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // events.json: {"events": [...], "raw": [...], "history": [...]} with the records' strict JSON
@@ -18,15 +20,42 @@ struct Contents {
     std::vector<CyberEvent> history;
 };
 
-// Strict: any missing or mistyped part throws. A missing or null "history" is a copy of "events",
-// which is how files written before the history existed start theirs.
-Contents decode(const std::string& text);
+// Why a file did not load whole.
+struct Problem {
+    enum class Kind {
+        unreadable, // its bytes could not be read; the reason is the system's error
+        damaged,    // records or parts did not decode; the reason is the first of them
+        broken,     // it is not JSON as a whole; the records before the damage were kept
+    };
+    Kind kind = Kind::damaged;
+    std::string reason;
+    std::size_t lostRecords = 0; // records that did not decode
+    std::size_t keptRecords = 0; // records that did: incidents, history entries and raw items
+
+    bool operator==(const Problem&) const = default;
+};
+
+struct Loaded {
+    Contents contents;
+    // Absent when the file loaded whole or does not exist.
+    std::optional<Problem> problem;
+};
+
+// Keeps every record that decodes: one that does not costs itself, not the file. A missing or
+// null "history" is a copy of "events", which is how files written before the history existed
+// start theirs.
+Loaded decodeTolerant(std::string_view text);
+// Strict: the first record or part that does not decode throws DecodeError with the reason.
+Contents decode(std::string_view text);
 std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawItem>& raw,
                    const std::vector<CyberEvent>& history);
 
-// Absent when the file is missing, unreadable or invalid in any part.
-std::optional<Contents> load(const std::filesystem::path& path);
-// Atomic; false on failure, leaving the previous file in place.
+// decodeTolerant of the file; a missing file is empty without a problem.
+Loaded load(const std::filesystem::path& path);
+// Atomic; throws std::system_error, leaving the previous file in place.
+void write(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
+           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history);
+// write, with false for a failure.
 bool save(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history);
 

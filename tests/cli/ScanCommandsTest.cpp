@@ -201,9 +201,23 @@ TEST_F(ScanCommandsTest, scanJsonHoldsTheStatusesAndTheCurrentIncidents) {
                             {"gn", "Google News", true, std::nullopt, now, 1},
                         }));
     const auto stored = EventsFile::load(folder / "events.json");
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->events.size(), 2u);
-    EXPECT_EQ(RecordJson::eventsFromJson(json.at("events")), stored->events);
+    ASSERT_FALSE(stored.problem);
+    ASSERT_EQ(stored.contents.events.size(), 2u);
+    EXPECT_EQ(RecordJson::eventsFromJson(json.at("events")), stored.contents.events);
+}
+
+// A folder where events.json belongs: the scan is shown, but it cannot be kept, and says so.
+TEST_F(ScanCommandsTest, aScanThatCannotBeSavedEndsWithAnError) {
+    configure();
+    const fs::path eventsPath = folder / "events.json";
+    fs::create_directories(eventsPath / "in-the-way");
+    const Result result = run({"scan"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.out.find(ransomware), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "Could not save " + eventsPath.string() + ": Is a directory.\n" +
+                              eventsPath.string() +
+                              " could not be read (Is a directory), so the incidents saved in it "
+                              "are not shown.\n");
 }
 
 TEST_F(ScanCommandsTest, scanAndWatchAreRefusedWhileAnotherOwnerHoldsTheFolder) {
@@ -311,8 +325,8 @@ TEST_F(ScanCommandsTest, watchPrintsNotificationsAndScansAndStopsCleanlyOnASigna
         EXPECT_EQ(watch.wait(), 0) << number;
         // The state is saved and the folder free again.
         const auto stored = EventsFile::load(folder / "events.json");
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->events.size(), 2u);
+        ASSERT_FALSE(stored.problem);
+        EXPECT_EQ(stored.contents.events.size(), 2u);
         EXPECT_NO_THROW(InstanceLock{folder});
     }
 }
@@ -335,6 +349,6 @@ TEST_F(ScanCommandsTest, aSignalDuringAScanEndsItEarlyAndStillSavesIt) {
         << ::testing::PrintToString(lines);
     EXPECT_EQ(watch.wait(), 0);
     const auto stored = EventsFile::load(folder / "events.json");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->events.size(), 2u);
+    ASSERT_FALSE(stored.problem);
+    EXPECT_EQ(stored.contents.events.size(), 2u);
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,13 +179,13 @@ TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
     clock.set(now + 1min);
     EXPECT_EQ(run({"dismiss", "--critical"}).out, "Dismissed 1 critical incident.\n");
     auto stored = EventsFile::load(eventsPath);
-    ASSERT_TRUE(stored);
+    ASSERT_FALSE(stored.problem);
     // No longer pinned, the dismissed incident sorts by its age among the others.
-    ASSERT_EQ(stored->events.size(), 3u);
-    EXPECT_EQ(stored->events[0].id, "high");
-    EXPECT_EQ(stored->events[2].id, "pinned");
-    EXPECT_TRUE(stored->events[2].dismissed);
-    EXPECT_FALSE(stored->events[0].dismissed);
+    ASSERT_EQ(stored.contents.events.size(), 3u);
+    EXPECT_EQ(stored.contents.events[0].id, "high");
+    EXPECT_EQ(stored.contents.events[2].id, "pinned");
+    EXPECT_TRUE(stored.contents.events[2].dismissed);
+    EXPECT_FALSE(stored.contents.events[0].dismissed);
 
     EXPECT_EQ(run({"dismiss", "high"}).out, "Dismissed high.\n");
     EXPECT_EQ(run({"list"}).out, "No current incidents.\n");
@@ -190,10 +193,63 @@ TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
     ASSERT_TRUE(EventsFile::save(eventsPath, {pinned, high}, {}, {}));
     EXPECT_EQ(run({"clear"}).out, "Dismissed 2 incidents.\n");
     stored = EventsFile::load(eventsPath);
-    ASSERT_TRUE(stored);
-    for (const auto& event : stored->events) {
+    ASSERT_FALSE(stored.problem);
+    for (const auto& event : stored.contents.events) {
         EXPECT_EQ(event.dismissedAt, now + 1min) << event.id;
     }
+}
+
+// Reading shows what decodes and says what did not; a change keeps the original beside first.
+TEST_F(StoreCommandsTest, aDamagedFileIsReportedItsGoodRecordsUsedAndTheOriginalKept) {
+    Json spoiled = Json::parse(test::readFile(eventsPath));
+    spoiled["events"][1]["breakdown"]["severity"] = 7;
+    const std::string original = spoiled.dump();
+    std::ofstream(eventsPath) << original;
+    const std::string problem = eventsPath.string() +
+                                " is damaged: 1 record could not be read and was left out "
+                                "(events[1]: breakdown: \"severity\" must be an integer from 0 "
+                                "to 3).";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"history"}, {"show", "pinned"}}) {
+        const Result result = run(args);
+        EXPECT_EQ(result.code, 1) << args[0];
+        EXPECT_EQ(result.err, problem + "\n") << args[0];
+        EXPECT_NE(result.out.find("Hospital ransomware"), std::string::npos) << args[0];
+    }
+    EXPECT_EQ(test::readFile(eventsPath), original);
+
+    const Result cleared = run({"clear"});
+    EXPECT_EQ(cleared.code, 1);
+    EXPECT_EQ(cleared.out, "Dismissed 1 incident.\n");
+    const fs::path kept = eventsPath.string() + ".unreadable-20260301T120000Z";
+    EXPECT_EQ(cleared.err, problem + " The original is kept as " + kept.string() + ".\n");
+    EXPECT_EQ(test::readFile(kept), original);
+    EXPECT_EQ(run({"list"}).code, 0);
+}
+
+// A full disk, made here with a limit on the size of the files this process writes.
+TEST_F(StoreCommandsTest, aChangeThatCannotBeSavedIsAnErrorNotASuccess) {
+    const std::string before = test::readFile(eventsPath);
+    const auto runOnAFullDisk = [&](const std::vector<std::string>& args) {
+        rlimit unlimited{};
+        ::getrlimit(RLIMIT_FSIZE, &unlimited);
+        rlimit limited = unlimited;
+        limited.rlim_cur = 256;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        const Result result = run(args);
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, previousHandler);
+        return result;
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"clear"}, {"dismiss", "pinned"}, {"dismiss", "--critical"}}) {
+        const Result result = runOnAFullDisk(args);
+        EXPECT_EQ(result.code, 1) << args.back();
+        EXPECT_EQ(result.out, "") << args.back();
+        EXPECT_EQ(result.err, "Could not save " + eventsPath.string() + ": File too large.\n");
+    }
+    EXPECT_EQ(test::readFile(eventsPath), before);
 }
 
 TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {

@@ -76,13 +76,13 @@ std::optional<long long> eventsState(const fs::path& folder) {
     if (!fs::exists(path)) {
         return std::nullopt;
     }
-    const auto contents = EventsFile::load(path);
-    if (!contents || contents->raw.size() != itemsPerState) {
+    const auto loaded = EventsFile::load(path);
+    if (loaded.problem || loaded.contents.raw.size() != itemsPerState) {
         return -1;
     }
-    const std::string& id = contents->raw.front().id;
+    const std::string& id = loaded.contents.raw.front().id;
     const std::string prefix = id.substr(0, id.find('-') + 1);
-    for (const RawItem& item : contents->raw) {
+    for (const RawItem& item : loaded.contents.raw) {
         if (!item.id.starts_with(prefix)) {
             return -1;
         }

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -484,7 +486,7 @@ TEST_F(EventStoreTest, dismissingACriticalIncidentUnpinsItEndsItsRemindersAndExp
     EXPECT_TRUE(store->pinnedCriticals().empty());
     EXPECT_EQ(store->iconState(), IconState{});
     EXPECT_EQ(event("ent:alphacorp").dismissedAt, t0 + 5min);
-    EXPECT_EQ(EventsFile::load(eventsPath)->events.at(0).dismissed, true);
+    EXPECT_EQ(EventsFile::load(eventsPath).contents.events.at(0).dismissed, true);
     executor.advance(3h);
     EXPECT_TRUE(reminderTimes.empty());
 
@@ -504,7 +506,7 @@ TEST_F(EventStoreTest, clearAllDismissesEverythingAtOneTimeAndCommitsEvenWhenEmp
     const Connection connection = store->changed().connect([&] { ++changes; });
     store->clearAll();
     EXPECT_GE(changes, 1);
-    ASSERT_TRUE(EventsFile::load(eventsPath));
+    ASSERT_FALSE(EventsFile::load(eventsPath).problem);
 
     CyberEvent earlier = incident("earlier", Severity::low, t0);
     earlier.dismissed = true;
@@ -635,38 +637,149 @@ TEST_F(EventStoreTest, iconState) {
 
 // Events file
 
-TEST_F(EventStoreTest, aCorruptFileGivesAnEmptyStoreAndIsReplacedByTheNextSave) {
-    for (const char* text :
-         {"not json", R"({"events": []})", R"({"events": [{"id": 1}], "raw": []})"}) {
-        SCOPED_TRACE(text);
-        std::ofstream(eventsPath) << text;
+// A file that does not load whole is never written over: the records that decode are kept, and
+// the first save keeps the original beside.
+TEST_F(EventStoreTest, aFileThatDoesNotLoadWholeKeepsWhatDecodesAndIsKeptBesideAtTheFirstSave) {
+    const std::vector<CyberEvent> stored = {incident("a", Severity::medium, t0),
+                                            incident("b", Severity::high, t0 - 1h)};
+    const std::string whole = EventsFile::encode(stored, {}, stored);
+    Json badSeverity = Json::parse(whole);
+    badSeverity["events"][1]["breakdown"]["severity"] = 7;
+    const fs::path kept = folder / "events.json.unreadable-20260301T100000Z";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> events; // what the store starts with
+        fs::path keptAs;
+    };
+    const Case cases[] = {
+        {"one record with a severity of 7",
+         [&] { std::ofstream(eventsPath) << badSeverity.dump(); },
+         {"a"},
+         kept},
+        {"cut short in the history",
+         [&] { std::ofstream(eventsPath) << whole.substr(0, whole.find(R"("history")") + 14); },
+         {"a", "b"},
+         kept},
+        {"a link to itself, which cannot be read",
+         [&] { fs::create_symlink(eventsPath, eventsPath); },
+         {},
+         kept},
+        {"another one kept beside in the same second",
+         [&] {
+             std::ofstream(kept) << "older";
+             std::ofstream(eventsPath) << badSeverity.dump();
+         },
+         {"a"},
+         kept.string() + "-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.reset();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make();
+        const bool link = fs::is_symlink(eventsPath);
+        const std::string original = link ? "" : test::readFile(eventsPath);
+
         open();
-        EXPECT_TRUE(store->events().empty() && store->history().empty() && store->allRaw().empty());
+        EXPECT_EQ(ids(store->events()), c.events);
+        ASSERT_TRUE(store->loadProblem());
+        EXPECT_FALSE(store->loadProblem()->keptAs);
+        int published = 0;
+        const Connection connection =
+            store->propertyChanged().loadProblem.connect([&] { ++published; });
         store->clearAll();
+        EXPECT_EQ(store->loadProblem()->keptAs, c.keptAs);
+        EXPECT_EQ(published, 1);
+        if (link) {
+            EXPECT_TRUE(fs::is_symlink(c.keptAs));
+        } else {
+            EXPECT_EQ(test::readFile(c.keptAs), original);
+        }
         const auto saved = EventsFile::load(eventsPath);
-        ASSERT_TRUE(saved);
-        EXPECT_TRUE(saved->events.empty());
+        EXPECT_FALSE(saved.problem);
+        EXPECT_EQ(ids(saved.contents.events), c.events);
+        EXPECT_FALSE(store->saveError());
+
+        // Only the first save keeps the original.
+        store->dismissAllCritical();
+        EXPECT_EQ(published, 1);
+        EXPECT_EQ(link ? "" : test::readFile(c.keptAs), original);
     }
 }
 
-TEST_F(EventStoreTest, aFailedSaveChangesNothingInMemoryAndLeavesWhatIsOnDisk) {
-    writeEvents({incident("a", Severity::medium, t0)});
+// A folder in the file's place is the user's, not a damaged file: it is reported, never moved, and
+// every save fails until it is gone.
+TEST_F(EventStoreTest, aFolderInTheFilesPlaceIsReportedAndNotMoved) {
+    fs::create_directories(eventsPath / "in-the-way");
     open();
+    ASSERT_TRUE(store->loadProblem());
+    EXPECT_EQ(store->loadProblem()->problem,
+              (EventsFile::Problem{EventsFile::Problem::Kind::unreadable, "Is a directory"}));
+    store->clearAll();
+    EXPECT_EQ(store->saveError(), "Is a directory");
+    EXPECT_FALSE(store->loadProblem()->keptAs);
+    EXPECT_TRUE(fs::is_directory(eventsPath / "in-the-way"));
+}
+
+TEST_F(EventStoreTest, aFailedSaveIsReportedChangesNothingInMemoryOrOnDiskAndIsTriedAgain) {
+    saveSettings([](Settings& s) { s.scanIntervalMinutes = 100000; });
+    writeEvents({incident("a", Severity::medium, t0)});
+    open().start();
+    executor.runPending();
+    ASSERT_TRUE(executor.waitForPost());
+    std::vector<std::optional<std::string>> reported;
+    const Connection connection =
+        store->propertyChanged().saveError.connect([&] { reported.push_back(store->saveError()); });
     // A folder in the file's place makes the final rename fail.
     fs::remove(eventsPath);
     fs::create_directories(eventsPath / "in-the-way");
     store->dismiss("a");
     EXPECT_TRUE(event("a").dismissed);
     EXPECT_EQ(event("a").dismissedAt, t0);
+    EXPECT_EQ(store->saveError(), "Is a directory");
     EXPECT_TRUE(fs::is_directory(eventsPath / "in-the-way"));
     for (const auto& entry : fs::directory_iterator(folder)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
             << "a temporary file was left behind";
     }
 
+    // Within a minute of the folder going, the state is saved without the user doing anything.
     fs::remove_all(eventsPath);
-    store->clearAll();
+    executor.advance(1min);
+    EXPECT_EQ(reported, (std::vector<std::optional<std::string>>{"Is a directory", std::nullopt}));
     const auto saved = EventsFile::load(eventsPath);
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->events, store->events());
+    ASSERT_FALSE(saved.problem);
+    EXPECT_EQ(saved.contents.events, store->events());
+    store->stop();
+}
+
+// A disk that fills up, made here with a limit on the size of the files this process writes.
+TEST_F(EventStoreTest, aSaveThatRunsOutOfSpaceIsReportedAndLeavesThePreviousFile) {
+    std::vector<CyberEvent> stored;
+    for (int i = 0; i < 20; ++i) {
+        stored.push_back(incident("i" + std::to_string(i), Severity::medium, t0));
+        stored.back().summary = std::string(500, 'x');
+    }
+    writeEvents(stored);
+    const std::string before = test::readFile(eventsPath);
+    ASSERT_GT(before.size(), 8192u);
+    open();
+
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 8192;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    store->clearAll();
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(store->saveError(), "File too large");
+    EXPECT_EQ(test::readFile(eventsPath), before);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
+    }
 }

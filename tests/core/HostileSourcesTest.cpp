@@ -406,8 +406,8 @@ TEST_F(HostileSourcesTest, oneScanOfThemAllEndsInTimeWithReadableFailuresAndAVal
     EXPECT_FALSE(store.allRaw()[0].metaValue("epss"));
 
     const auto saved = EventsFile::load(store.eventsFile());
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->events, store.events());
-    EXPECT_EQ(saved->raw, store.allRaw());
+    ASSERT_FALSE(saved.problem);
+    EXPECT_EQ(saved.contents.events, store.events());
+    EXPECT_EQ(saved.contents.raw, store.allRaw());
     EXPECT_FALSE(store.events().empty());
 }

@@ -204,6 +204,9 @@ TEST(IsoDateTest, acceptsOnlyTheWholeSecondUtcForm) {
     const TimePoint withMillis = utcTime(2026, 3, 1, 8, 15) + std::chrono::milliseconds(999);
     EXPECT_EQ(IsoDate::format(withMillis), "2026-03-01T08:15:00Z");
     EXPECT_EQ(IsoDate::format(utcTime(1969, 12, 31, 23, 59, 59)), "1969-12-31T23:59:59Z");
+    // The earliest and latest instants the clock holds.
+    EXPECT_EQ(IsoDate::format(TimePoint::min()), "1677-09-21T00:12:43Z");
+    EXPECT_EQ(IsoDate::format(TimePoint::max()), "2262-04-11T23:47:16Z");
 }
 
 TEST(DecimalTest, acceptsOnlyPlainFiniteDecimalLiterals) {

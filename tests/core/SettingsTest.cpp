@@ -212,9 +212,9 @@ TEST(FileIOTest, atomicWriteReplacesAndLeavesNoTemporaryFile) {
 TEST(FileIOTest, aFileKeptBesideSurvivesTheNextWrite) {
     TempDir dir;
     const auto target = dir.write("settings.json", "what the user had");
-    const auto kept = FileIO::keepBeside(target, now);
-    ASSERT_TRUE(kept);
+    const auto kept = FileIO::keepBeside(target, FileIO::unreadableTag(now));
+    EXPECT_EQ(kept.filename(), "settings.json.unreadable-20260301T081500Z");
     ASSERT_TRUE(FileIO::writeAtomically(target, "new"));
-    EXPECT_EQ(test::readFile(*kept), "what the user had");
-    EXPECT_FALSE(FileIO::keepBeside(dir.path() / "absent.json", now));
+    EXPECT_EQ(test::readFile(kept), "what the user had");
+    EXPECT_THROW(FileIO::keepBeside(dir.path() / "absent.json", "x"), std::system_error);
 }

@@ -7,12 +7,18 @@
 #include "views/SegmentedControl.hpp"
 #include "views/SymbolButton.hpp"
 
+#include "pipeline/Pipeline.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
+#include "scoring/ScoringEngine.hpp"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
 
 using namespace korvane;
@@ -433,6 +439,45 @@ private slots:
                 QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
             }
         }
+    }
+
+    // A line says what went wrong with the events file: until the end of the session for a file
+    // that did not load whole, until a save works for a failed save.
+    void problemsWithTheEventsFileAreShownUntilPutRight() {
+        StoreFixture fixture({incident("a", Severity::medium, 10min)});
+        const std::filesystem::path file = fixture.store().eventsFile();
+        const std::string whole = readFile(file);
+        std::ofstream(file) << whole.substr(0, whole.size() - 10);
+        EventStore store(std::make_shared<Pipeline>(std::make_shared<ScoringEngine>(
+                             Rules::loadBundled(), EntityDB::loadBundled())),
+                         file.parent_path(), fixture.executor(), fixture.clock(), noSources);
+        FakeActions actions;
+        PopoverView popover(store, actions, fixture.clock());
+        const QString damaged = QString::fromStdString(
+            file.string() + " is damaged (the file ends early); 1 record could still be read.");
+        QVERIFY(shown(popover, u"fileProblems"_s));
+        QCOMPARE(text(popover, u"fileProblems"_s), damaged);
+
+        store.clearAll();
+        settle();
+        const QString kept =
+            damaged + QString::fromStdString(" The original is kept as " + file.string() +
+                                             ".unreadable-20260301T120000Z.");
+        QCOMPARE(text(popover, u"fileProblems"_s), kept);
+
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "in-the-way");
+        store.clearAll();
+        settle();
+        QCOMPARE(
+            text(popover, u"fileProblems"_s),
+            kept + u'\n' +
+                QString::fromStdString("Could not save " + file.string() + ": Is a directory."));
+
+        std::filesystem::remove_all(file);
+        store.clearAll();
+        settle();
+        QCOMPARE(text(popover, u"fileProblems"_s), kept);
     }
 };
 
