@@ -3,9 +3,11 @@
 #include "model/Enums.hpp"
 #include "runtime/Time.hpp"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -31,5 +33,9 @@ struct RawItem {
 
     bool operator==(const RawItem&) const = default;
 };
+
+// Keeps the newest limit items (by publication; of equal dates the earlier listed), in their
+// order.
+void keepNewest(std::vector<RawItem>& items, std::size_t limit);
 
 } // namespace korvane
