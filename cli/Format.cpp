@@ -1,6 +1,7 @@
 #include "Format.hpp"
 
 #include "present/RelativeTime.hpp"
+#include "text/SafeText.hpp"
 
 #include <algorithm>
 
@@ -27,6 +28,10 @@ std::string Style::severity(Severity severity, int width) const {
         return paint(label, "1;31");
     }
     return label;
+}
+
+std::string remote(std::string_view text) {
+    return SafeText::controlsReplaced(text);
 }
 
 std::size_t displayLength(std::string_view text) {
@@ -65,7 +70,7 @@ std::string sourcesText(const CyberEvent& event) {
     const std::vector<std::string> names = event.sourceNames();
     std::string text;
     for (size_t i = 0; i < names.size() && i < 2; ++i) {
-        text += (i > 0 ? ", " : "") + names[i];
+        text += (i > 0 ? ", " : "") + remote(names[i]);
     }
     if (names.size() > 2) {
         text += " +" + std::to_string(names.size() - 2);
@@ -76,28 +81,31 @@ std::string sourcesText(const CyberEvent& event) {
 std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style) {
     return style.severity(event.severity(), 8) + "  " +
            padded(RelativeTime::format(event.raisedAt, now), 13) + "  " +
-           padded(sourcesText(event), 24) + "  " + event.headline + "  " +
-           style.dim("[" + event.id + "]") + (event.dismissed ? style.dim(" (dismissed)") : "");
+           padded(sourcesText(event), 24) + "  " + remote(event.headline) + "  " +
+           style.dim("[" + remote(event.id) + "]") +
+           (event.dismissed ? style.dim(" (dismissed)") : "");
 }
 
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style) {
+    const std::string name = padded(remote(status.name), nameWidth);
     if (!status.ok) {
-        return style.paint("failed", "31") + "  " + padded(status.name, nameWidth) + "  " +
-               status.lastError.value_or("");
+        return style.paint("failed", "31") + "  " + name + "  " +
+               remote(status.lastError.value_or(""));
     }
-    return style.paint("ok", "32") + "      " + padded(status.name, nameWidth) + "  " +
-           std::to_string(status.itemCount) + (status.itemCount == 1 ? " item" : " items");
+    return style.paint("ok", "32") + "      " + name + "  " + std::to_string(status.itemCount) +
+           (status.itemCount == 1 ? " item" : " items") +
+           (status.note ? " (" + remote(*status.note) + ")" : "");
 }
 
 std::string notificationTitle(const CyberEvent& event, bool critical) {
     if (critical) {
-        return "CRITICAL: " + event.headline;
+        return "CRITICAL: " + remote(event.headline);
     }
-    return std::string(SeverityInfo::label(event.severity())) + ": " + event.headline;
+    return std::string(SeverityInfo::label(event.severity())) + ": " + remote(event.headline);
 }
 
 std::string notificationBody(const CyberEvent& event) {
-    return event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine;
+    return remote(event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine);
 }
 
 std::string reminderText(std::size_t count) {

@@ -4,6 +4,7 @@
 #include "StopSignals.hpp"
 
 #include "model/RecordJson.hpp"
+#include "resources/CoreResources.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
@@ -40,7 +41,7 @@ public:
         std::string text = "Scanning… " + std::to_string(progress.done) + "/" +
                            std::to_string(progress.total) + " sources";
         for (size_t i = 0; i < progress.waiting.size(); ++i) {
-            text += (i == 0 ? " — waiting for: " : ", ") + progress.waiting[i];
+            text += (i == 0 ? " — waiting for: " : ", ") + Format::remote(progress.waiting[i]);
         }
         draw(text);
     }
@@ -61,7 +62,7 @@ void printScan(CliContext& context, const EventStore& store) {
     const Format::Style style(context.colour);
     std::size_t nameWidth = 0;
     for (const auto& status : store.statuses()) {
-        nameWidth = std::max(nameWidth, Format::displayLength(status.name));
+        nameWidth = std::max(nameWidth, Format::displayLength(Format::remote(status.name)));
     }
     if (store.statuses().empty()) {
         context.out << "No sources are switched on.\n";
@@ -90,7 +91,24 @@ void printScanJson(CliContext& context, const EventStore& store) {
     context.out << Format::jsonText(result) << "\n";
 }
 
+// True when sources.json can be used; otherwise says why and fails the command, rather than
+// scanning only the user's own feeds without a word.
+bool configUsable(CliContext& context) {
+    CoreResources::requireBundle();
+    try {
+        Ingestor::readConfig();
+        return true;
+    } catch (const Ingestor::ConfigError& error) {
+        context.err << "korvane scan: " << error.what() << "\n";
+        context.exitCode = 1;
+        return false;
+    }
+}
+
 void scanOnce(CliContext& context, bool json) {
+    if (!configUsable(context)) {
+        return;
+    }
     DataFolder::whileOwning(context, [&] {
         RunLoop loop;
         ProgressLine line(context.out, context.columns);
@@ -110,6 +128,11 @@ void scanOnce(CliContext& context, bool json) {
         store->refresh([&loop] { loop.quit(); });
         loop.run();
         line.erase();
+        if (const auto& failure = store->lastScanError()) {
+            context.err << "korvane scan: " << *failure << "\n";
+            context.exitCode = 1;
+            return;
+        }
         if (json) {
             printScanJson(context, *store);
         } else {
@@ -127,7 +150,10 @@ std::string localTime(TimePoint time) {
     return text;
 }
 
-std::string scanSummary(const EventStore& store) {
+std::string scanSummary(const EventStore& store, TimePoint now) {
+    if (const auto& failure = store.lastScanError()) {
+        return localTime(now) + "  " + *failure;
+    }
     const auto& statuses = store.statuses();
     const auto ok = std::count_if(statuses.begin(), statuses.end(),
                                   [](const SourceStatus& status) { return status.ok; });
@@ -139,6 +165,13 @@ std::string scanSummary(const EventStore& store) {
 }
 
 void watch(CliContext& context) {
+    CoreResources::requireBundle();
+    try {
+        Ingestor::readConfig();
+    } catch (const Ingestor::ConfigError& error) {
+        // Watching goes on with the user's own feeds, but not without a word.
+        context.err << "korvane watch: " << error.what() << "; only the extra feeds are read\n";
+    }
     DataFolder::whileOwning(context, [&] {
         RunLoop loop;
         std::unique_ptr<EventStore> store;
@@ -168,7 +201,7 @@ void watch(CliContext& context) {
             if (store->isRefreshing()) {
                 return;
             }
-            context.out << scanSummary(*store) << std::endl;
+            context.out << scanSummary(*store, context.clock.now()) << std::endl;
             if (stopping) {
                 loop.quit();
             }

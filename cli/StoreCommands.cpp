@@ -2,6 +2,7 @@
 #include "DataFolder.hpp"
 #include "Format.hpp"
 
+#include "fetch/Url.hpp"
 #include "model/RecordJson.hpp"
 #include "model/Region.hpp"
 #include "model/SettingsIO.hpp"
@@ -91,8 +92,14 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     for (const auto& event : matches) {
         context.out << style.severity(event.severity(), 8) << "  "
                     << padded(RelativeTime::format(event.raisedAt, now), 13) << "  "
-                    << event.headline << "  " << style.dim("[" + event.id + "]") << "\n";
+                    << Format::remote(event.headline) << "  "
+                    << style.dim("[" + Format::remote(event.id) + "]") << "\n";
     }
+}
+
+bool isWebLink(const std::string& url) {
+    const auto parts = Url::parse(url);
+    return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
 }
 
 void showIncident(CliContext& context, const std::string& id) {
@@ -106,7 +113,7 @@ void showIncident(CliContext& context, const std::string& id) {
         }
     }
     if (!found) {
-        fail(context, "No incident with id " + id);
+        fail(context, "No incident with id " + Format::remote(id));
         return;
     }
     const CyberEvent& event = *found;
@@ -115,10 +122,10 @@ void showIncident(CliContext& context, const std::string& id) {
     const TimePoint now = context.clock.now();
     std::ostream& out = context.out;
 
-    out << style.paint(event.headline, "1") << "\n";
+    out << style.paint(Format::remote(event.headline), "1") << "\n";
     out << style.severity(event.severity()) << " · " << ConfirmationInfo::label(event.confirmation);
     if (event.country) {
-        out << " · " << Region::name(*event.country);
+        out << " · " << Format::remote(Region::name(*event.country));
     }
     out << " · raised " << RelativeTime::format(event.raisedAt, now) << "\n";
     if (event.dismissed) {
@@ -127,32 +134,33 @@ void showIncident(CliContext& context, const std::string& id) {
             << "\n";
     }
     out << "Sources: " << sourcesText(event) << "\n";
-    if (!event.url.empty()) {
-        out << event.url << "\n";
+    // Only the links the app would open: a javascript:, file: or data: link is left out.
+    if (isWebLink(event.url)) {
+        out << Format::remote(event.url) << "\n";
     }
     if (!event.summary.empty()) {
-        out << "\n" << event.summary << "\n";
+        out << "\n" << Format::remote(event.summary) << "\n";
     }
     if (!score.whyLine.empty()) {
-        out << "\nWhy rated " << SeverityInfo::label(event.severity()) << ": " << score.whyLine
-            << "\n";
+        out << "\nWhy rated " << SeverityInfo::label(event.severity()) << ": "
+            << Format::remote(score.whyLine) << "\n";
     }
     out << "\nScore details\n";
     for (const auto& line : score.lines) {
-        out << "  " << formatted("%+.0f", line.points) << " " << line.label << "\n";
+        out << "  " << formatted("%+.0f", line.points) << " " << Format::remote(line.label) << "\n";
     }
     out << "  "
         << formatted("Confirmation ×%.2f, region ×%.2f", score.confirmationMultiplier,
                      score.geoMultiplier)
         << "\n";
     for (const auto& floor : score.floors) {
-        out << "  Floor: " << floor << "\n";
+        out << "  Floor: " << Format::remote(floor) << "\n";
     }
     for (const auto& cap : score.caps) {
-        out << "  Cap: " << cap << "\n";
+        out << "  Cap: " << Format::remote(cap) << "\n";
     }
     out << "  " << style.paint(formatted("Total %.0f", score.total), "1") << "\n";
-    out << "\n" << style.dim("id " + event.id) << "\n";
+    out << "\n" << style.dim("id " + Format::remote(event.id)) << "\n";
 }
 
 // Changing
