@@ -88,13 +88,13 @@ QWidget* SourcesTab::buildRow(const SourceStatus& status, bool enabled) {
         ViewStyle::setTextColor(error, ViewStyle::red());
         text->addWidget(error);
     } else if (status.lastFetched) {
-        QString text = QString::number(status.itemCount) + QStringLiteral(" items · ") +
-                       DateText::relative(*status.lastFetched, m_clock.now());
+        QString counted = QString::number(status.itemCount) + QStringLiteral(" items · ") +
+                          DateText::relative(*status.lastFetched, m_clock.now());
         if (status.note) {
-            // A bound left items out: say so rather than show a healthy count alone.
-            text += QStringLiteral(" · ") + ViewStyle::text(*status.note);
+            // Items were left out: say so rather than show a healthy count alone.
+            counted += QStringLiteral(" · ") + ViewStyle::text(*status.note);
         }
-        QLabel* detail = ViewStyle::plainLabel(text, ViewStyle::caption(), row);
+        QLabel* detail = ViewStyle::plainLabel(counted, ViewStyle::caption(), row);
         detail->setObjectName(QStringLiteral("detail"));
         ViewStyle::makeSecondary(detail);
         text->addWidget(detail);
