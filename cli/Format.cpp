@@ -2,6 +2,7 @@
 
 #include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
+#include "text/SafeText.hpp"
 
 #include <algorithm>
 
@@ -28,6 +29,10 @@ std::string Style::severity(Severity severity, int width) const {
         return paint(label, "1;31");
     }
     return label;
+}
+
+std::string remote(std::string_view text) {
+    return SafeText::controlsReplaced(text);
 }
 
 std::size_t displayLength(std::string_view text) {
@@ -66,17 +71,20 @@ std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& st
                          std::string_view locale) {
     return style.severity(event.severity(), 8) + "  " +
            padded(RelativeTime::format(event.raisedAt, now, locale), 13) + "  " +
-           padded(IncidentText::sources(event.sourceNames()), 24) + "  " + event.headline + "  " +
-           style.dim("[" + event.id + "]") + (event.dismissed ? style.dim(" (dismissed)") : "");
+           padded(remote(IncidentText::sources(event.sourceNames())), 24) + "  " +
+           remote(event.headline) + "  " + style.dim("[" + remote(event.id) + "]") +
+           (event.dismissed ? style.dim(" (dismissed)") : "");
 }
 
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style) {
+    const std::string name = padded(remote(status.name), nameWidth);
     if (!status.ok) {
-        return style.paint("failed", "31") + "  " + padded(status.name, nameWidth) + "  " +
-               status.lastError.value_or("");
+        return style.paint("failed", "31") + "  " + name + "  " +
+               remote(status.lastError.value_or(""));
     }
-    return style.paint("ok", "32") + "      " + padded(status.name, nameWidth) + "  " +
-           std::to_string(status.itemCount) + (status.itemCount == 1 ? " item" : " items");
+    return style.paint("ok", "32") + "      " + name + "  " + std::to_string(status.itemCount) +
+           (status.itemCount == 1 ? " item" : " items") +
+           (status.note ? " (" + remote(*status.note) + ")" : "");
 }
 
 std::string jsonText(const Json& json) {

@@ -26,6 +26,11 @@ private:
     bool m_colour;
 };
 
+// Text that came from a source, as it may reach a terminal: every control character that got
+// this far (an old events file, a score input) shown as U+FFFD, line breaks as blanks. Every
+// remote text the commands print goes through here.
+std::string remote(std::string_view text);
+
 // Number of code points, so multi-byte texts line up.
 std::size_t displayLength(std::string_view text);
 std::string padded(std::string text, std::size_t width);
@@ -37,7 +42,8 @@ std::string fitted(std::string_view text, std::size_t width);
 std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style,
                          std::string_view locale);
 
-// One source after a scan: "ok" with its item count, or "failed" with its error; no newline.
+// One source after a scan: "ok" with its item count and any note, or "failed" with its error; no
+// newline.
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style);
 
 std::string jsonText(const Json& json);

@@ -42,7 +42,7 @@ public:
         std::string text = "Scanning… " + std::to_string(progress.done) + "/" +
                            std::to_string(progress.total) + " sources";
         for (size_t i = 0; i < progress.waiting.size(); ++i) {
-            text += (i == 0 ? " — waiting for: " : ", ") + progress.waiting[i];
+            text += (i == 0 ? " — waiting for: " : ", ") + Format::remote(progress.waiting[i]);
         }
         draw(text);
     }
@@ -63,7 +63,7 @@ void printScan(CliContext& context, const EventStore& store) {
     const Format::Style style(context.colour);
     std::size_t nameWidth = 0;
     for (const auto& status : store.statuses()) {
-        nameWidth = std::max(nameWidth, Format::displayLength(status.name));
+        nameWidth = std::max(nameWidth, Format::displayLength(Format::remote(status.name)));
     }
     if (store.statuses().empty()) {
         context.out << "No sources are switched on.\n";
@@ -92,7 +92,23 @@ void printScanJson(CliContext& context, const EventStore& store) {
     context.out << Format::jsonText(result) << "\n";
 }
 
+// True when sources.json can be used; otherwise says why and fails the command, rather than
+// scanning only the user's own feeds without a word.
+bool configUsable(CliContext& context) {
+    try {
+        Ingestor::readConfig(DataFolder::bundle(context));
+        return true;
+    } catch (const Ingestor::ConfigError& error) {
+        context.err << "korvane scan: " << error.what() << "\n";
+        context.exitCode = 1;
+        return false;
+    }
+}
+
 void scanOnce(CliContext& context, bool json) {
+    if (!configUsable(context)) {
+        return;
+    }
     DataFolder::whileOwning(context, [&] {
         RunLoop loop;
         ProgressLine line(context.out, context.columns);
@@ -112,6 +128,11 @@ void scanOnce(CliContext& context, bool json) {
         store->refresh([&loop] { loop.quit(); });
         loop.run();
         line.erase();
+        if (const auto& failure = store->lastScanError()) {
+            context.err << "korvane scan: " << *failure << "\n";
+            context.exitCode = 1;
+            return;
+        }
         if (json) {
             printScanJson(context, *store);
         } else {
@@ -131,7 +152,10 @@ std::string localTime(TimePoint time) {
     return text;
 }
 
-std::string scanSummary(const EventStore& store) {
+std::string scanSummary(const EventStore& store, TimePoint now) {
+    if (const auto& failure = store.lastScanError()) {
+        return localTime(now) + "  " + *failure;
+    }
     const auto& statuses = store.statuses();
     const auto ok = std::count_if(statuses.begin(), statuses.end(),
                                   [](const SourceStatus& status) { return status.ok; });
@@ -143,6 +167,12 @@ std::string scanSummary(const EventStore& store) {
 }
 
 void watch(CliContext& context) {
+    try {
+        Ingestor::readConfig(DataFolder::bundle(context));
+    } catch (const Ingestor::ConfigError& error) {
+        // Watching goes on with the user's own feeds, but not without a word.
+        context.err << "korvane watch: " << error.what() << "; only the extra feeds are read\n";
+    }
     DataFolder::whileOwning(context, [&] {
         RunLoop loop;
         std::unique_ptr<EventStore> store;
@@ -182,7 +212,7 @@ void watch(CliContext& context) {
             if (store->isRefreshing()) {
                 return;
             }
-            context.out << scanSummary(*store) << std::endl;
+            context.out << scanSummary(*store, context.clock.now()) << std::endl;
             if (stopping) {
                 loop.quit();
             }

@@ -1,15 +1,17 @@
 // korvane score FILE: runs the pipeline over raw items and prints each incident's score details.
 #include "Commands.hpp"
 #include "DataFolder.hpp"
+#include "Format.hpp"
 
+#include "fetch/HTTP.hpp"
 #include "model/RecordJson.hpp"
 #include "present/ScoreDetails.hpp"
 #include "runtime/Clock.hpp"
-#include "runtime/FileIO.hpp"
 #include "text/TextMatch.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -35,18 +37,36 @@ struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// All of a stream, up to the size of the largest response a scan accepts: an endless stream
+// (a pipe from yes, /dev/zero) ends with a message instead of exhausting memory.
+std::string readCapped(std::istream& in, const std::string& name) {
+    std::string text;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (std::size_t(in.gcount()) > HTTP::maxResponseBytes - text.size()) {
+            throw InputError(name + ": more than " + std::to_string(HTTP::maxResponseBytes >> 20) +
+                             " MiB, the most it reads");
+        }
+        text.append(buffer, std::size_t(in.gcount()));
+    }
+    if (in.bad()) {
+        throw InputError(name + ": cannot read it");
+    }
+    return text;
+}
+
 std::string readInput(const std::string& file, const CliContext& context) {
     if (file == "-") {
         if (context.in == nullptr) {
             throw InputError("standard input is not available");
         }
-        return std::string(std::istreambuf_iterator<char>(*context.in), {});
+        return readCapped(*context.in, "standard input");
     }
-    auto text = FileIO::readAll(file);
-    if (!text) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
         throw InputError(file + ": cannot read the file");
     }
-    return *text;
+    return readCapped(stream, file);
 }
 
 Json parseJson(const std::string& text, const std::string& name) {
@@ -100,11 +120,11 @@ std::vector<std::string> countryList(const std::string& text) {
 void printIncident(std::ostream& out, const CyberEvent& event) {
     const ScoreBreakdown& b = event.breakdown;
     out << SeverityInfo::label(b.severity) << " " << ScoreDetails::score(b.total) << "  "
-        << event.headline << "\n";
-    out << "  " << event.id << " · " << event.sources.size()
+        << Format::remote(event.headline) << "\n";
+    out << "  " << Format::remote(event.id) << " · " << event.sources.size()
         << (event.sources.size() == 1 ? " source" : " sources") << "\n";
     if (!b.whyLine.empty()) {
-        out << "  " << b.whyLine << "\n";
+        out << "  " << Format::remote(b.whyLine) << "\n";
     }
     const std::vector<ScoreDetails::Line> lines = ScoreDetails::lines(b);
     size_t width = 0;
@@ -114,7 +134,7 @@ void printIncident(std::ostream& out, const CyberEvent& event) {
         }
     }
     for (const auto& line : lines) {
-        out << "    " << line.text;
+        out << "    " << Format::remote(line.text);
         if (line.kind == ScoreDetails::Line::Kind::term) {
             out << std::string(width - TextMatch::characterCount(line.text) + 2, ' ')
                 << line.points;

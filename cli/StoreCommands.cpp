@@ -2,6 +2,7 @@
 #include "DataFolder.hpp"
 #include "Format.hpp"
 
+#include "fetch/Url.hpp"
 #include "model/RecordJson.hpp"
 #include "model/Region.hpp"
 #include "present/FileProblemText.hpp"
@@ -84,8 +85,14 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
         context.out << style.severity(event.severity(), 8) << "  "
                     << padded(RelativeTime::format(event.raisedAt, now, context.environment.locale),
                               13)
-                    << "  " << event.headline << "  " << style.dim("[" + event.id + "]") << "\n";
+                    << "  " << Format::remote(event.headline) << "  "
+                    << style.dim("[" + Format::remote(event.id) + "]") << "\n";
     }
+}
+
+bool isWebLink(const std::string& url) {
+    const auto parts = Url::parse(url);
+    return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
 }
 
 // The current incident of that id, else the one in the history.
@@ -106,7 +113,7 @@ void printFacts(std::ostream& out, const CyberEvent& event, const Style& style, 
                 std::string_view locale) {
     out << style.severity(event.severity()) << " · " << ConfirmationInfo::label(event.confirmation);
     if (event.country) {
-        out << " · " << Region::name(*event.country);
+        out << " · " << Format::remote(Region::name(*event.country));
     }
     out << " · raised " << RelativeTime::format(event.raisedAt, now, locale) << "\n";
     if (event.dismissed) {
@@ -115,9 +122,10 @@ void printFacts(std::ostream& out, const CyberEvent& event, const Style& style, 
                                   : "")
             << "\n";
     }
-    out << "Sources: " << IncidentText::sources(event.sourceNames()) << "\n";
-    if (!event.url.empty()) {
-        out << event.url << "\n";
+    out << "Sources: " << Format::remote(IncidentText::sources(event.sourceNames())) << "\n";
+    // Only the links the app would open: a javascript:, file: or data: link is left out.
+    if (isWebLink(event.url)) {
+        out << Format::remote(event.url) << "\n";
     }
 }
 
@@ -126,13 +134,13 @@ void printScoreDetails(std::ostream& out, const ScoreBreakdown& breakdown, const
     for (const ScoreDetails::Line& line : ScoreDetails::lines(breakdown)) {
         switch (line.kind) {
         case ScoreDetails::Line::Kind::term:
-            out << "  " << line.points << " " << line.text << "\n";
+            out << "  " << line.points << " " << Format::remote(line.text) << "\n";
             break;
         case ScoreDetails::Line::Kind::total:
             out << "  " << style.paint(line.text, "1") << "\n";
             break;
         default:
-            out << "  " << line.text << "\n";
+            out << "  " << Format::remote(line.text) << "\n";
         }
     }
 }
@@ -140,22 +148,22 @@ void printScoreDetails(std::ostream& out, const ScoreBreakdown& breakdown, const
 void showIncident(CliContext& context, const std::string& id) {
     const std::optional<CyberEvent> found = findIncident(context, id);
     if (!found) {
-        fail(context, "No incident with id " + id);
+        fail(context, "No incident with id " + Format::remote(id));
         return;
     }
     const CyberEvent& event = *found;
     const Style style(context.colour);
     std::ostream& out = context.out;
-    out << style.paint(event.headline, "1") << "\n";
+    out << style.paint(Format::remote(event.headline), "1") << "\n";
     printFacts(out, event, style, context.clock.now(), context.environment.locale);
     if (!event.summary.empty()) {
-        out << "\n" << event.summary << "\n";
+        out << "\n" << Format::remote(event.summary) << "\n";
     }
     if (const std::string why = IncidentText::whyRated(event); !why.empty()) {
-        out << "\n" << why << "\n";
+        out << "\n" << Format::remote(why) << "\n";
     }
     printScoreDetails(out, event.breakdown, style);
-    out << "\n" << style.dim("id " + event.id) << "\n";
+    out << "\n" << style.dim("id " + Format::remote(event.id)) << "\n";
 }
 
 // Changing

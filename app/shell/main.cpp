@@ -72,6 +72,11 @@ int main(int argc, char* argv[]) {
             std::cerr << running.what() << '\n';
         }
         return 0;
+    } catch (const UnsafeLockFileError& unsafe) {
+        std::cerr << unsafe.what() << '\n';
+        QMessageBox::critical(nullptr, QStringLiteral("KorvaneDock"),
+                              QString::fromUtf8(unsafe.what()));
+        return 1;
     } catch (const std::system_error&) {
         // The folder cannot hold a lock file (read-only); run anyway, as writes fail silently.
     }

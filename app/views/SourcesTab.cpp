@@ -88,10 +88,13 @@ QWidget* SourcesTab::buildRow(const SourceStatus& status, bool enabled) {
         ViewStyle::setTextColor(error, ViewStyle::red());
         text->addWidget(error);
     } else if (status.lastFetched) {
-        QLabel* detail =
-            ViewStyle::plainLabel(QString::number(status.itemCount) + QStringLiteral(" items · ") +
-                                      DateText::relative(*status.lastFetched, m_clock.now()),
-                                  ViewStyle::caption(), row);
+        QString counted = QString::number(status.itemCount) + QStringLiteral(" items · ") +
+                          DateText::relative(*status.lastFetched, m_clock.now());
+        if (status.note) {
+            // Items were left out: say so rather than show a healthy count alone.
+            counted += QStringLiteral(" · ") + ViewStyle::text(*status.note);
+        }
+        QLabel* detail = ViewStyle::plainLabel(counted, ViewStyle::caption(), row);
         detail->setObjectName(QStringLiteral("detail"));
         ViewStyle::makeSecondary(detail);
         text->addWidget(detail);

@@ -9,7 +9,8 @@ struct HTTPError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The connection itself failed (DNS, refused, reset, too slow); what() is curl's readable text.
+// The connection itself failed (DNS, refused, reset, too slow); what() says so in words, naming
+// the host ("Could not connect to example.com").
 struct TransportError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -2,6 +2,7 @@
 
 #include "fetch/CurlHandles.hpp"
 #include "fetch/FetchErrors.hpp"
+#include "fetch/TransferPool.hpp"
 #include "fetch/Url.hpp"
 
 #include <algorithm>
@@ -10,31 +11,6 @@
 namespace korvane::HTTP {
 
 namespace {
-
-// libcurl's global state must exist before the first handle and is set up once per process.
-class CurlGlobal {
-public:
-    CurlGlobal()
-        : m_ok(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-    ~CurlGlobal() {
-        if (m_ok) {
-            curl_global_cleanup();
-        }
-    }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    bool m_ok;
-};
-
-void requireCurl() {
-    static const CurlGlobal global;
-    if (!global.ok()) {
-        throw TransportError("Could not initialise libcurl");
-    }
-}
 
 struct Body {
     std::string bytes;
@@ -59,68 +35,83 @@ void setOption(CURL* easy, CURLoption option, Value value) {
     }
 }
 
-void check(CURLMcode code) {
-    if (code != CURLM_OK) {
-        throw TransportError(curl_multi_strerror(code));
-    }
+long milliseconds(double seconds) {
+    return std::lround(seconds * 1000);
 }
 
-// Keeps the easy handle in the multi handle for exactly the transfer's lifetime.
-class Attachment {
-public:
-    Attachment(CURLM* multi, CURL* easy)
-        : m_multi(multi)
-        , m_easy(easy) {
-        check(curl_multi_add_handle(multi, easy));
-    }
-    ~Attachment() { curl_multi_remove_handle(m_multi, m_easy); }
-    Attachment(const Attachment&) = delete;
-    Attachment& operator=(const Attachment&) = delete;
+// A time limit as the user reads it: whole seconds.
+std::string secondsText(double seconds) {
+    return std::to_string(std::max(1L, std::lround(seconds))) + " s";
+}
 
-private:
-    CURLM* m_multi;
-    CURL* m_easy;
-};
+// curl's time-out code stands for three different waits.
+std::string timedOutMessage(CURL* easy, const std::string& host, long noProgressSeconds,
+                            std::optional<double> totalSeconds) {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    if (connected == 0) {
+        return "Could not connect to " + host;
+    }
+    curl_off_t elapsed = 0;
+    curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
+    // curl's clock for the limit starts a little before the one it reports.
+    if (totalSeconds && double(elapsed) / 1e6 >= 0.95 * *totalSeconds) {
+        return "No complete answer from " + host + " within " + secondsText(*totalSeconds);
+    }
+    return "No data from " + host + " for " + std::to_string(noProgressSeconds) + " s";
+}
 
-// Runs the transfer on a multi handle so that a stop request wakes the poll at once instead of
-// waiting for curl's next progress callback (about once a second on an idle connection).
-CURLcode perform(CURL* easy, const std::stop_token& stop) {
-    const CurlMulti multi(curl_multi_init());
-    if (!multi) {
-        throw TransportError("Could not initialise libcurl");
+// A failed transfer in words for the source's status, naming the host it was for.
+std::string transportMessage(CURLcode result, const char* curlText, const std::string& host) {
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "Could not resolve " + host + " (offline?)";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Could not resolve the proxy (offline?)";
+    case CURLE_COULDNT_CONNECT:
+        return "Could not connect to " + host;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return "Certificate problem with " + host;
+    case CURLE_SSL_CONNECT_ERROR:
+        return "Could not make a secure connection to " + host;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "Too many redirects from " + host;
+    case CURLE_GOT_NOTHING:
+        return "Empty reply from " + host;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return "Connection to " + host + " broke off";
+    case CURLE_BAD_CONTENT_ENCODING:
+        return "Could not decompress the answer from " + host;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // also an answer in HTTP/0.9
+        return "Not an HTTP answer from " + host;
+    default:
+        return std::string(curlText) + " (" + host + ")";
     }
-    const Attachment attachment(multi.get(), easy);
-    const std::stop_callback wake(stop, [handle = multi.get()] { curl_multi_wakeup(handle); });
-    for (;;) {
-        if (stop.stop_requested()) {
-            throw CancelledError();
-        }
-        int running = 0;
-        check(curl_multi_perform(multi.get(), &running));
-        if (running == 0) {
-            break;
-        }
-        check(curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr));
-    }
-    int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-            return message->data.result;
-        }
-    }
-    return CURLE_GOT_NOTHING;
 }
 
 } // namespace
 
 std::string get(const std::string& url, const std::string& accept, double timeoutSeconds,
-                std::stop_token stop) {
+                std::stop_token stop, std::optional<double> totalSeconds) {
     const auto parts = Url::parse(url);
     if (!parts) {
         throw HTTPError("Invalid URL");
     }
+    // Only web addresses: a feed must never make us read file:// or speak another protocol.
+    if (parts->scheme != "http" && parts->scheme != "https") {
+        throw HTTPError("Not an http or https address");
+    }
     const std::string& host = parts->host.empty() ? url : parts->host;
-    requireCurl();
+    TransferPool& pool = TransferPool::shared();
 
     // Declared before the easy handle, which refers to them until it is cleaned up.
     const std::string acceptHeader = "Accept: " + accept;
@@ -132,7 +123,6 @@ std::string get(const std::string& url, const std::string& accept, double timeou
         throw TransportError("Could not initialise libcurl");
     }
     CURL* handle = easy.get();
-    const long limitMs = std::lround(timeoutSeconds * 1000);
     const long noProgressSeconds = std::max(1L, static_cast<long>(std::ceil(timeoutSeconds)));
 
     setOption(handle, CURLOPT_URL, url.c_str());
@@ -141,33 +131,47 @@ std::string get(const std::string& url, const std::string& accept, double timeou
     setOption(handle, CURLOPT_HTTPHEADER, headers.get());
     // Every encoding this libcurl can decode is offered and decoded.
     setOption(handle, CURLOPT_ACCEPT_ENCODING, "");
-    // Only http and https, also after a redirect: a feed must never make us read file:// or
-    // speak another protocol.
     setOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     setOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
     setOption(handle, CURLOPT_MAXREDIRS, 10L);
     // The request time limit: for connecting, and as the longest stretch without a byte.
-    setOption(handle, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
+    setOption(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeoutSeconds));
     setOption(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     setOption(handle, CURLOPT_LOW_SPEED_TIME, noProgressSeconds);
+    if (totalSeconds) {
+        setOption(handle, CURLOPT_TIMEOUT_MS, milliseconds(*totalSeconds));
+    }
     setOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes));
     setOption(handle, CURLOPT_WRITEFUNCTION, collect);
     setOption(handle, CURLOPT_WRITEDATA, &body);
     setOption(handle, CURLOPT_ERRORBUFFER, errorText);
-    // Many fetches run on threads at once; signals must not be used for DNS timeouts.
+    // Transfers run on the pool's thread; signals must not be used for DNS timeouts.
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
+    // A connection ends with its transfer, as each had its own before the pool: an idle one
+    // holds no descriptor, and a server's stray bytes never reach the next request.
+    setOption(handle, CURLOPT_FORBID_REUSE, 1L);
+    // Large reads: all transfers share one thread, and a big answer then costs a third less.
+    setOption(handle, CURLOPT_BUFFERSIZE, 256L * 1024);
     // No cookie engine is enabled (no CURLOPT_COOKIEFILE), and libcurl keeps no response cache.
 
-    const CURLcode result = perform(handle, stop);
+    const CURLcode result = pool.perform(handle, stop);
     if (body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         throw HTTPError("Response too large from " + host);
     }
-    if (result != CURLE_OK) {
-        throw TransportError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        throw TransportError(timedOutMessage(handle, host, noProgressSeconds, totalSeconds));
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status <= 399) {
+        throw TransportError("Redirected from " + host +
+                             " to an address that is not http or https");
+    }
+    if (result != CURLE_OK) {
+        throw TransportError(transportMessage(
+            result, errorText[0] != '\0' ? errorText : curl_easy_strerror(result), host));
+    }
     if (status < 200 || status > 299) {
         throw HTTPError("HTTP " + std::to_string(status) + " from " + host);
     }

@@ -1,7 +1,7 @@
 #include "ingestion/Ingestor.hpp"
 
+#include "fetch/FetchRace.hpp"
 #include "fetch/Url.hpp"
-#include "fetch/WithTimeout.hpp"
 #include "ingestion/sources/BlueskySource.hpp"
 #include "ingestion/sources/CISAKEVSource.hpp"
 #include "ingestion/sources/EPSSClient.hpp"
@@ -12,12 +12,13 @@
 #include "ingestion/sources/RSSSource.hpp"
 #include "ingestion/sources/RansomwareLiveSource.hpp"
 #include "runtime/FileIO.hpp"
+#include "text/SafeText.hpp"
 #include "text/TextClean.hpp"
 
 #include <algorithm>
-#include <mutex>
+#include <charconv>
+#include <iterator>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 namespace korvane::Ingestor {
@@ -56,36 +57,40 @@ std::string statusText(std::string_view what) {
     if (head.size() < what.size() || TextClean::prefix(head, longest + 1) != text) {
         text = TextClean::prefix(text, longest - 1) + "\u2026";
     }
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            c = ' ';
+    return SafeText::withoutControls(text);
+}
+
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return statusText(failure.what());
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+// 95000 as "95,000".
+std::string grouped(std::size_t number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
         }
+        text += digits[i];
     }
     return text;
 }
 
-struct Outcome {
-    std::vector<RawItem> items;
-    std::optional<std::string> error;
-    std::optional<std::string> note;
-};
-
-Outcome fetchOne(const FeedSource& source, const FetchContext& context, double timeLimit) {
-    // The race awaits the fetch, so the note is written before it is read.
-    std::optional<std::string> note;
-    const auto keepNote = [&note](std::string text) { note = std::move(text); };
-    try {
-        auto items = withTimeout(
-            timeLimit,
-            [&](std::stop_token stop) {
-                return source.fetch({stop, context.clock, keepNote});
-            },
-            context.stop);
-        return {std::move(items), std::nullopt, std::move(note)};
-    } catch (const std::exception& error) {
-        return {{}, statusText(error.what()), std::nullopt};
-    } catch (...) {
-        return {{}, "Unknown error", std::nullopt};
+// Every text a source delivered, without the control characters that could steer a terminal
+// or reverse a line.
+void clean(RawItem& item) {
+    for (std::string* text : {&item.id, &item.sourceName, &item.title, &item.summary, &item.url}) {
+        *text = SafeText::withoutControls(*text);
+    }
+    for (auto& [key, value] : item.meta) {
+        value = SafeText::withoutControls(value);
     }
 }
 
@@ -160,19 +165,36 @@ Config Config::fromJson(const Json& json) {
     return config;
 }
 
-std::optional<Config> loadConfig(const std::filesystem::path& bundle) {
+Config readConfig(const std::filesystem::path& bundle) {
     for (const auto& folder : {bundle / "Resources" / "config", bundle / "config", bundle}) {
         const auto bytes = FileIO::readAll(folder / "sources.json");
         if (!bytes) {
             continue;
         }
+        // A broken file is not replaced by one further down.
+        const std::string where = "sources.json in the resource bundle";
+        Json json;
         try {
-            return Config::fromJson(Json::parse(*bytes));
-        } catch (const std::exception&) {
-            return std::nullopt; // a broken file is not replaced by one further down
+            json = Json::parse(*bytes);
+        } catch (const Json::parse_error& error) {
+            throw ConfigError(where + " is not valid JSON (at byte " + std::to_string(error.byte) +
+                              ")");
+        }
+        try {
+            return Config::fromJson(json);
+        } catch (const DecodeError& error) {
+            throw ConfigError(where + ": " + error.what());
         }
     }
-    return std::nullopt;
+    throw ConfigError("The resource bundle holds no readable sources.json");
+}
+
+std::optional<Config> loadConfig(const std::filesystem::path& bundle) {
+    try {
+        return readConfig(bundle);
+    } catch (const ConfigError&) {
+        return std::nullopt;
+    }
 }
 
 std::unique_ptr<FeedSource> makeSource(const Entry& entry,
@@ -224,6 +246,11 @@ std::unique_ptr<FeedSource> makeSource(const Entry& entry,
     return nullptr;
 }
 
+std::size_t itemLimit(std::string_view sourceID) {
+    return sourceID == "cisa-kev" || sourceID == "nvd-critical" ? vulnerabilityItemLimit
+                                                                : defaultItemLimit;
+}
+
 EPSSLookup epssLookup(const Endpoints& endpoints) {
     return [client = EPSSClient(endpoints)](const std::vector<std::string>& cves,
                                             const FetchContext& context) {
@@ -267,61 +294,91 @@ Sources defaultSources(const Settings& settings, const std::filesystem::path& bu
     return sourcesOf(loadConfig(bundle), settings);
 }
 
-ScanResult fetchAll(const Sources& sources, const FetchContext& context,
-                    const FetchOptions& options) {
-    std::mutex mutex;
-    // Keyed by source id; when two sources share an id, the one that finished first serves both.
-    std::map<std::string, Outcome, std::less<>> outcomes;
+namespace {
+
+// What a source ended with, and what it said it left out of its answer.
+struct Ended {
+    FetchRace::Outcome outcome;
+    std::optional<std::string> note;
+};
+
+// Keyed by source id: when two sources share an id, the one that ended first serves both.
+using Outcomes = std::map<std::string, Ended, std::less<>>;
+
+Outcomes fetchEach(const Sources& sources, const FetchContext& context,
+                   const FetchOptions& options) {
+    Outcomes outcomes;
+    // Each written only by the thread fetching that source, before it ends.
+    std::vector<std::optional<std::string>> notes(sources.size());
     std::vector<bool> finished(sources.size(), false);
     std::size_t done = 0;
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(sources.size());
-        for (std::size_t index = 0; index < sources.size(); ++index) {
-            workers.emplace_back([&, index, &source = *sources[index]] {
-                Outcome outcome = fetchOne(source, context, options.timeLimitSeconds);
-                const std::lock_guard lock(mutex);
-                outcomes.try_emplace(source.id(), std::move(outcome));
-                finished[index] = true;
-                ++done;
-                if (options.progress) {
-                    // Under the lock, so reports never overlap and arrive in order of done.
-                    Progress progress{done, sources.size(), source.id(), source.name(), {}};
-                    for (std::size_t other = 0; other < sources.size(); ++other) {
-                        if (!finished[other]) {
-                            progress.waiting.push_back(sources[other]->name());
-                        }
-                    }
-                    options.progress(progress);
+    const auto fetch = [&](std::size_t index, std::stop_token stop) {
+        const auto keepNote = [&notes, index](std::string text) { notes[index] = std::move(text); };
+        return sources[index]->fetch({stop, context.clock, keepNote});
+    };
+    // Called one at a time, so reports never overlap and arrive in order of done.
+    const auto ended = [&](std::size_t index, FetchRace::Outcome outcome) {
+        const FeedSource& source = *sources[index];
+        outcomes.try_emplace(source.id(), Ended{std::move(outcome), std::move(notes[index])});
+        finished[index] = true;
+        ++done;
+        if (options.progress) {
+            Progress progress{done, sources.size(), source.id(), source.name(), {}};
+            for (std::size_t other = 0; other < sources.size(); ++other) {
+                if (!finished[other]) {
+                    progress.waiting.push_back(sources[other]->name());
                 }
-            });
+            }
+            options.progress(progress);
+        }
+    };
+    FetchRace::run(sources.size(), options.timeLimitSeconds, context.stop, fetch, ended);
+    return outcomes;
+}
+
+// The items of one source that the scan keeps, and its status.
+SourceStatus keep(const FeedSource& source, const Ended& ended, TimePoint now,
+                  std::unordered_set<std::string>& seenIDs, std::vector<RawItem>& result) {
+    const std::vector<RawItem>& fetched = ended.outcome.items;
+    const bool longWindow = source.id() == "cisa-kev" || source.id() == "hibp";
+    const TimePoint windowStart = now - (longWindow ? longAgeWindow : ageWindow);
+    std::vector<RawItem> items;
+    std::copy_if(fetched.begin(), fetched.end(), std::back_inserter(items),
+                 [&](const RawItem& item) { return item.published >= windowStart; });
+    SourceStatus status{source.id(), source.name(), true, std::nullopt, now, 0, ended.note};
+    const std::size_t limit = itemLimit(source.id());
+    if (items.size() > limit) {
+        const std::string cut =
+            "kept the newest " + grouped(limit) + " of " + grouped(items.size()) + " items";
+        status.note = status.note ? *status.note + "; " + cut : cut;
+        keepNewest(items, limit);
+    }
+    status.itemCount = static_cast<long long>(items.size());
+    for (RawItem& item : items) {
+        clean(item);
+        if (seenIDs.insert(item.id).second) {
+            result.push_back(std::move(item));
         }
     }
+    return status;
+}
 
+} // namespace
+
+ScanResult fetchAll(const Sources& sources, const FetchContext& context,
+                    const FetchOptions& options) {
+    const Outcomes outcomes = fetchEach(sources, context, options);
     const TimePoint now = context.clock.now();
     ScanResult result;
     std::unordered_set<std::string> seenIDs;
     for (const auto& source : sources) {
-        const Outcome& outcome = outcomes.at(source->id());
-        if (outcome.error) {
+        const Ended& ended = outcomes.at(source->id());
+        if (ended.outcome.error) {
             result.statuses.push_back(
-                {source->id(), source->name(), false, *outcome.error, now, 0});
+                {source->id(), source->name(), false, errorText(ended.outcome.error), now, 0});
             continue;
         }
-        const bool longWindow = source->id() == "cisa-kev" || source->id() == "hibp";
-        const TimePoint windowStart = now - (longWindow ? longAgeWindow : ageWindow);
-        long long kept = 0;
-        for (const RawItem& item : outcome.items) {
-            if (item.published < windowStart) {
-                continue;
-            }
-            ++kept;
-            if (seenIDs.insert(item.id).second) {
-                result.items.push_back(item);
-            }
-        }
-        result.statuses.push_back(
-            {source->id(), source->name(), true, std::nullopt, now, kept, outcome.note});
+        result.statuses.push_back(keep(*source, ended, now, seenIDs, result.items));
     }
     attachEPSS(result.items, options.epss, context);
     return result;

@@ -12,15 +12,23 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The source registry: which sources a scan reads, and the fetch of all of them at once.
 namespace korvane::Ingestor {
 
-// How long one source's whole fetch may take before it is reported as timed out.
+// How long the sources of one scan may take, counted from the scan's start, before those still
+// fetching are reported as timed out.
 inline constexpr double sourceTimeLimitSeconds = 20;
+
+// How many items one scan keeps from a source: its newest. The vulnerability sources may
+// legitimately list a few thousand (a catalogue re-dated at once, a day of NVD's largest page).
+inline constexpr std::size_t defaultItemLimit = 500;
+inline constexpr std::size_t vulnerabilityItemLimit = 2'000;
 
 // One source of sources.json. Optional keys may be absent or null.
 struct Entry {
@@ -52,8 +60,15 @@ struct Config {
 
 using Sources = std::vector<std::unique_ptr<FeedSource>>;
 
+// sources.json cannot be used; what() says why, for the user.
+struct ConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // sources.json from the resource bundle (Resources/config, config, then the top level; the
-// first readable file counts). Absent when there is none or it does not decode.
+// first readable file counts). Throws ConfigError when there is none or it does not decode.
+Config readConfig(const std::filesystem::path& bundle);
+// readConfig(bundle), or absent when it throws.
 std::optional<Config> loadConfig(const std::filesystem::path& bundle);
 
 // The configured sources of the bundle minus the disabled ids, then the user's extra feeds
@@ -64,6 +79,9 @@ Sources defaultSources(const Settings& settings, const std::filesystem::path& bu
 std::unique_ptr<FeedSource> makeSource(const Entry& entry,
                                        const std::vector<std::string>& allowlist,
                                        const Endpoints& endpoints);
+
+// How many items one scan keeps from the source with this id.
+std::size_t itemLimit(std::string_view sourceID);
 
 // EPSS probabilities for CVE ids (as found in items), keyed by the ids the service returns.
 using EPSSLookup = std::function<std::map<std::string, double>(const std::vector<std::string>&,
@@ -91,9 +109,11 @@ struct FetchOptions {
     std::function<void(const Progress&)> progress;
 };
 
-// Fetches every source at once, each on its own thread under the time limit, and returns the
-// items inside the age window (3 days; 15 for "cisa-kev" and "hibp"), without repeated ids, and
-// one status per source in list order. Never fails; stopping context.stop stops every fetch.
+// Fetches the sources at once on a small pool of threads (FetchRace), all under the time limit,
+// and returns the items inside the age window (3 days; 15 for "cisa-kev" and "hibp"), at most
+// the newest itemLimit of each source, with control characters removed from their texts and
+// without repeated ids, and one status per source in list order (a cut noted in its note).
+// Stopping context.stop stops every fetch. Fails only when no thread can be started for it.
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 

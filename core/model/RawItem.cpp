@@ -3,7 +3,9 @@
 #include "text/Decimal.hpp"
 #include "text/TextMatch.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <numeric>
 #include <tuple>
 
 namespace korvane {
@@ -100,6 +102,23 @@ bool RawItem::operator==(const RawItem& other) const {
                         item.summary, item.url, item.published, item.meta);
     };
     return stored(*this) == stored(other);
+}
+
+void keepNewest(std::vector<RawItem>& items, std::size_t limit) {
+    if (items.size() <= limit) {
+        return;
+    }
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return items[a].published > items[b].published;
+    });
+    std::vector<bool> kept(items.size(), false);
+    for (std::size_t i = 0; i < limit; ++i) {
+        kept[order[i]] = true;
+    }
+    std::size_t index = 0;
+    std::erase_if(items, [&](const RawItem&) { return !kept[index++]; });
 }
 
 } // namespace korvane

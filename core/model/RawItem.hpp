@@ -3,11 +3,13 @@
 #include "model/Enums.hpp"
 #include "runtime/Time.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -71,5 +73,9 @@ struct RawItem {
     // The stored form decides; facts follow from it.
     bool operator==(const RawItem& other) const;
 };
+
+// Keeps the newest limit items (by publication; of equal dates the earlier listed), in their
+// order.
+void keepNewest(std::vector<RawItem>& items, std::size_t limit);
 
 } // namespace korvane

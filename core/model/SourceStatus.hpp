@@ -15,7 +15,8 @@ struct SourceStatus {
     std::optional<std::string> lastError;
     std::optional<TimePoint> lastFetched;
     long long itemCount = 0;
-    // For a healthy source, why it gave fewer items than its answer held.
+    // For a healthy source, why it gave fewer items than its answer held, or kept fewer than
+    // it gave (a bound left items out).
     std::optional<std::string> note = std::nullopt;
 
     bool operator==(const SourceStatus&) const = default;

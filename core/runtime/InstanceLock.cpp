@@ -39,13 +39,21 @@ std::optional<pid_t> readOwner(int fd) {
 
 } // namespace
 
+UnsafeLockFileError::UnsafeLockFileError(const std::filesystem::path& path)
+    : std::runtime_error("Refusing to use " + path.string() +
+                         ": it is a symbolic link. Remove it and try again.") {}
+
 AlreadyRunningError::AlreadyRunningError(std::optional<pid_t> owner_)
     : std::runtime_error(alreadyRunningMessage(owner_))
     , owner(owner_) {}
 
 InstanceLock::InstanceLock(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / fileName;
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: the owner truncates and writes this file.
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (m_fd < 0 && errno == ELOOP) {
+        throw UnsafeLockFileError(path);
+    }
     if (m_fd < 0) {
         throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
     }

@@ -15,6 +15,11 @@ struct AlreadyRunningError : std::runtime_error {
     std::optional<pid_t> owner;
 };
 
+// The lock file is a symbolic link, which could make the owner overwrite whatever it points to.
+struct UnsafeLockFileError : std::runtime_error {
+    explicit UnsafeLockFileError(const std::filesystem::path& path);
+};
+
 // Ownership of the data folder, so two processes never overwrite each other's events.json: an
 // exclusive flock on "korvane.lock" in the folder, which holds the owner's pid. The kernel drops
 // the lock when the process ends; the temporary files of a save that a crash cut short are
@@ -25,8 +30,9 @@ public:
     // The files written in the folder, always atomically.
     static constexpr std::array<const char*, 2> ownedFiles = {"events.json", "settings.json"};
 
-    // Throws AlreadyRunningError when another owner holds the folder, std::system_error when the
-    // lock file cannot be opened.
+    // Throws AlreadyRunningError when another owner holds the folder, UnsafeLockFileError when
+    // the lock file is a symbolic link (never followed), std::system_error when it cannot be
+    // opened.
     explicit InstanceLock(const std::filesystem::path& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

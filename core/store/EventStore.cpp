@@ -158,28 +158,59 @@ void EventStore::beginRefresh(bool forScanLoop, std::function<void()> done) {
     }
     setIsRefreshing(true);
     m_fetchForScanLoop = forScanLoop;
-    // Moving over the previous thread joins it; it has already posted its result and is ending.
-    m_fetchThread =
-        std::jthread([this, alive = std::weak_ptr<int>(m_alive), fetch = m_fetch,
-                      settings = m_settings, done = std::move(done)](std::stop_token stop) mutable {
-            ScanResult result = fetch(settings, stop);
-            m_executor.post(
-                [this, alive, result = std::move(result), done = std::move(done)]() mutable {
-                    if (alive.expired()) {
-                        return;
-                    }
-                    finishRefresh(std::move(result));
-                    if (done) {
-                        done();
-                    }
-                });
+    // Shared by the fetching thread and the failure to start it.
+    auto finished = std::make_shared<std::function<void()>>(std::move(done));
+    // Whatever the fetch throws ends this scan as failed, never the process, and the loop goes on.
+    auto fetchThenPost = [this, alive = std::weak_ptr<int>(m_alive), fetch = m_fetch,
+                          settings = m_settings, finished](std::stop_token stop) {
+        std::optional<ScanResult> result;
+        std::string failure;
+        try {
+            result = fetch(settings, stop);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        } catch (...) {
+            failure = "unknown error";
+        }
+        m_executor.post([this, alive, result = std::move(result), failure = std::move(failure),
+                         finished]() mutable {
+            if (alive.expired()) {
+                return;
+            }
+            if (result) {
+                finishRefresh(std::move(*result));
+            } else {
+                failRefresh(failure);
+            }
+            if (*finished) {
+                (*finished)();
+            }
         });
+    };
+    try {
+        // Moving over the previous thread joins it; it has already posted its result and is
+        // ending.
+        m_fetchThread = std::jthread(std::move(fetchThenPost));
+    } catch (const std::exception& error) {
+        m_executor.post(guarded([this, reason = std::string(error.what()), finished] {
+            failRefresh(reason);
+            if (*finished) {
+                (*finished)();
+            }
+        }));
+    }
 }
 
 void EventStore::finishRefresh(ScanResult result) {
     setStatuses(std::move(result.statuses));
     setLastChecked(m_clock.now());
+    setLastScanError(std::nullopt);
     merge(result.items);
+    setIsRefreshing(false);
+}
+
+void EventStore::failRefresh(std::string reason) {
+    setLastScanError("The scan could not run: " + reason);
     setIsRefreshing(false);
 }
 
@@ -196,6 +227,7 @@ void EventStore::merge(const std::vector<RawItem>& items) {
     }
     const TimePoint windowStart = m_clock.now() - rawWindow;
     std::erase_if(m_allRaw, [&](const RawItem& item) { return item.published < windowStart; });
+    keepNewest(m_allRaw, maxRawItems);
 
     setEvents(m_pipeline->process(m_allRaw, m_events, m_settings, m_clock.now(), false).events);
     commit(true);
@@ -228,6 +260,9 @@ void EventStore::commit(bool notify) {
     std::stable_sort(history.begin(), history.end(), [](const CyberEvent& a, const CyberEvent& b) {
         return a.raisedAt > b.raisedAt;
     });
+    if (history.size() > maxHistory) {
+        history.erase(history.begin() + std::ptrdiff_t(maxHistory), history.end());
+    }
     setHistory(std::move(history));
 
     // Expiry: pinned incidents never expire.
@@ -443,6 +478,13 @@ void EventStore::setLastChecked(TimePoint time) {
 void EventStore::setIsRefreshing(bool refreshing) {
     m_isRefreshing = refreshing;
     publish(m_propertyChanged.isRefreshing);
+}
+
+void EventStore::setLastScanError(std::optional<std::string> error) {
+    if (m_lastScanError != error) {
+        m_lastScanError = std::move(error);
+        publish(m_propertyChanged.lastScanError);
+    }
 }
 
 void EventStore::publish(const Signal<>& property) const {

@@ -14,6 +14,7 @@
 #include "runtime/Signal.hpp"
 #include "store/EventsFile.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,7 @@ public:
         Signal<> settings;
         Signal<> loadProblem;
         Signal<> saveError;
+        Signal<> lastScanError;
     };
 
     // Why events.json did not load whole at construction, and where the original was kept once a
@@ -57,6 +59,11 @@ public:
         EventsFile::Problem problem;
         std::optional<std::filesystem::path> keptAs;
     };
+
+    // Bounds on what the store keeps, whatever the sources send: the raw window keeps its newest
+    // items and the history its newest incidents.
+    static constexpr std::size_t maxRawItems = 20'000;
+    static constexpr std::size_t maxHistory = 10'000;
 
     using NotifyCallback = std::function<void(const CyberEvent&, bool critical)>;
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
@@ -77,6 +84,9 @@ public:
     const std::vector<SourceStatus>& statuses() const { return m_statuses; }
     std::optional<TimePoint> lastChecked() const { return m_lastChecked; }
     bool isRefreshing() const { return m_isRefreshing; }
+    // Why the latest scan could not run at all (its fetch failed as a whole); absent once a scan
+    // has run. The statuses and incidents of the scan before stay as they were.
+    const std::optional<std::string>& lastScanError() const { return m_lastScanError; }
     const Settings& settings() const { return m_settings; }
     const std::vector<RawItem>& allRaw() const { return m_allRaw; }
     // What was wrong with settings.json when the store loaded it, until dismissed.
@@ -130,6 +140,7 @@ private:
     Executor::Task guarded(std::function<void()> task) const;
     void beginRefresh(bool forScanLoop, std::function<void()> done);
     void finishRefresh(ScanResult result);
+    void failRefresh(std::string reason);
     void scanCycle(std::uint64_t generation);
     void scheduleTick();
     void merge(const std::vector<RawItem>& items);
@@ -143,6 +154,7 @@ private:
     void setStatuses(std::vector<SourceStatus> statuses);
     void setLastChecked(TimePoint time);
     void setIsRefreshing(bool refreshing);
+    void setLastScanError(std::optional<std::string> error);
     void publish(const Signal<>& property) const;
 
     std::shared_ptr<const Pipeline> m_pipeline;
@@ -157,6 +169,7 @@ private:
     std::vector<SourceStatus> m_statuses;
     std::optional<TimePoint> m_lastChecked;
     bool m_isRefreshing = false;
+    std::optional<std::string> m_lastScanError;
     Settings m_settings;
     SettingsIO::Report m_settingsReport;
     std::vector<RawItem> m_allRaw;

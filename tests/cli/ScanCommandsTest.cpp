@@ -234,6 +234,46 @@ TEST_F(ScanCommandsTest, scanAndWatchAreRefusedWhileAnotherOwnerHoldsTheFolder) 
     EXPECT_FALSE(fs::exists(folder / "events.json"));
 }
 
+TEST_F(ScanCommandsTest, aBrokenSourceListInTheBundleFailsTheScanWithTheReason) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{", "sources.json in the resource bundle is not valid JSON (at byte 2)"},
+        {R"({"publisherAllowlist": [], "sources": {}})",
+         "sources.json in the resource bundle: \"sources\" must be an array of objects"},
+    };
+    for (const auto& [text, reason] : cases) {
+        data.write("Korvane_KorvaneCore.bundle/Resources/config/sources.json", text);
+        const Result result = run({"scan"});
+        EXPECT_EQ(result.code, 1) << text;
+        EXPECT_EQ(result.err, "korvane scan: " + reason + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(folder / "events.json"));
+}
+
+TEST_F(ScanCommandsTest, controlCharactersFromASourceNeverReachWhatTheCommandsPrint) {
+    // References to controls in a feed's HTML text, and bidirectional controls as characters.
+    serve("/evil.xml", test::rssFeed({{"Ransomware &#27;[2J&#27;]0;owned&#7; strikes &#x202E;pro"
+                                       "\u2066Evilcorp&#x9b;31m Logistics",
+                                       "https://evil.example/\u202e", "evil", feedDate(now - 1h),
+                                       "Surgeries &#27;[H&#13;&#10;forged line"}}));
+    configure({{"Evil Feed", "/evil.xml"}});
+    ASSERT_EQ(run({"scan"}).code, 0);
+    const Json events = Json::parse(run({"list", "--json"}).out);
+    std::vector<std::vector<std::string>> commands = {
+        {"scan"}, {"list"}, {"list", "--all"}, {"history"}, {"history", "evilcorp"}};
+    for (const Json& event : events) {
+        commands.push_back({"show", event.at("id").get<std::string>()});
+    }
+    for (const auto& args : commands) {
+        const Result result = run(args);
+        EXPECT_EQ(result.code, 0) << args[0] << ": " << result.err;
+        EXPECT_EQ(test::controlAt(result.out, true), std::nullopt) << args[0] << ":\n"
+                                                                   << result.out;
+    }
+    EXPECT_NE(run({"history"}).out.find("Ransomware [2J]0;owned strikes proEvilcorp31m Logistics"),
+              std::string::npos);
+}
+
 // The real korvane binary in a child process, its standard output read line by line.
 class WatchProcess {
 public:

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
+#include <streambuf>
 
 using namespace korvane;
 using korvane::test::TempDir;
@@ -191,6 +194,28 @@ TEST_F(ScoreCommandTest, badInputIsNamedOnStandardError) {
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.name << ": " << result.err;
     }
+}
+
+TEST_F(ScoreCommandTest, anEndlessStandardInputStopsAtTheLimitWithAMessage) {
+    // What `yes | korvane score -` would send.
+    class Endless : public std::streambuf {
+        char m_chunk[1 << 16];
+
+    protected:
+        int_type underflow() override {
+            std::fill(std::begin(m_chunk), std::end(m_chunk), '[');
+            setg(m_chunk, m_chunk, std::end(m_chunk));
+            return traits_type::to_int_type('[');
+        }
+    } endless;
+    std::istream in(&endless);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliContext context{out, err, clock};
+    context.in = &in;
+    EXPECT_EQ(runCli({"score", "-"}, context), 1);
+    EXPECT_EQ(err.str(), "korvane score: standard input: more than 64 MiB, the most it reads\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(ScoreCommandTest, anInvalidRuleSetStopsWithItsFixedMessage) {

@@ -170,6 +170,52 @@ TEST_F(StoreCommandsTest, showPrintsTheDetailsAndTheScoreBreakdown) {
     EXPECT_EQ(missing.err, "No incident with id nope\n");
 }
 
+TEST_F(StoreCommandsTest, showPrintsOnlyWebLinks) {
+    struct Case {
+        std::string url;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"https://news.example/a", true},   {"HTTP://news.example/b", true},
+        {"javascript:alert(1)", false},     {"file:///etc/passwd", false},
+        {"data:text/html,<b>x</b>", false}, {"smb://share.example/x", false},
+    };
+    for (const Case& c : cases) {
+        pinned.url = c.url;
+        ASSERT_TRUE(EventsFile::save(eventsPath, {pinned}, {}, {}));
+        const Result result = run({"show", "pinned"});
+        ASSERT_EQ(result.code, 0) << result.err;
+        const std::string afterSources = result.out.substr(result.out.find("Sources: "));
+        const std::string line = afterSources.substr(afterSources.find('\n') + 1);
+        EXPECT_EQ(line.starts_with(c.url + "\n"), c.shown) << c.url << ":\n" << result.out;
+    }
+}
+
+TEST_F(StoreCommandsTest, controlCharactersInAStoredIncidentAreShownAsReplacements) {
+    // As an events file written before remote text was cleaned may hold.
+    pinned.id = "pinned\x1b[8m";
+    pinned.headline = "Hospital \x1b]0;owned\x07ransomware\r\nCritical  forged \u202Eline";
+    pinned.summary = "Surgeries\x1b[2J postponed \u009b31m";
+    pinned.url = "https://example.com/\x1b]8;;file:///etc/passwd\x1b\\";
+    pinned.sources = {source("Zeta\x07"), source("Alpha\u2066")};
+    pinned.breakdown.whyLine = "Ransomware \x1b[5m";
+    pinned.breakdown.lines = {{"Victim: \x1b[31mHospital", 20}};
+    ASSERT_TRUE(EventsFile::save(eventsPath, {pinned}, {}, {pinned}));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
+                                                 {"history"},
+                                                 {"history", "hospital"},
+                                                 {"show", pinned.id}}) {
+        const Result result = run(args);
+        ASSERT_EQ(result.code, 0) << args[0] << ": " << result.err;
+        EXPECT_EQ(test::controlAt(result.out, true), std::nullopt) << args[0] << ":\n"
+                                                                   << result.out;
+        EXPECT_NE(result.out.find("Hospital \uFFFD]0;owned\uFFFDransomware  Critical"),
+                  std::string::npos)
+            << args[0] << ":\n"
+            << result.out;
+    }
+}
+
 TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
     const Result unknown = run({"dismiss", "nope"});
     EXPECT_EQ(unknown.code, 1);

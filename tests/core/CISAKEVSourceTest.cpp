@@ -71,9 +71,7 @@ TEST_F(CISAKEVSourceTest, documentsOfAnotherShapeFailReadably) {
         {R"({"vulnerabilities": {"cveID": "CVE-2026-1"}})", "Unexpected KEV response"},
         {R"({"vulnerabilities": [{"cveID": "CVE-2026-1"}, "CVE-2026-2"]})",
          "Unexpected KEV response"},
-        {R"({"vulnerabilities": [)",
-         "[json.exception.parse_error.101] parse error at line 1, column 22: syntax error while "
-         "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {R"({"vulnerabilities": [)", "Incomplete JSON document from 127.0.0.1"},
     };
     for (const auto& c : cases) {
         answer(path, c.body);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <sys/resource.h>
+#include <system_error>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -303,6 +304,52 @@ TEST_F(EventStoreTest, theRawWindowKeepsSeventyTwoHoursAndNeverReplacesAKnownIte
                                     item("edge", "zzlow Charliecorp", t0 + 90min - 72h)}));
 }
 
+TEST_F(EventStoreTest, theRawWindowKeepsItsNewestItemsUpToItsBound) {
+    open();
+    // Older than the pipeline looks (48 hours), so only the window's bound is at work.
+    std::vector<RawItem> items;
+    const std::size_t count = EventStore::maxRawItems + 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        items.push_back(
+            item("i" + std::to_string(i), "zzlow Alphacorp", t0 - 49h - std::chrono::seconds(i)));
+    }
+    scan(items);
+    items.resize(EventStore::maxRawItems);
+    EXPECT_EQ(store->allRaw(), items);
+}
+
+TEST_F(EventStoreTest, aScanThatCannotRunEndsAsFailedAndTheNextOneRuns) {
+    std::atomic<int> calls = 0;
+    EventStore failing(makePipeline(), folder, executor, executor.clock(),
+                       [&](const Settings&, std::stop_token) -> ScanResult {
+                           // As when no thread can be started for the sources.
+                           if (calls++ == 0) {
+                               throw std::system_error(EAGAIN, std::generic_category(),
+                                                       "cannot start a thread");
+                           }
+                           return ScanResult{{}, {{"feed", "Feed", true, {}, t0, 0}}};
+                       });
+    std::vector<bool> refreshing;
+    const Connection watch = failing.propertyChanged().isRefreshing.connect(
+        [&] { refreshing.push_back(failing.isRefreshing()); });
+    failing.start();
+    executor.runPending();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(refreshing, (std::vector<bool>{true, false}));
+    EXPECT_EQ(failing.lastScanError(), "The scan could not run: cannot start a thread: Resource "
+                                       "temporarily unavailable");
+    EXPECT_FALSE(failing.lastChecked());
+    EXPECT_TRUE(failing.statuses().empty());
+
+    executor.advance(15min);
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(failing.isRefreshing());
+    EXPECT_EQ(failing.lastScanError(), std::nullopt);
+    EXPECT_EQ(failing.statuses().size(), 1u);
+    EXPECT_EQ(failing.lastChecked(), t0 + 15min);
+}
+
 TEST_F(EventStoreTest, tasksAndAFetchThatOutliveTheStoreDoNothing) {
     open().start();
     executor.runPending();
@@ -327,6 +374,18 @@ TEST_F(EventStoreTest, historyKeepsThirtyDaysOfIncidentsThatLeftTheList) {
     scan({});
     EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
     EXPECT_TRUE(store->history().empty());
+}
+
+TEST_F(EventStoreTest, historyKeepsItsNewestIncidentsUpToItsBound) {
+    std::vector<CyberEvent> history;
+    for (std::size_t i = 0; i < EventStore::maxHistory + 3; ++i) {
+        history.push_back(
+            incident("h" + std::to_string(i), Severity::low, t0 - std::chrono::minutes(i)));
+    }
+    ASSERT_TRUE(EventsFile::save(eventsPath, {}, {}, history));
+    open().clearAll();
+    history.resize(EventStore::maxHistory);
+    EXPECT_EQ(store->history(), history);
 }
 
 TEST_F(EventStoreTest, expiryRules) {

@@ -65,9 +65,18 @@ TEST_F(HIBPSourceTest, documentsOfAnotherShapeFailReadably) {
         {R"({"breaches": []})", "Unexpected HIBP response"},
         {R"([{"Name": "A"}, ["B"]])", "Unexpected HIBP response"},
         {R"(null)", "Unexpected HIBP response"},
-        {"<html>Too many requests</html>",
-         "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
-         "parsing value - invalid literal; last read: '<'"},
+        // What a service sends in place of JSON, in words for the status.
+        {"<html>Too many requests</html>", "Not a JSON document (got an HTML page) from 127.0.0.1"},
+        {"\xEF\xBB\xBF\n <!DOCTYPE HTML><title>Blocked</title>",
+         "Not a JSON document (got an HTML page) from 127.0.0.1"},
+        {"<?xml version=\"1.0\"?><rss/>",
+         "Not a JSON document (got an XML document) from 127.0.0.1"},
+        {"", "Not a JSON document (got an empty answer) from 127.0.0.1"},
+        {"Rate limit exceeded", "Not a JSON document (got plain text) from 127.0.0.1"},
+        {std::string("\x1f\x8b\x08\0\0", 5),
+         "Not a JSON document (got binary data) from 127.0.0.1"},
+        {R"([{"Name": "A"},)", "Incomplete JSON document from 127.0.0.1"},
+        {R"([{"Name": "A"}] trailing)", "Invalid JSON document from 127.0.0.1 (at byte 19)"},
     };
     for (const auto& c : cases) {
         answer(path, c.body);

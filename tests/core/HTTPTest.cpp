@@ -95,9 +95,10 @@ TEST_F(HTTPTest, followsRedirectsOnlyToHttpAndNotForever) {
     server.redirect("/to-file", "file:///etc/hostname");
     server.redirect("/loop", "/loop");
     EXPECT_EQ(get(server.url("/moved")), "arrived");
-    EXPECT_NE(failure<TransportError>([&] { get(server.url("/to-file")); }), "no exception");
-    EXPECT_NE(failure<TransportError>([&] { get(server.url("/loop")); }).find("redirects"),
-              std::string::npos);
+    EXPECT_EQ(failure<TransportError>([&] { get(server.url("/to-file")); }),
+              "Redirected from 127.0.0.1 to an address that is not http or https");
+    EXPECT_EQ(failure<TransportError>([&] { get(server.url("/loop")); }),
+              "Too many redirects from 127.0.0.1");
 }
 
 TEST_F(HTTPTest, refusesTextThatIsNotAUrlAndSchemesOtherThanHttp) {
@@ -105,9 +106,7 @@ TEST_F(HTTPTest, refusesTextThatIsNotAUrlAndSchemesOtherThanHttp) {
         EXPECT_EQ(failure<HTTPError>([&] { get(text); }), "Invalid URL") << text;
     }
     for (const std::string text : {"file:///etc/hostname", "ftp://127.0.0.1/feed"}) {
-        EXPECT_NE(failure<TransportError>([&] { get(text); }).find("not supported"),
-                  std::string::npos)
-            << text;
+        EXPECT_EQ(failure<HTTPError>([&] { get(text); }), "Not an http or https address") << text;
     }
 }
 
@@ -136,17 +135,20 @@ TEST_F(HTTPTest, responsesAboveTheLimitFail) {
     }
 }
 
-TEST_F(HTTPTest, transportFailuresCarryCurlsText) {
+TEST_F(HTTPTest, transportFailuresAreToldInWordsNamingTheHost) {
     server.closeMidBody("/cut");
-    EXPECT_NE(failure<TransportError>([&] { get(server.url("/cut")); }), "no exception");
-
     std::string closedOrigin;
     {
         LoopbackServer gone;
         closedOrigin = gone.origin();
     }
-    EXPECT_NE(failure<TransportError>([&] { get(closedOrigin + "/feed"); }).find("127.0.0.1"),
-              std::string::npos);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {server.url("/cut"), "Connection to 127.0.0.1 broke off"},
+        {closedOrigin + "/feed", "Could not connect to 127.0.0.1"},
+    };
+    for (const auto& [url, expected] : cases) {
+        EXPECT_EQ(failure<TransportError>([&] { get(url); }), expected) << url;
+    }
 }
 
 TEST_F(HTTPTest, theTimeLimitCountsStretchesWithoutProgress) {
@@ -154,7 +156,15 @@ TEST_F(HTTPTest, theTimeLimitCountsStretchesWithoutProgress) {
     server.trickle("/slow-but-steady", "0123456789AB", 250ms);
     server.hang("/silent");
     EXPECT_EQ(get(server.url("/slow-but-steady"), 2), "0123456789AB");
-    EXPECT_NE(failure<TransportError>([&] { get(server.url("/silent"), 2); }), "no exception");
+    EXPECT_EQ(failure<TransportError>([&] { get(server.url("/silent"), 2); }),
+              "No data from 127.0.0.1 for 2 s");
+}
+
+TEST_F(HTTPTest, aWholeRequestLimitEndsASteadyTrickle) {
+    server.trickle("/trickle", std::string(100, ' '), 100ms);
+    EXPECT_EQ(
+        failure<TransportError>([&] { HTTP::get(server.url("/trickle"), feedAccept, 5, {}, 0.5); }),
+        "No complete answer from 127.0.0.1 within 1 s");
 }
 
 TEST_F(HTTPTest, aStopRequestEndsATransferPromptly) {

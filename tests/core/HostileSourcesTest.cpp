@@ -1,9 +1,14 @@
 // One scan of every source type at once against services that answer with hostile documents and
 // transfers: it still ends within its race (plus the EPSS lookup), each failure reads as one short
 // line of text, memory stays bounded, and the store commits and saves a file it can load again.
+#include "fetch/FetchRace.hpp"
 #include "fetch/HTTP.hpp"
 #include "ingestion/Ingestor.hpp"
 #include "ingestion/sources/EPSSClient.hpp"
+#include "ingestion/sources/RSSSource.hpp"
+#include "model/SettingsIO.hpp"
+#include "resources/EntityDB.hpp"
+#include "resources/Rules.hpp"
 #include "runtime/ManualExecutor.hpp"
 #include "store/Composition.hpp"
 #include "store/EventStore.hpp"
@@ -11,6 +16,8 @@
 #include "text/TextClean.hpp"
 
 #include "LoopbackServer.hpp"
+#include "SourceTestSupport.hpp"
+#include "TestFeeds.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -246,23 +253,28 @@ void resetPeakResident() {
 
 // Which hostile service each typed source reads from; every hostile service also has a feed.
 const std::map<std::string, std::string> typedSources = {
-    {"cisa-kev", "truncated-json"},
-    {"nvd-critical", "invalid-utf8-json"},
-    {"hibp", "gzip-bomb"},
-    {"ransomware-live", "oversized-with-length"},
-    {"bsky", "garbage"},
-    {"gnews", "login-page"},
+    {"cisa-kev", "truncated-json"}, {"nvd-critical", "invalid-utf8-json"},
+    {"hibp", "gzip-bomb"},          {"ransomware-live", "oversized-with-length"},
+    {"bsky", "login-page"},         {"gnews", "garbage"},
     {"mastodon", "empty-body"},
 };
 // Feed readers take these as feeds without entries: an empty body, a news search or Mastodon answer
 // that is no feed at all, and a feed whose entries are all too old.
 const std::set<std::string> emptyButHealthy = {"gnews", "mastodon", "feed-empty-body",
                                                "feed-one-bad-entry-xml"};
-// What feed readers say of documents they cannot read at all, instead of finding no entries.
-const std::map<std::string, std::string> unreadableFeeds = {
+// What sources say of answers they cannot read at all: in words, not in the parser's or curl's
+// own terms.
+const std::map<std::string, std::string> inWords = {
     {"feed-truncated-xml", "Unreadable feed: feed cut off at line 1"},
     {"feed-invalid-utf8-xml", "Feed text is not valid UTF-8"},
     {"feed-shift-jis-xml", "Unsupported feed encoding Shift_JIS"},
+    {"cisa-kev", "Incomplete JSON document from 127.0.0.1"},
+    {"bsky", "Not a JSON document (got an HTML page) from 127.0.0.1"},
+    {"feed-login-page", "Response was not a valid RSS/Atom feed"},
+    {"feed-endless-redirects", "Too many redirects from 127.0.0.1"},
+    {"feed-closed-mid-body", "Connection to 127.0.0.1 broke off"},
+    // Steady progress never trips the transfer's own limits: only the race ends it.
+    {"feed-one-byte-per-second", "Timed out after 20s"},
 };
 // The EPSS lookup runs after the race and is bounded by its own request limit.
 const std::string epssService = "one-byte-per-second";
@@ -393,11 +405,8 @@ TEST_F(HostileSourcesTest, oneScanOfThemAllEndsInTimeWithReadableFailuresAndAVal
             const std::string hostile = hostileOf(status.id);
             if (oversized(hostile)) {
                 EXPECT_EQ(status.lastError, "Response too large from 127.0.0.1") << status.id;
-            } else if (unreadableFeeds.contains(status.id)) {
-                EXPECT_EQ(status.lastError, unreadableFeeds.at(status.id));
-            } else if (hostile == "one-byte-per-second") {
-                // Steady progress never trips the transfer's own limits: only the race ends it.
-                EXPECT_EQ(status.lastError, "Timed out after 20s");
+            } else if (const auto words = inWords.find(status.id); words != inWords.end()) {
+                EXPECT_EQ(status.lastError, words->second) << status.id;
             }
         }
     }
@@ -410,4 +419,194 @@ TEST_F(HostileSourcesTest, oneScanOfThemAllEndsInTimeWithReadableFailuresAndAVal
     EXPECT_EQ(saved.contents.events, store.events());
     EXPECT_EQ(saved.contents.raw, store.allRaw());
     EXPECT_FALSE(store.events().empty());
+}
+
+namespace {
+
+bool hasControl(std::string_view text) {
+    return test::controlAt(text).has_value();
+}
+
+// The number of entries in a folder of /proc/self.
+std::size_t entries(const char* folder) {
+    const auto range = std::filesystem::directory_iterator(folder);
+    return std::size_t(std::distance(begin(range), end(range)));
+}
+
+std::size_t threads() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) {
+            return std::stoull(line.substr(8));
+        }
+    }
+    throw std::runtime_error("no Threads in /proc/self/status");
+}
+
+std::unique_ptr<FeedSource> feed(const std::string& id, const std::string& url) {
+    return std::make_unique<RSSSource>(id, "Feed " + id, url, SourceTier::press,
+                                       std::vector<std::string>{}, false);
+}
+
+// Hostile documents of every source type, served on loopback.
+class HostileDocumentsTest : public test::SourceTest {
+protected:
+    Endpoints services() const {
+        Endpoints e = endpoints();
+        e.googleNews = server.origin();
+        e.mastodonScheme = "http";
+        return e;
+    }
+
+    Ingestor::Sources sourcesOfEveryType() const {
+        const std::string instance = server.origin().substr(std::string("http://").size());
+        Ingestor::Sources sources;
+        for (const std::string& entry : std::vector<std::string>{
+                 R"({"id": "kev", "name": "KEV", "type": "cisakev"})",
+                 R"({"id": "nvd", "name": "NVD", "type": "nvd"})",
+                 R"({"id": "hibp", "name": "HIBP", "type": "hibp"})",
+                 R"({"id": "rl", "name": "RL", "type": "ransomwarelive"})",
+                 R"({"id": "bsky", "name": "Bsky", "type": "bluesky", "handle": "alice.example"})",
+                 R"({"id": "gn", "name": "GN", "type": "googlenews", "query": "breach"})",
+                 R"({"id": "masto", "name": "Masto", "type": "mastodon", "user": "alice",
+                     "instance": ")" +
+                     instance + R"("})",
+                 R"({"id": "rss", "name": "RSS", "type": "rss", "url": ")" +
+                     server.url("/feed.xml") + R"("})"}) {
+            sources.push_back(Ingestor::makeSource(Ingestor::Entry::fromJson(Json::parse(entry)),
+                                                   {"BleepingComputer"}, services()));
+        }
+        return sources;
+    }
+};
+
+} // namespace
+
+TEST_F(HostileDocumentsTest, manyFeedsAtOnceCostABoundedPoolOfThreadsAndConnections) {
+    // Four hosts, so both caps on connections are at work.
+    std::vector<std::unique_ptr<LoopbackServer>> servers;
+    Ingestor::Sources sources;
+    for (int host = 0; host < 4; ++host) {
+        auto& server = *servers.emplace_back(std::make_unique<LoopbackServer>());
+        server.handle(R"(/feed/\d+\.xml)", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(test::rssFeed({{.title = "Breach", .guid = req.path}}),
+                            "application/rss+xml");
+        });
+        for (int i = 0; i < 75; ++i) {
+            sources.push_back(feed(std::to_string(host) + "-" + std::to_string(i),
+                                   server.url("/feed/" + std::to_string(i) + ".xml")));
+        }
+    }
+    // Once each server has answered, its threads and the transfer pool's exist.
+    for (const auto& server : servers) {
+        HTTP::get(server->url("/feed/0.xml"), "*/*", 5);
+    }
+    const std::size_t threadsBefore = threads();
+    const std::size_t descriptorsBefore = entries("/proc/self/fd");
+    std::size_t mostThreads = 0;
+    std::size_t mostDescriptors = 0;
+    Ingestor::FetchOptions options;
+    options.progress = [&](const Ingestor::Progress&) {
+        mostThreads = std::max(mostThreads, threads());
+        mostDescriptors = std::max(mostDescriptors, entries("/proc/self/fd"));
+    };
+    const ScanResult result = Ingestor::fetchAll(sources, {{}, clock}, options);
+
+    for (const SourceStatus& status : result.statuses) {
+        EXPECT_TRUE(status.ok) << status.id << ": " << status.lastError.value_or("");
+    }
+    EXPECT_LE(mostThreads, threadsBefore + FetchRace::maxRunning);
+    // Each connection costs a descriptor here and one in the server; a few more for lingering
+    // server-side closes.
+    EXPECT_LE(mostDescriptors, descriptorsBefore + 2 * TransferPool::maxConnections + 16);
+}
+
+TEST_F(HostileDocumentsTest, aFeedOfThousandsOfItemsBringsItsNewestAndSaysSo) {
+    std::vector<test::FeedItem> items;
+    for (int i = 0; i < 2'000; ++i) {
+        items.push_back({.title = "Breach " + std::to_string(i),
+                         .guid = std::to_string(i),
+                         .pubDate = "Wed, 22 Jul 2026 10:00:00 GMT"});
+    }
+    answer("/feed.xml", test::rssFeed(items));
+    Ingestor::Sources sources;
+    sources.push_back(feed("big", server.url("/feed.xml")));
+    const ScanResult result = Ingestor::fetchAll(sources, {{}, clock});
+    ASSERT_EQ(result.statuses.size(), 1u);
+    EXPECT_TRUE(result.statuses[0].ok);
+    EXPECT_EQ(result.statuses[0].itemCount, 500);
+    EXPECT_EQ(result.statuses[0].note, "kept the newest 500 of 2,000 items");
+    EXPECT_EQ(result.items.size(), 500u);
+}
+
+TEST_F(HostileDocumentsTest, controlCharactersFromEverySourceTypeNeverReachItemsOrIncidents) {
+    answer("/sites/default/files/feeds/known_exploited_vulnerabilities.json",
+           R"({"vulnerabilities": [{"cveID": "CVE-2026-1001", "dateAdded": "2026-07-20",
+               "vendorProject": "Acme\u001b[2J", "product": "Gate\u202eway",
+               "shortDescription": "Remote\r\ncode \u0007execution \u009b31m"}]})");
+    answer("/rest/json/cves/2.0",
+           R"({"vulnerabilities": [{"cve": {"id": "CVE-2026-2002\u001b",
+               "published": "2026-07-22T10:00:00.000",
+               "descriptions": [{"lang": "en", "value": "Overflow in \u001b]0;owned\u0007 Acme\u202e router"}],
+               "metrics": {"cvssMetricV31": [{"cvssData": {"baseScore": 9.8}}]}}}]})");
+    answer(
+        "/api/v3/breaches",
+        R"([{"Name": "Acme\u001b", "Title": "Acme\u202e Corp", "AddedDate": "2026-07-22T08:00:00Z",
+                "PwnCount": 1000, "Description": "Leak \u0007of &#27;[2J data\r\nforged"}])");
+    answer("/v2/recentvictims",
+           R"([{"victim": "Acme\u001b[31m Hospital", "group": "lock\u202ebit",
+                "discovered": "2026-07-22 10:00:00", "url": "https://leak.example/\u001b\u0085",
+                "description": "Claimed\r\nforged"}])");
+    answer("/xrpc/app.bsky.feed.getAuthorFeed",
+           R"({"feed": [{"post": {"uri": "at://did:plc:abc/app.bsky.feed.post/3k\u001b",
+               "author": {"handle": "alice\u202e.example"},
+               "record": {"text": "Ransomware attack\u001b[2J on \u202eAcme\r\nforged",
+                          "createdAt": "2026-07-22T10:00:00Z"}}}]})");
+    // Feeds carry controls as character references, which the text cleaning decodes, or as
+    // characters XML allows.
+    const std::string date = "Wed, 22 Jul 2026 10:00:00 GMT";
+    answer("/rss/search", test::rssFeed({{.title = "Acme &#27;[2J breach &#x202E;evil - Bleeping",
+                                          .link = "https://news.example/a\u009b",
+                                          .guid = "g&#27;1",
+                                          .pubDate = date,
+                                          .source = "BleepingComputer"}}));
+    answer("/@alice.rss", test::rssFeed({{.title = "Ransomware &#27;]0;x&#7; hits Acme",
+                                          .link = "https://masto.example/1\u202e",
+                                          .pubDate = date}}));
+    answer("/feed.xml", test::rssFeed({{.title = "Acme &#27;[2J data breach &#x2066;evil",
+                                        .link = "https://example.com/a\u0085b",
+                                        .guid = "g1\u202e",
+                                        .pubDate = date,
+                                        .description = "Stolen&#7; data&#x9b;31m"}}));
+
+    const ScanResult result = Ingestor::fetchAll(sourcesOfEveryType(), {{}, clock});
+    for (const SourceStatus& status : result.statuses) {
+        EXPECT_TRUE(status.ok && status.itemCount == 1)
+            << status.id << ": " << status.lastError.value_or("no error");
+    }
+    ASSERT_EQ(result.items.size(), 8u);
+    for (const RawItem& item : result.items) {
+        for (const std::string* text :
+             {&item.id, &item.sourceName, &item.title, &item.summary, &item.url}) {
+            EXPECT_FALSE(hasControl(*text)) << item.sourceID << ": " << *text;
+        }
+        for (const auto& [key, value] : item.meta) {
+            EXPECT_FALSE(hasControl(value)) << item.sourceID << " " << key << ": " << value;
+        }
+    }
+
+    const std::filesystem::path bundle = KORVANE_SOURCE_BUNDLE;
+    const Pipeline pipeline(std::make_shared<const ScoringEngine>(Rules::loadBundled(bundle),
+                                                                  EntityDB::loadBundled(bundle)));
+    const auto events = pipeline.process(result.items, {}, Settings(), clock.now(), false).events;
+    ASSERT_FALSE(events.empty());
+    for (const CyberEvent& event : events) {
+        for (const std::string* text :
+             {&event.id, &event.headline, &event.summary, &event.url, &event.breakdown.whyLine}) {
+            EXPECT_FALSE(hasControl(*text)) << *text;
+        }
+        for (const ScoreLine& line : event.breakdown.lines) {
+            EXPECT_FALSE(hasControl(line.label)) << line.label;
+        }
+    }
 }

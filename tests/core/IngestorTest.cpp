@@ -1,5 +1,6 @@
 #include "ingestion/Ingestor.hpp"
 #include "fetch/FetchErrors.hpp"
+#include "fetch/FetchRace.hpp"
 #include "ingestion/sources/RSSSource.hpp"
 
 #include "LoopbackServer.hpp"
@@ -396,7 +397,7 @@ TEST_F(IngestorFetchTest, anErrorTextQuotingAServersBytesBecomesOneShortLineOfTe
     const ScanResult result = fetchAll(sources);
     ASSERT_EQ(result.statuses.size(), 2u);
     EXPECT_EQ(result.statuses[0].lastError, quoted.substr(0, 299) + "…");
-    EXPECT_EQ(result.statuses[1].lastError, "bad \uFFFD byte");
+    EXPECT_EQ(result.statuses[1].lastError, "bad \uFFFDbyte");
 }
 
 TEST_F(IngestorFetchTest, progressReportsEachSourceAsItEndsWithTheOnesStillFetching) {
@@ -551,19 +552,143 @@ TEST_F(IngestorFetchTest, aHangingFeedTimesOutWhileTheOthersReturn) {
     EXPECT_EQ(ids(result.items), std::vector<std::string>{"ok:1"});
 }
 
-TEST_F(IngestorFetchTest, sourcesAreFetchedAtTheSameTime) {
-    LoopbackServer server;
+TEST_F(IngestorFetchTest, sourcesOnSeveralHostsAreFetchedAtTheSameTime) {
+    // Four hosts of eight slow feeds each: the caps on connections (16, 4 per host) let two rounds
+    // of 16 run, where one feed after another would take 32 s.
+    std::vector<std::unique_ptr<LoopbackServer>> servers;
     Ingestor::Sources sources;
-    for (int i = 0; i < 30; ++i) {
-        const std::string path = "/feed" + std::to_string(i) + ".xml";
-        server.serveAfter(path, 1000ms,
-                          rssFeed({{.title = "Breach " + std::to_string(i), .guid = "1"}}));
-        sources.push_back(std::make_unique<RSSSource>("s" + std::to_string(i), "S",
-                                                      server.url(path), SourceTier::press,
-                                                      std::vector<std::string>{}, false));
+    for (int host = 0; host < 4; ++host) {
+        auto& server = *servers.emplace_back(std::make_unique<LoopbackServer>());
+        for (int i = 0; i < 8; ++i) {
+            const std::string path = "/feed" + std::to_string(i) + ".xml";
+            server.serveAfter(path, 1000ms, rssFeed({{.title = "Breach", .guid = "1"}}));
+            const std::string id = std::to_string(host) + "-" + std::to_string(i);
+            sources.push_back(std::make_unique<RSSSource>(
+                id, "S", server.url(path), SourceTier::press, std::vector<std::string>{}, false));
+        }
     }
     const auto start = std::chrono::steady_clock::now();
     const ScanResult result = fetchAll(sources);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_EQ(result.items.size(), 30u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_EQ(result.items.size(), 32u);
+}
+
+TEST_F(IngestorFetchTest, aFixedPoolFetchesAndSourcesWaitingForItShareTheScansDeadline) {
+    std::mutex mutex;
+    int running = 0;
+    int mostAtOnce = 0;
+    int started = 0;
+    const auto busy = [&](const FetchContext& context) -> std::vector<RawItem> {
+        {
+            const std::lock_guard lock(mutex);
+            ++started;
+            mostAtOnce = std::max(mostAtOnce, ++running);
+        }
+        hangUntilStopped(context);
+        return {};
+    };
+    const auto sources = list([&] {
+        std::vector<std::unique_ptr<FakeSource>> fakes;
+        for (int i = 0; i < 40; ++i) {
+            fakes.push_back(fake("s" + std::to_string(i), [&](const FetchContext& context) {
+                const auto items = busy(context);
+                const std::lock_guard lock(mutex);
+                --running;
+                return items;
+            }));
+        }
+        return fakes;
+    }());
+    Ingestor::FetchOptions options;
+    options.timeLimitSeconds = 0.3;
+    const ScanResult result = fetchAll(sources, options);
+    EXPECT_EQ(mostAtOnce, int(FetchRace::maxRunning));
+    // The sources that never got a thread before the deadline are not started late.
+    EXPECT_EQ(started, int(FetchRace::maxRunning));
+    ASSERT_EQ(result.statuses.size(), 40u);
+    for (const SourceStatus& status : result.statuses) {
+        EXPECT_EQ(status.lastError, "Timed out after 20s") << status.id;
+    }
+}
+
+TEST_F(IngestorFetchTest, aScanKeepsTheNewestItemsOfASourceUpToItsBound) {
+    const auto items = [](std::size_t count) {
+        std::vector<RawItem> list;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Oldest in the middle of the list, so the cut is by date and not by position.
+            const auto age = std::chrono::seconds(i % 2 == 0 ? i : count + i);
+            list.push_back(item("i" + std::to_string(i), now - age));
+        }
+        return list;
+    };
+    struct Case {
+        std::string id;
+        std::size_t count;
+        std::size_t kept;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases = {
+        {"news", 500, 500, std::nullopt},
+        {"news", 95'000, 500, "kept the newest 500 of 95,000 items"},
+        {"cisa-kev", 2'500, 2'000, "kept the newest 2,000 of 2,500 items"},
+        {"nvd-critical", 2'000, 2'000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Ingestor::Sources sources;
+        const std::vector<RawItem> fetched = items(c.count);
+        sources.push_back(fake(c.id, returning(fetched)));
+        const ScanResult result = fetchAll(sources);
+        ASSERT_EQ(result.statuses.size(), 1u);
+        EXPECT_EQ(result.statuses[0].itemCount, (long long)c.kept) << c.id << c.count;
+        EXPECT_EQ(result.statuses[0].note, c.note) << c.id << c.count;
+        // In the order fetched, and none older than an item left out.
+        std::vector<RawItem> left;
+        auto kept = result.items.begin();
+        for (const RawItem& item : fetched) {
+            if (kept != result.items.end() && *kept == item) {
+                ++kept;
+            } else {
+                left.push_back(item);
+            }
+        }
+        EXPECT_EQ(kept, result.items.end()) << c.id << c.count;
+        const auto byDate = [](const RawItem& a, const RawItem& b) {
+            return a.published < b.published;
+        };
+        if (!left.empty()) {
+            EXPECT_GE(std::min_element(result.items.begin(), result.items.end(), byDate)->published,
+                      std::max_element(left.begin(), left.end(), byDate)->published)
+                << c.id << c.count;
+        }
+    }
+}
+
+TEST_F(IngestorFetchTest, everyTextOfAnItemArrivesWithoutControlCharacters) {
+    RawItem hostile{"feed:1\x1b[2J",
+                    "feed",
+                    "Feed\u202E",
+                    SourceTier::press,
+                    "Acme\x1b]0;owned\x07 breach\r\nCritical  forged line",
+                    "Summary\u009b31m \u2066isolated\u2069",
+                    "https://example.com/\x1b]8;;file:///etc/passwd\x1b\\",
+                    now,
+                    {{"victim", "Acme\u202Eecnis"},
+                     {"group", "Lock\x07"
+                               "Bit"}}};
+    RawItem sameAfterCleaning = hostile;
+    sameAfterCleaning.id = "feed:1[2J";
+    const auto sources = list([&] {
+        std::vector<std::unique_ptr<FakeSource>> fakes;
+        fakes.push_back(fake("feed", returning({hostile, sameAfterCleaning})));
+        return fakes;
+    }());
+    const ScanResult result = fetchAll(sources);
+    ASSERT_EQ(result.items.size(), 1u);
+    const RawItem& clean = result.items[0];
+    EXPECT_EQ(clean.id, "feed:1[2J");
+    EXPECT_EQ(clean.sourceName, "Feed");
+    EXPECT_EQ(clean.title, "Acme]0;owned breach Critical  forged line");
+    EXPECT_EQ(clean.summary, "Summary31m isolated");
+    EXPECT_EQ(clean.url, "https://example.com/]8;;file:///etc/passwd\\");
+    EXPECT_EQ(clean.meta, (Meta{{"victim", "Acmeecnis"}, {"group", "LockBit"}}));
 }

@@ -94,6 +94,26 @@ TEST(InstanceLockTest, aFolderThatCannotHoldTheLockFileIsAnError) {
     EXPECT_THROW(InstanceLock{folder.path() / "missing"}, std::system_error);
 }
 
+TEST(InstanceLockTest, aLinkPlantedAtTheLockFileIsRefusedAndItsTargetLeftAlone) {
+    TempDir folder;
+    folder.write("precious.txt", "precious");
+    for (const auto& target : {folder.path() / "precious.txt", folder.path() / "absent.txt"}) {
+        const auto lockFile = folder.path() / InstanceLock::fileName;
+        std::filesystem::remove(lockFile);
+        std::filesystem::create_symlink(target, lockFile);
+        try {
+            InstanceLock lock(folder.path());
+            FAIL() << "the link was followed";
+        } catch (const UnsafeLockFileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Refusing to use " + lockFile.string() +
+                                                     ": it is a symbolic link. Remove it and "
+                                                     "try again.");
+        }
+    }
+    EXPECT_EQ(test::readFile(folder.path() / "precious.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "absent.txt"));
+}
+
 TEST(InstanceLockTest, aNewOwnerRemovesOnlyTheTemporaryFilesOfSavesCutShort) {
     TempDir folder;
     const std::vector<std::string> stale = {"events.json.tmp-a1b2c3d4e5",

@@ -83,4 +83,22 @@ std::string readFile(const fs::path& path) {
     return buffer.str();
 }
 
+std::optional<std::size_t> controlAt(std::string_view text, bool newlineAllowed) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        };
+        const bool c0 = byte < 0x20 && !(newlineAllowed && byte == '\n');
+        const bool c1 = byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F;
+        const bool bidi =
+            byte == 0xE2 && ((next(1) == 0x80 && next(2) >= 0xAA && next(2) <= 0xAE) ||
+                             (next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9));
+        if (c0 || byte == 0x7F || c1 || bidi) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace korvane::test

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/ScanResult.hpp"
 #include "model/Settings.hpp"
@@ -50,5 +51,9 @@ std::filesystem::path fixture(const std::string& relative);
 // A real public document of ../shared/corpus, or absent when the corpus is not there.
 std::optional<std::filesystem::path> corpusFile(const std::string& relative);
 std::string readFile(const std::filesystem::path& path);
+
+// Where text holds a byte below 0x20 (a newline too, unless allowed), DEL, a C1 control or a
+// bidirectional embedding, override or isolate control; absent when it holds none.
+std::optional<std::size_t> controlAt(std::string_view text, bool newlineAllowed = false);
 
 } // namespace korvane::test

@@ -51,7 +51,8 @@ BlueskySource::BlueskySource(std::string id, std::string name, std::string handl
 
 std::vector<RawItem> BlueskySource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_feedURL, "application/json", 15, context.stop);
-    return parse(body, context.clock.now());
+    return RemoteJson::readFetched(m_feedURL, body,
+                                   [&] { return parse(body, context.clock.now()); });
 }
 
 std::vector<RawItem> BlueskySource::parse(std::string_view body, TimePoint now) const {

@@ -50,7 +50,8 @@ CISAKEVSource::CISAKEVSource(const Endpoints& endpoints)
 
 std::vector<RawItem> CISAKEVSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_catalogueURL, "application/json", 15, context.stop);
-    return parse(body, context.clock.now());
+    return RemoteJson::readFetched(m_catalogueURL, body,
+                                   [&] { return parse(body, context.clock.now()); });
 }
 
 std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) const {

@@ -2,7 +2,6 @@
 
 #include "fetch/HTTP.hpp"
 #include "fetch/Url.hpp"
-#include "fetch/WithTimeout.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/Decimal.hpp"
 
@@ -85,12 +84,8 @@ std::map<std::string, double> EPSSClient::scores(const std::vector<std::string>&
             url += (i == first ? "" : ",") + Url::encodeQueryComponent(ids[i]);
         }
         try {
-            const std::string body = withTimeout(
-                requestTimeLimitSeconds,
-                [&url](std::stop_token stop) {
-                    return HTTP::get(url, "application/json", requestTimeLimitSeconds, stop);
-                },
-                context.stop);
+            const std::string body = HTTP::get(url, "application/json", requestTimeLimitSeconds,
+                                               context.stop, requestTimeLimitSeconds);
             for (auto& [id, probability] : parse(body)) {
                 scores.insert_or_assign(id, probability);
             }

@@ -71,7 +71,8 @@ HIBPSource::HIBPSource(const Endpoints& endpoints)
 
 std::vector<RawItem> HIBPSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_breachesURL, "application/json", 18, context.stop);
-    return parse(body, context.clock.now());
+    return RemoteJson::readFetched(m_breachesURL, body,
+                                   [&] { return parse(body, context.clock.now()); });
 }
 
 std::vector<RawItem> HIBPSource::parse(std::string_view body, TimePoint now) const {

@@ -80,10 +80,10 @@ std::string NVDSource::requestURL(TimePoint end) const {
 }
 
 std::vector<RawItem> NVDSource::fetch(const FetchContext& context) const {
+    const std::string url = requestURL(context.clock.now());
+    std::string body;
     try {
-        const std::string body =
-            HTTP::get(requestURL(context.clock.now()), "application/json", 18, context.stop);
-        return parse(body, context.clock.now());
+        body = HTTP::get(url, "application/json", 18, context.stop);
     } catch (const HTTPError& error) {
         const std::string_view message = error.what();
         if (message.find("403") != std::string_view::npos ||
@@ -94,6 +94,7 @@ std::vector<RawItem> NVDSource::fetch(const FetchContext& context) const {
         }
         throw;
     }
+    return RemoteJson::readFetched(url, body, [&] { return parse(body, context.clock.now()); });
 }
 
 std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) const {

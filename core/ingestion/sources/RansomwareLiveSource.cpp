@@ -64,7 +64,8 @@ RansomwareLiveSource::RansomwareLiveSource(const Endpoints& endpoints)
 
 std::vector<RawItem> RansomwareLiveSource::fetch(const FetchContext& context) const {
     const std::string body = HTTP::get(m_victimsURL, "application/json", 18, context.stop);
-    return parse(body, context.clock.now());
+    return RemoteJson::readFetched(m_victimsURL, body,
+                                   [&] { return parse(body, context.clock.now()); });
 }
 
 std::vector<RawItem> RansomwareLiveSource::parse(std::string_view body, TimePoint now) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fetch/FetchErrors.hpp"
 #include "model/JsonRead.hpp"
 
 #include <optional>
@@ -24,5 +25,21 @@ const Json* arrayOfObjects(const Json& value, std::string_view key);
 const std::string* string(const Json& value, std::string_view key);
 // A boolean member that is true; anything else counts as false.
 bool isTrue(const Json& value, std::string_view key);
+
+// Why body, which the parser failed on at byte errorByte, is no JSON document, in words for a
+// status: "Not a JSON document (got an HTML page) from <host>", "Incomplete JSON document from
+// <host>", ... host is the URL's host, or the URL when it has none.
+std::string notJSONMessage(std::string_view body, std::size_t errorByte, std::string_view url);
+
+// read(), which parses body as fetched from url; the parser's failure becomes an HTTPError in
+// words (notJSONMessage).
+template <class Read>
+auto readFetched(std::string_view url, std::string_view body, Read&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const Json::parse_error& error) {
+        throw HTTPError(notJSONMessage(body, error.byte, url));
+    }
+}
 
 } // namespace korvane::RemoteJson

@@ -228,7 +228,10 @@ private slots:
     void sourcesShowHealthAndCounts() {
         Window w;
         const TimePoint fiveMinutesAgo = testNow() - 5min;
+        SourceStatus cut = status("big", "Big Feed", true, std::nullopt, fiveMinutesAgo, 500);
+        cut.note = "kept the newest 500 of 95,000 items";
         w.fixture.scan.statuses = {
+            cut,
             status("cisa", "CISA KEV", true, std::nullopt, fiveMinutesAgo, 12),
             status("nvd", "<b>NVD</b>", false, "<i>Timed out after 20s</i>", fiveMinutesAgo, 0),
             status("hibp", "HIBP", false, std::nullopt, fiveMinutesAgo, 0),
@@ -241,6 +244,8 @@ private slots:
         QWidget* cisa = sourceRow(w.window, u"cisa"_s);
         QCOMPARE(child<ColorDot>(*cisa, u"health"_s)->color(), ViewStyle::green());
         QCOMPARE(child<QLabel>(*cisa, u"detail"_s)->text(), u"12 items · 5 min. ago"_s);
+        QCOMPARE(child<QLabel>(*sourceRow(w.window, u"big"_s), u"detail"_s)->text(),
+                 u"500 items · 5 min. ago · kept the newest 500 of 95,000 items"_s);
 
         QWidget* nvd = sourceRow(w.window, u"nvd"_s);
         QCOMPARE(child<ColorDot>(*nvd, u"health"_s)->color(), ViewStyle::red());
