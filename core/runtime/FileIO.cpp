@@ -1,6 +1,7 @@
 #include "runtime/FileIO.hpp"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
@@ -54,11 +55,13 @@ bool writeAndSync(int fd, std::string_view bytes) {
 
 } // namespace
 
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                     unsigned permissions) {
     const std::filesystem::path temp =
         path.parent_path() /
         (path.filename().string() + std::string(temporaryMark) + randomSuffix());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
     if (fd < 0) {
         return false;
     }
@@ -96,6 +99,23 @@ void removeStaleTemporaries(const std::filesystem::path& path) {
             std::filesystem::remove(it->path(), ignored);
         }
     }
+}
+
+std::optional<std::filesystem::path> keepBeside(const std::filesystem::path& path,
+                                                std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    std::filesystem::path aside = path;
+    aside += ".unreadable-" + std::string(stamp);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return aside;
 }
 
 } // namespace korvane::FileIO
