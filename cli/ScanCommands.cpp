@@ -3,7 +3,10 @@
 #include "Format.hpp"
 #include "StopSignals.hpp"
 
+#include "forward/Forwarder.hpp"
+#include "forward/TargetAddress.hpp"
 #include "model/RecordJson.hpp"
+#include "model/SettingsIO.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
@@ -164,6 +167,20 @@ void watch(CliContext& context) {
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << Format::reminderText(due.size()) << std::endl;
         });
+        // Forwards like the app: each notify decision, to the targets it reaches; a failing
+        // target is reported as a line.
+        Forwarder forwarder(SettingsIO::supportDir(), loop, context.clock);
+        if (const auto problem = forwarder.problem()) {
+            context.err << *problem << std::endl;
+        }
+        store->setOnNotifyDecision([&](const CyberEvent& event) { forwarder.forward(event); });
+        const Connection forwards =
+            forwarder.delivered().connect([&](const DeliveryResult& result) {
+                if (result.error) {
+                    context.out << "Forwarding to " << TargetAddress::masked(result.url)
+                                << " failed: " << *result.error << std::endl;
+                }
+            });
         const Connection scans = store->propertyChanged().isRefreshing.connect([&] {
             if (store->isRefreshing()) {
                 return;

@@ -95,7 +95,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     }
 }
 
-void showIncident(CliContext& context, const std::string& id) {
+void showIncident(CliContext& context, const std::string& id, bool json) {
     const EventsFile::Contents contents = readEvents();
     const CyberEvent* found = nullptr;
     for (const auto* list : {&contents.events, &contents.history}) {
@@ -110,6 +110,10 @@ void showIncident(CliContext& context, const std::string& id) {
         return;
     }
     const CyberEvent& event = *found;
+    if (json) {
+        context.out << Format::jsonText(RecordJson::toJson(event)) << "\n";
+        return;
+    }
     const ScoreBreakdown& score = event.breakdown;
     const Style style(context.colour);
     const TimePoint now = context.clock.now();
@@ -383,7 +387,9 @@ void addStoreCommands(CLI::App& app, CliContext& context) {
     auto* show = app.add_subcommand("show", "An incident's details and score breakdown");
     auto showId = std::make_shared<std::string>();
     show->add_option("id", *showId, "Incident id (see list)")->required();
-    show->callback([&context, showId] { showIncident(context, *showId); });
+    auto showJson = std::make_shared<bool>(false);
+    show->add_flag("--json", *showJson, "Print the incident's record as JSON");
+    show->callback([&context, showId, showJson] { showIncident(context, *showId, *showJson); });
 
     auto* dismiss = app.add_subcommand("dismiss", "Dismiss an incident, or every critical one");
     auto dismissId = std::make_shared<std::string>();
