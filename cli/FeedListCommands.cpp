@@ -20,25 +20,6 @@ void fail(CliContext& context, const std::string& message) {
     context.exitCode = 1;
 }
 
-// The titles to keep: those of the feeds in the list, with the imported ones added.
-FeedTitles::Titles mergedTitles(const std::filesystem::path& folder,
-                                const std::vector<std::string>& feeds,
-                                const std::vector<OPML::Feed>& added) {
-    const FeedTitles::Titles stored = FeedTitles::load(folder);
-    FeedTitles::Titles titles;
-    for (const std::string& feed : feeds) {
-        if (const auto it = stored.find(feed); it != stored.end()) {
-            titles.insert(*it);
-        }
-    }
-    for (const OPML::Feed& feed : added) {
-        if (!feed.title.empty()) {
-            titles[feed.url] = feed.title;
-        }
-    }
-    return titles;
-}
-
 void importFeeds(const std::string& file, CliContext& context) {
     const auto document = FileIO::readAll(file);
     if (!document) {
@@ -64,7 +45,8 @@ void importFeeds(const std::string& file, CliContext& context) {
                  "Could not write settings.json in " + folder.string() + "; nothing was imported");
             return;
         }
-        if (!FeedTitles::save(folder, mergedTitles(folder, settings.extraFeeds, plan.added))) {
+        if (!FeedTitles::save(
+                folder, OPML::titlesAfter(plan, settings.extraFeeds, FeedTitles::load(folder)))) {
             fail(context, "The feeds were added, but their titles could not be written to " +
                               (folder / "feedTitles.json").string());
         }

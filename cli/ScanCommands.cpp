@@ -60,6 +60,42 @@ private:
     bool m_drawn = false;
 };
 
+// Forwards the store's notify decisions as the app does; a failing target is reported as a line.
+class Forwarding {
+public:
+    Forwarding(EventStore& store, RunLoop& loop, CliContext& context, std::ostream& report)
+        : m_loop(loop)
+        , m_forwarder(SettingsIO::supportDir(), loop, context.clock) {
+        if (const auto problem = m_forwarder.problem()) {
+            context.err << *problem << std::endl;
+        }
+        store.setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder.forward(event); });
+        m_reports = m_forwarder.delivered().connect([this, &report](const DeliveryResult& result) {
+            if (result.error) {
+                report << "Forwarding to " << TargetAddress::masked(result.url)
+                       << " failed: " << *result.error << std::endl;
+            }
+            if (m_finishing && m_forwarder.pending() == 0) {
+                m_loop.quit();
+            }
+        });
+    }
+
+    // Runs the loop until every forward has come back, so none is lost when the process ends.
+    void finish() {
+        if (m_forwarder.pending() > 0) {
+            m_finishing = true;
+            m_loop.run();
+        }
+    }
+
+private:
+    RunLoop& m_loop;
+    Forwarder m_forwarder;
+    Connection m_reports;
+    bool m_finishing = false;
+};
+
 void printScan(CliContext& context, const EventStore& store) {
     const Format::Style style(context.colour);
     std::size_t nameWidth = 0;
@@ -110,9 +146,11 @@ void scanOnce(CliContext& context, bool json) {
         if (showProgress) {
             line.draw("Scanning…");
         }
+        Forwarding forwarding(*store, loop, context, context.err);
         store->refresh([&loop] { loop.quit(); });
         loop.run();
         line.erase();
+        forwarding.finish();
         if (json) {
             printScanJson(context, *store);
         } else {
@@ -167,20 +205,7 @@ void watch(CliContext& context) {
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << Format::reminderText(due.size()) << std::endl;
         });
-        // Forwards like the app: each notify decision, to the targets it reaches; a failing
-        // target is reported as a line.
-        Forwarder forwarder(SettingsIO::supportDir(), loop, context.clock);
-        if (const auto problem = forwarder.problem()) {
-            context.err << *problem << std::endl;
-        }
-        store->setOnNotifyDecision([&](const CyberEvent& event) { forwarder.forward(event); });
-        const Connection forwards =
-            forwarder.delivered().connect([&](const DeliveryResult& result) {
-                if (result.error) {
-                    context.out << "Forwarding to " << TargetAddress::masked(result.url)
-                                << " failed: " << *result.error << std::endl;
-                }
-            });
+        const Forwarding forwarding(*store, loop, context, context.out);
         const Connection scans = store->propertyChanged().isRefreshing.connect([&] {
             if (store->isRefreshing()) {
                 return;

@@ -36,8 +36,10 @@ void present(QWidget& window) {
 
 } // namespace
 
-WindowManager::WindowManager(EventStore& store, AppActions& actions, const Clock& clock)
+WindowManager::WindowManager(EventStore& store, Forwarder& forwarder, AppActions& actions,
+                             const Clock& clock)
     : m_store(store)
+    , m_forwarder(forwarder)
     , m_actions(actions)
     , m_clock(clock) {}
 
@@ -45,8 +47,9 @@ WindowManager::~WindowManager() = default;
 
 void WindowManager::showSettings() {
     if (!m_settingsWindow) {
-        m_settingsWindow = makeWindow(ViewFactory::createSettings(m_store, m_actions, m_clock),
-                                      QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
+        m_settingsWindow =
+            makeWindow(ViewFactory::createSettings(m_store, m_forwarder, m_actions, m_clock),
+                       QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
     }
     present(*m_settingsWindow);
 }

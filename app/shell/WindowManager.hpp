@@ -8,12 +8,13 @@ namespace korvane {
 class AppActions;
 class Clock;
 class EventStore;
+class Forwarder;
 
 // The settings window (created once, then reused) and the first-run window (built afresh each
 // time). Closing either only hides it; the program goes on.
 class WindowManager {
 public:
-    WindowManager(EventStore& store, AppActions& actions, const Clock& clock);
+    WindowManager(EventStore& store, Forwarder& forwarder, AppActions& actions, const Clock& clock);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -26,6 +27,7 @@ public:
 
 private:
     EventStore& m_store;
+    Forwarder& m_forwarder;
     AppActions& m_actions;
     const Clock& m_clock;
     std::unique_ptr<QWidget> m_settingsWindow;

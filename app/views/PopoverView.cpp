@@ -7,6 +7,7 @@
 #include "views/CapsuleLabel.hpp"
 #include "views/DateText.hpp"
 #include "views/EventRow.hpp"
+#include "views/HistoryExport.hpp"
 #include "views/HistoryRow.hpp"
 #include "views/LinkButton.hpp"
 #include "views/RoundedPanel.hpp"
@@ -146,6 +147,10 @@ QWidget* PopoverView::buildTabBar() {
     connect(m_clearQuery, &SymbolButton::clicked, this, [this] { setQuery(QString()); });
     searchLayout->addWidget(m_clearQuery);
     layout->addWidget(m_search, 1);
+
+    m_export = smallButton(QStringLiteral("Export…"), QStringLiteral("exportButton"), bar);
+    connect(m_export, &QPushButton::clicked, this, &PopoverView::exportHistory);
+    layout->addWidget(m_export);
     return bar;
 }
 
@@ -214,6 +219,13 @@ QWidget* PopoverView::buildHistoryPage() {
     auto* layout = new QVBoxLayout(m_historyPage);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(0);
+    m_exportResult = ViewStyle::plainLabel(QString(), ViewStyle::caption(), m_historyPage);
+    m_exportResult->setObjectName(QStringLiteral("exportResult"));
+    m_exportResult->setWordWrap(true);
+    m_exportResult->setContentsMargins(0, 0, 0, 8);
+    ViewStyle::makeSecondary(m_exportResult);
+    m_exportResult->hide();
+    layout->addWidget(m_exportResult);
     m_historyEmpty = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_historyPage);
     m_historyEmpty->setObjectName(QStringLiteral("historyEmpty"));
     m_historyEmpty->setAlignment(Qt::AlignCenter);
@@ -297,6 +309,7 @@ void PopoverView::redraw() {
     m_clearAll->setVisible(feed);
     m_clearAll->setEnabled(!m_store.otherEvents().empty());
     m_search->setVisible(!feed);
+    m_export->setVisible(!feed);
     m_clearQuery->setVisible(!m_query.isEmpty());
     m_scroll->setFixedHeight(!m_store.events().empty() || !feed ? fullHeight : emptyHeight);
     m_feedPage->setVisible(feed);
@@ -397,6 +410,14 @@ void PopoverView::drawHistory() {
         });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
+    }
+}
+
+void PopoverView::exportHistory() {
+    const QString result = HistoryExport::run(m_actions, m_store, m_query, m_clock.now());
+    if (!result.isEmpty()) {
+        m_exportResult->setText(result);
+        m_exportResult->show();
     }
 }
 

@@ -189,8 +189,7 @@ std::string write(const std::vector<Feed>& feeds, TimePoint created) {
     return out;
 }
 
-std::vector<Feed> titled(const std::vector<std::string>& urls,
-                         const std::map<std::string, std::string, std::less<>>& titles) {
+std::vector<Feed> titled(const std::vector<std::string>& urls, const FeedTitles::Titles& titles) {
     std::vector<Feed> feeds;
     feeds.reserve(urls.size());
     for (const std::string& url : urls) {
@@ -248,6 +247,22 @@ std::string summary(const ImportPlan& plan) {
         text += (i > 0 ? ", " : "") + std::to_string(reasons[i].second) + " " + reasons[i].first;
     }
     return text + ").";
+}
+
+FeedTitles::Titles titlesAfter(const ImportPlan& plan, const std::vector<std::string>& feeds,
+                               const FeedTitles::Titles& stored) {
+    FeedTitles::Titles titles;
+    for (const std::string& feed : feeds) {
+        if (const auto it = stored.find(feed); it != stored.end()) {
+            titles.insert(*it);
+        }
+    }
+    for (const Feed& feed : plan.added) {
+        if (!feed.title.empty()) {
+            titles[feed.url] = feed.title;
+        }
+    }
+    return titles;
 }
 
 } // namespace korvane::OPML

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/FeedTitles.hpp"
 #include "runtime/Time.hpp"
 
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,8 +32,7 @@ std::vector<Feed> parse(std::string_view document);
 std::string write(const std::vector<Feed>& feeds, TimePoint created);
 
 // The user's feeds with their stored titles; a feed without one is titled by its host.
-std::vector<Feed> titled(const std::vector<std::string>& urls,
-                         const std::map<std::string, std::string, std::less<>>& titles);
+std::vector<Feed> titled(const std::vector<std::string>& urls, const FeedTitles::Titles& titles);
 
 struct Skipped {
     std::string url;
@@ -51,5 +50,10 @@ ImportPlan plan(const std::vector<Feed>& feeds, const std::vector<std::string>& 
 
 // "Added 2 feeds; skipped 3 (2 already in the list, 1 not an http or https address)."
 std::string summary(const ImportPlan& plan);
+
+// The titles to store once the plan's feeds were added to the list `feeds`: the stored titles of
+// the feeds in the list, and the imported ones.
+FeedTitles::Titles titlesAfter(const ImportPlan& plan, const std::vector<std::string>& feeds,
+                               const FeedTitles::Titles& stored);
 
 } // namespace korvane::OPML

@@ -19,7 +19,13 @@ Forwarder::Forwarder(std::filesystem::path folder, Executor& executor, const Clo
     m_loadProblem = std::move(contents.problem);
 }
 
-Forwarder::~Forwarder() = default;
+Forwarder::~Forwarder() {
+    m_queues.clear();
+    // Results not saved yet are saved now.
+    if (m_resultSave) {
+        save();
+    }
+}
 
 ForwardTarget* Forwarder::find(const std::string& url) {
     const auto it = std::find_if(m_targets.begin(), m_targets.end(),
@@ -49,6 +55,7 @@ std::optional<std::string> Forwarder::remove(const std::string& url) {
         return "Not a forwarding target";
     }
     m_queues.erase(url);
+    m_pending.erase(url);
     return save();
 }
 
@@ -92,9 +99,22 @@ void Forwarder::send(const ForwardTarget& target, const CyberEvent& incident, bo
                     .first;
     }
     queue->second->push({ForwardMessage::build(target.kind, incident), incident.headline, test});
+    ++m_pending[target.url];
+}
+
+std::size_t Forwarder::pending() const {
+    std::size_t count = 0;
+    for (const auto& [url, waiting] : m_pending) {
+        count += waiting;
+    }
+    return count;
 }
 
 void Forwarder::record(const DeliveryResult& result) {
+    if (const auto waiting = m_pending.find(result.url);
+        waiting != m_pending.end() && waiting->second > 0) {
+        --waiting->second;
+    }
     if (ForwardTarget* target = find(result.url)) {
         const TimePoint now = m_clock.now();
         if (result.error) {
@@ -105,12 +125,30 @@ void Forwarder::record(const DeliveryResult& result) {
             target->lastErrorAt.reset();
             target->lastSentAt = now;
         }
-        save();
+        saveSoon();
+        m_changed.publish();
     }
     m_delivered.publish(result);
 }
 
+void Forwarder::saveSoon() {
+    if (m_resultSave) {
+        return;
+    }
+    m_resultSave =
+        m_executor.schedule(resultSaveDelay, [this, alive = std::weak_ptr<int>(m_alive)] {
+            if (!alive.expired()) {
+                m_resultSave.reset();
+                save();
+            }
+        });
+}
+
 std::optional<std::string> Forwarder::save() {
+    if (m_resultSave) {
+        m_resultSave->cancel();
+        m_resultSave.reset();
+    }
     m_saveProblem.reset();
     if (!ForwardingFile::save(m_folder, m_targets)) {
         m_saveProblem = "Could not write " + (m_folder / ForwardingFile::fileName).string();

@@ -23,6 +23,10 @@ namespace korvane {
 // decide from which severity on. Everything but the sending runs on the executor's thread.
 class Forwarder {
 public:
+    // Results are saved together a moment later, so a burst of deliveries costs one write on the
+    // main thread, not one each.
+    static constexpr std::chrono::seconds resultSaveDelay{1};
+
     struct Options {
         // Two retries with growing waits.
         std::vector<std::chrono::milliseconds> retryDelays = {std::chrono::seconds(2),
@@ -36,7 +40,7 @@ public:
               Options options);
     Forwarder(std::filesystem::path folder, Executor& executor, const Clock& clock)
         : Forwarder(std::move(folder), executor, clock, Options()) {}
-    // Deliveries still queued or under way are dropped.
+    // Deliveries still queued or under way are dropped; results not saved yet are saved.
     ~Forwarder();
     Forwarder(const Forwarder&) = delete;
     Forwarder& operator=(const Forwarder&) = delete;
@@ -62,11 +66,14 @@ public:
     void forward(const CyberEvent& incident);
     // A test message to the target, tried once; its outcome is recorded like a delivery's.
     void sendTest(const std::string& url);
+    // Deliveries queued or under way whose outcome has not come back yet.
+    std::size_t pending() const;
 
 private:
     ForwardTarget* find(const std::string& url);
     void send(const ForwardTarget& target, const CyberEvent& incident, bool test);
     void record(const DeliveryResult& result);
+    void saveSoon();
     std::optional<std::string> save();
 
     std::filesystem::path m_folder;
@@ -80,6 +87,9 @@ private:
     Signal<DeliveryResult> m_delivered;
     // Tasks that the queues post hold this weakly to find out whether the forwarder still exists.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::map<std::string, std::size_t, std::less<>> m_pending; // by target
+    std::optional<TaskHandle> m_resultSave;
+
     // Last, so the queues stop before anything they report to goes.
     std::map<std::string, std::unique_ptr<DeliveryQueue>, std::less<>> m_queues;
 };

@@ -313,6 +313,27 @@ TEST_F(ScanCommandsTest, watchPrintsNotificationsAndScansAndStopsCleanlyOnASigna
     }
 }
 
+TEST_F(ScanCommandsTest, aScanEndsOnlyOnceItsForwardsAreDelivered) {
+    configure();
+    server.receive("/hook");
+    server.receive("/refusing", {404});
+    ForwardTarget hook;
+    hook.url = server.url("/hook");
+    hook.minimum = Severity::low;
+    ForwardTarget refusing = hook;
+    refusing.url = server.url("/refusing");
+    ASSERT_TRUE(ForwardingFile::save(folder, {hook, refusing}));
+
+    const Result result = run({"scan", "--json"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_NO_THROW(Json::parse(result.out));
+    // Both incidents reached both targets before the command returned.
+    EXPECT_EQ(server.received().size(), 4u);
+    const std::string failure =
+        "Forwarding to " + server.origin() + "/ref… failed: HTTP 404 from 127.0.0.1\n";
+    EXPECT_EQ(result.err, failure + failure);
+}
+
 TEST_F(ScanCommandsTest, watchForwardsEachRaisedIncidentAndReportsAFailingTarget) {
     now = floorToSecond(std::chrono::system_clock::now());
     configure();

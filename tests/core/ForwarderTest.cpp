@@ -98,6 +98,9 @@ TEST_F(ForwarderTest, eachTargetGetsTheIncidentsFromItsMinimumOnInTheFormItExpec
         EXPECT_FALSE(result.error) << *result.error;
     }
     EXPECT_EQ(target(*forwarder, "/hook").lastSentAt, t0);
+    // The results are saved together, a moment later.
+    EXPECT_NE(ForwardingFile::read(data.path()).targets, forwarder->targets());
+    executor.advance(Forwarder::resultSaveDelay);
     EXPECT_EQ(ForwardingFile::read(data.path()).targets, forwarder->targets());
 }
 
@@ -122,7 +125,9 @@ TEST_F(ForwarderTest, aFailingTargetIsRetriedTwiceThenShowsItsErrorWithoutHoldin
     EXPECT_EQ(target(*forwarder, "/gone").lastError, "HTTP 404 from 127.0.0.1");
     EXPECT_FALSE(target(*forwarder, "/flaky").lastError);
     // The error survives a restart, for the settings window and `forward list`.
-    EXPECT_EQ(ForwardingFile::read(data.path()).targets, forwarder->targets());
+    const std::vector<ForwardTarget> shown = forwarder->targets();
+    forwarder.reset();
+    EXPECT_EQ(ForwardingFile::read(data.path()).targets, shown);
 }
 
 TEST_F(ForwarderTest, aTestIsTriedOnceAndASuccessClearsTheLastError) {
