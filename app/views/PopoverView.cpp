@@ -110,6 +110,7 @@ QWidget* PopoverView::buildHeader() {
 
 QWidget* PopoverView::buildTabBar() {
     auto* bar = new QWidget(this);
+    bar->setFixedWidth(width);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(14, 0, 14, 8);
 
@@ -140,6 +141,8 @@ QWidget* PopoverView::buildTabBar() {
     transparent.setColor(QPalette::Base, Qt::transparent);
     m_queryField->setPalette(transparent);
     connect(m_queryField, &QLineEdit::textEdited, this, &PopoverView::setQuery);
+    // The field gives way, so that it and "Export…" share the row within the popover's width.
+    m_queryField->setMinimumWidth(40);
     searchLayout->addWidget(m_queryField, 1);
     m_clearQuery =
         new SymbolButton(Symbols::Symbol::xmarkCircle, 13, QPalette::PlaceholderText, m_search);
