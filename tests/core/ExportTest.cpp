@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 
 using namespace korvane;
 using namespace std::chrono_literals;

@@ -46,6 +46,7 @@ TEST(OPMLTest, feedsOfTheShapesCommonReadersWrite) {
           {"https://b.example/atom", "Only text"},
           {"https://c.example/rss", ""}}},
         {"Windows1252Declared.opml", {{"https://cafe.example/flux", "Café Sécurité – € news"}}},
+        {"Utf16WithByteOrderMark.opml", {{"https://utf16.example/feed", "Sécurité"}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseFixture(c.fixture), c.feeds) << c.fixture;
