@@ -21,4 +21,10 @@ void addSettingsCommand(CLI::App& app, CliContext& context);
 // scan and watch: live scans into the data folder (ScanCommands.cpp).
 void addScanCommands(CLI::App& app, CliContext& context);
 void addScoreCommand(CLI::App& app, CliContext& context);
+// export (ExportCommand.cpp).
+void addExportCommand(CLI::App& app, CliContext& context);
+// feeds import and feeds export, under the feeds command of addSourceCommands.
+void addFeedListCommands(CLI::App& app, CliContext& context);
+// forward add, list, remove and test.
+void addForwardCommands(CLI::App& app, CliContext& context);
 } // namespace korvane

@@ -78,6 +78,16 @@ std::unique_ptr<EventStore> openStore(CliContext& context, Executor& executor,
     return store;
 }
 
+EventsFile::Contents readEvents(CliContext& context) {
+    const std::filesystem::path file = path(context) / "events.json";
+    EventsFile::Loaded loaded = EventsFile::load(file);
+    if (loaded.problem) {
+        context.err << FileProblemText::load(file, *loaded.problem, std::nullopt) << "\n";
+        context.exitCode = 1;
+    }
+    return std::move(loaded.contents);
+}
+
 bool saved(CliContext& context, const EventStore& store) {
     if (!store.saveError()) {
         return true;

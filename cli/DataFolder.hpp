@@ -5,6 +5,7 @@
 #include "ingestion/Ingestor.hpp"
 #include "model/Settings.hpp"
 #include "store/EventStore.hpp"
+#include "store/EventsFile.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,10 @@ FetchFunction fetch(const CliContext& context, Ingestor::FetchOptions options = 
 // The store over the folder, scoring with the bundle's rules. What could not be read of
 // settings.json goes to stderr.
 std::unique_ptr<EventStore> openStore(CliContext& context, Executor& executor, FetchFunction fetch);
+
+// What events.json holds, for a command that only reads it; what could not be read goes to
+// stderr with exit status 1, and the rest is still returned.
+EventsFile::Contents readEvents(CliContext& context);
 
 // False, with the reason on the error stream and exit status 1, when the store's last save
 // failed: what the command changed is not kept.

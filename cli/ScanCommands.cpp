@@ -3,9 +3,12 @@
 #include "Format.hpp"
 #include "StopSignals.hpp"
 
+#include "forward/Forwarder.hpp"
+#include "forward/TargetAddress.hpp"
 #include "model/RecordJson.hpp"
 #include "present/AlertText.hpp"
 #include "present/FileProblemText.hpp"
+#include "model/SettingsIO.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
@@ -57,6 +60,42 @@ private:
     std::ostream& m_out;
     std::size_t m_columns;
     bool m_drawn = false;
+};
+
+// Forwards the store's notify decisions as the app does; a failing target is reported as a line.
+class Forwarding {
+public:
+    Forwarding(EventStore& store, RunLoop& loop, CliContext& context, std::ostream& report)
+        : m_loop(loop)
+        , m_forwarder(DataFolder::path(context), loop, context.clock) {
+        if (const auto problem = m_forwarder.problem()) {
+            context.err << *problem << std::endl;
+        }
+        store.setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder.forward(event); });
+        m_reports = m_forwarder.delivered().connect([this, &report](const DeliveryResult& result) {
+            if (result.error) {
+                report << "Forwarding to " << TargetAddress::masked(result.url)
+                       << " failed: " << *result.error << std::endl;
+            }
+            if (m_finishing && m_forwarder.pending() == 0) {
+                m_loop.quit();
+            }
+        });
+    }
+
+    // Runs the loop until every forward has come back, so none is lost when the process ends.
+    void finish() {
+        if (m_forwarder.pending() > 0) {
+            m_finishing = true;
+            m_loop.run();
+        }
+    }
+
+private:
+    RunLoop& m_loop;
+    Forwarder m_forwarder;
+    Connection m_reports;
+    bool m_finishing = false;
 };
 
 void printScan(CliContext& context, const EventStore& store) {
@@ -125,9 +164,11 @@ void scanOnce(CliContext& context, bool json) {
         if (showProgress) {
             line.draw("Scanning…");
         }
+        Forwarding forwarding(*store, loop, context, context.err);
         store->refresh([&loop] { loop.quit(); });
         loop.run();
         line.erase();
+        forwarding.finish();
         if (const auto& failure = store->lastScanError()) {
             context.err << "korvane scan: " << *failure << "\n";
             context.exitCode = 1;
@@ -208,6 +249,7 @@ void watch(CliContext& context) {
                 context.err << FileProblemText::save(store->eventsFile(), *error) << std::endl;
             }
         });
+        const Forwarding forwarding(*store, loop, context, context.out);
         const Connection scans = store->propertyChanged().isRefreshing.connect([&] {
             if (store->isRefreshing()) {
                 return;

@@ -111,7 +111,8 @@ void addSourceCommands(CLI::App& app, CliContext& context) {
     app.add_subcommand("sources", "List the configured sources and whether each is switched on")
         ->callback([&context] { listSources(context); });
 
-    auto* feeds = app.add_subcommand("feeds", "Add or remove extra RSS or Atom feeds");
+    auto* feeds =
+        app.add_subcommand("feeds", "Add, remove, import or export extra RSS or Atom feeds");
     feeds->require_subcommand(1);
     auto url = std::make_shared<std::string>();
     auto* add = feeds->add_subcommand("add", "Add a feed address (http or https)");

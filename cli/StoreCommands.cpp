@@ -25,28 +25,15 @@ namespace {
 using Format::padded;
 using Format::Style;
 
-std::filesystem::path eventsPath(const CliContext& context) {
-    return DataFolder::path(context) / "events.json";
-}
-
 void fail(CliContext& context, const std::string& message) {
     context.err << message << "\n";
     context.exitCode = 1;
 }
 
-// What events.json holds; what could not be read is reported, and the rest still shown.
-EventsFile::Contents readEvents(CliContext& context) {
-    EventsFile::Loaded loaded = EventsFile::load(eventsPath(context));
-    if (loaded.problem) {
-        fail(context, FileProblemText::load(eventsPath(context), *loaded.problem, std::nullopt));
-    }
-    return std::move(loaded.contents);
-}
-
 // Reading
 
 void listIncidents(CliContext& context, bool all, bool json) {
-    EventsFile::Contents contents = readEvents(context);
+    EventsFile::Contents contents = DataFolder::readEvents(context);
     std::vector<CyberEvent> shown;
     for (auto& event : contents.events) {
         if (all || !event.dismissed) {
@@ -73,7 +60,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     for (const auto& word : words) {
         query += (query.empty() ? "" : " ") + word;
     }
-    const std::vector<CyberEvent> history = readEvents(context).history;
+    const std::vector<CyberEvent> history = DataFolder::readEvents(context).history;
     const std::vector<CyberEvent> matches = HistorySearch::filter(history, query);
     if (matches.empty()) {
         context.out << HistorySearch::nothingFound(history) << "\n";
@@ -97,7 +84,7 @@ bool isWebLink(const std::string& url) {
 
 // The current incident of that id, else the one in the history.
 std::optional<CyberEvent> findIncident(CliContext& context, const std::string& id) {
-    EventsFile::Contents contents = readEvents(context);
+    EventsFile::Contents contents = DataFolder::readEvents(context);
     for (auto* list : {&contents.events, &contents.history}) {
         for (auto& event : *list) {
             if (event.id == id) {
@@ -145,13 +132,17 @@ void printScoreDetails(std::ostream& out, const ScoreBreakdown& breakdown, const
     }
 }
 
-void showIncident(CliContext& context, const std::string& id) {
+void showIncident(CliContext& context, const std::string& id, bool json) {
     const std::optional<CyberEvent> found = findIncident(context, id);
     if (!found) {
         fail(context, "No incident with id " + Format::remote(id));
         return;
     }
     const CyberEvent& event = *found;
+    if (json) {
+        context.out << Format::jsonText(RecordJson::toJson(event)) << "\n";
+        return;
+    }
     const Style style(context.colour);
     std::ostream& out = context.out;
     out << style.paint(Format::remote(event.headline), "1") << "\n";
@@ -246,7 +237,9 @@ void addReadingCommands(CLI::App& app, CliContext& context) {
     auto* show = app.add_subcommand("show", "An incident's details and score breakdown");
     auto showId = std::make_shared<std::string>();
     show->add_option("id", *showId, "Incident id (see list)")->required();
-    show->callback([&context, showId] { showIncident(context, *showId); });
+    auto showJson = std::make_shared<bool>(false);
+    show->add_flag("--json", *showJson, "Print the incident's record as JSON");
+    show->callback([&context, showId, showJson] { showIncident(context, *showId, *showJson); });
 }
 
 void addChangingCommands(CLI::App& app, CliContext& context) {

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 
@@ -49,9 +52,13 @@ AppModel::AppModel(const Composition::Locations& locations, const Settings& defa
     : m_executor(executor)
     , m_clock(clock)
     , m_platform(withDesktopDefaults(std::move(platform)))
+    , m_forwarder(std::make_unique<Forwarder>(locations.dataFolder, executor, clock))
     , m_store(Composition::openStore(locations, executor, clock, std::move(fetch), defaults))
     , m_icon(std::make_unique<IconModel>(executor, qGuiApp->devicePixelRatio()))
-    , m_windows(std::make_unique<WindowManager>(*m_store, *this, clock, defaults.homeCountry)) {}
+    , m_windows(std::make_unique<WindowManager>(*m_store, *m_forwarder, *this, clock,
+                                                defaults.homeCountry)) {
+    m_store->setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder->forward(event); });
+}
 
 // The windows and the icon refer to the store, so they go first.
 AppModel::~AppModel() {
@@ -126,6 +133,30 @@ void AppModel::openUrl(const QString& url) {
     if (const auto link = WebLink::parse(url)) {
         m_platform.openUrl(*link);
     }
+}
+
+std::optional<QString> AppModel::chooseSaveFile(const QString& title, const QString& suggestedName,
+                                                const QStringList& filters) {
+    QString filter = filters.value(0);
+    QString path =
+        QFileDialog::getSaveFileName(nullptr, title, QDir::home().filePath(suggestedName),
+                                     filters.join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    // "CSV (*.csv)" gives ".csv" to a name typed without an extension.
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (QFileInfo(path).suffix().isEmpty() && star >= 0) {
+        path +=
+            filter.mid(star + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0);
+    }
+    return path;
+}
+
+std::optional<QString> AppModel::chooseOpenFile(const QString& title, const QStringList& filters) {
+    const QString path = QFileDialog::getOpenFileName(nullptr, title, QDir::homePath(),
+                                                      filters.join(QStringLiteral(";;")));
+    return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
 } // namespace korvane

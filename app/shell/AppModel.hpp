@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forward/Forwarder.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/Executor.hpp"
 #include "shell/Appearance.hpp"
@@ -29,7 +30,7 @@ struct AppPlatform {
 };
 
 // The one application model: builds the core (rules, entities, engine, pipeline, store over the
-// data folder) and owns the icon model and the windows. Everything runs on the executor.
+// data folder, forwarder) and owns the icon model and the windows. Everything runs on the executor.
 class AppModel final : public AppActions {
 public:
     static constexpr std::chrono::milliseconds debounceDelay{700};
@@ -46,6 +47,7 @@ public:
     AppModel& operator=(const AppModel&) = delete;
 
     EventStore& store() { return *m_store; }
+    Forwarder& forwarder() { return *m_forwarder; }
     const Clock& clock() const { return m_clock; }
     IconModel& icon() { return *m_icon; }
     WindowManager& windows() { return *m_windows; }
@@ -57,6 +59,10 @@ public:
     void requestQuit() override;
     void showSettings() override;
     void openUrl(const QString& url) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,
+                                          const QStringList& filters) override;
+    std::optional<QString> chooseOpenFile(const QString& title,
+                                          const QStringList& filters) override;
 
     // "Quit KorvaneDock?" for n pinned Critical incidents, with "Quit" (the default) and
     // "Keep Monitoring".
@@ -69,6 +75,8 @@ private:
     const Clock& m_clock;
     AppPlatform m_platform;
     Appearance m_appearance;
+    // Before the store, whose notify decisions it receives, so it outlives the store.
+    std::unique_ptr<Forwarder> m_forwarder;
     std::unique_ptr<EventStore> m_store;
     std::unique_ptr<IconModel> m_icon;
     std::unique_ptr<WindowManager> m_windows;

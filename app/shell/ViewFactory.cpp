@@ -10,8 +10,9 @@ QWidget* createPopover(EventStore& store, AppActions& actions, const Clock& cloc
     return new PopoverView(store, actions, clock);
 }
 
-QWidget* createSettings(EventStore& store, AppActions& actions, const Clock& clock) {
-    return new SettingsWindow(store, actions, clock);
+QWidget* createSettings(EventStore& store, Forwarder& forwarder, AppActions& actions,
+                        const Clock& clock) {
+    return new SettingsWindow(store, forwarder, actions, clock);
 }
 
 QWidget* createOnboarding(EventStore& store, AppActions& actions, const std::string& homeCountry,

@@ -36,9 +36,10 @@ void present(QWidget& window) {
 
 } // namespace
 
-WindowManager::WindowManager(EventStore& store, AppActions& actions, const Clock& clock,
-                             std::string homeCountry)
+WindowManager::WindowManager(EventStore& store, Forwarder& forwarder, AppActions& actions,
+                             const Clock& clock, std::string homeCountry)
     : m_store(store)
+    , m_forwarder(forwarder)
     , m_actions(actions)
     , m_clock(clock)
     , m_homeCountry(std::move(homeCountry)) {}
@@ -47,8 +48,9 @@ WindowManager::~WindowManager() = default;
 
 void WindowManager::showSettings() {
     if (!m_settingsWindow) {
-        m_settingsWindow = makeWindow(ViewFactory::createSettings(m_store, m_actions, m_clock),
-                                      QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
+        m_settingsWindow =
+            makeWindow(ViewFactory::createSettings(m_store, m_forwarder, m_actions, m_clock),
+                       QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
     }
     present(*m_settingsWindow);
 }

@@ -9,13 +9,14 @@ namespace korvane {
 class AppActions;
 class Clock;
 class EventStore;
+class Forwarder;
 
 // The settings window (created once, then reused) and the first-run window (built afresh each
 // time). Closing either only hides it; the program goes on.
 class WindowManager {
 public:
     // The first-run window offers homeCountry, the default from the user's locale.
-    WindowManager(EventStore& store, AppActions& actions, const Clock& clock,
+    WindowManager(EventStore& store, Forwarder& forwarder, AppActions& actions, const Clock& clock,
                   std::string homeCountry);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
@@ -29,6 +30,7 @@ public:
 
 private:
     EventStore& m_store;
+    Forwarder& m_forwarder;
     AppActions& m_actions;
     const Clock& m_clock;
     std::string m_homeCountry;

@@ -2,6 +2,8 @@
 
 #include "shell/Appearance.hpp"
 
+#include "forward/Forwarder.hpp"
+#include "forward/ForwardingFile.hpp"
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
 #include "runtime/ManualExecutor.hpp"
@@ -42,6 +44,13 @@ public:
     void requestQuit() override {}
     void showSettings() override {}
     void openUrl(const QString&) override {}
+    std::optional<QString> chooseSaveFile(const QString&, const QString&,
+                                          const QStringList&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseOpenFile(const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
 };
 
 RawItem item(const std::string& id, const std::string& source, const std::string& title,
@@ -156,7 +165,21 @@ ScanResult sampleScan() {
     return scan;
 }
 
-// One store over its own data folder, at the fixed time.
+std::vector<ForwardTarget> sampleTargets() {
+    ForwardTarget phone;
+    phone.url = "https://ntfy.sh/acme-secops-7f3k";
+    phone.kind = ForwardKind::ntfy;
+    phone.lastSentAt = now - 40min;
+    ForwardTarget team;
+    team.url = "https://hooks.slack.com/services/T0AB12/B0CD34/x9y8z7w6v5";
+    team.kind = ForwardKind::slack;
+    team.minimum = Severity::critical;
+    team.lastError = "HTTP 404 from hooks.slack.com";
+    team.lastErrorAt = now - 40min;
+    return {phone, team};
+}
+
+// One store and forwarder over their own data folder, at the fixed time.
 class Scene {
 public:
     Scene(const std::vector<CyberEvent>& events, const std::vector<CyberEvent>& history,
@@ -169,9 +192,12 @@ public:
         m_store = std::make_unique<EventStore>(
             std::make_shared<Pipeline>(engine), support, m_executor, m_executor.clock(),
             [scan](const Settings&, std::stop_token) { return scan; });
+        ForwardingFile::save(support, sampleTargets());
+        m_forwarder = std::make_unique<Forwarder>(support, m_executor, m_executor.clock());
     }
 
     EventStore& store() { return *m_store; }
+    Forwarder& forwarder() { return *m_forwarder; }
     const Clock& clock() { return m_executor.clock(); }
 
     void scan() {
@@ -183,6 +209,7 @@ private:
     QTemporaryDir m_folder;
     ManualExecutor m_executor;
     std::unique_ptr<EventStore> m_store;
+    std::unique_ptr<Forwarder> m_forwarder;
 };
 
 void wait(std::chrono::milliseconds time) {
@@ -220,7 +247,7 @@ void saveViewScreenshots(const QString& dir) {
     PopoverView expanded(busy.store(), actions, busy.clock());
     PopoverView history(busy.store(), actions, busy.clock());
     OnboardingWindow onboarding(empty.store(), actions, "AU", [] {});
-    SettingsWindow settings(busy.store(), actions, busy.clock());
+    SettingsWindow settings(busy.store(), busy.forwarder(), actions, busy.clock());
     for (QWidget* widget : std::initializer_list<QWidget*>{&emptyPopover, &feed, &expanded,
                                                            &history, &onboarding, &settings}) {
         prepare(*widget);
@@ -247,7 +274,8 @@ void saveViewScreenshots(const QString& dir) {
         save(history, dir, QStringLiteral("popover-history-search"), appearance);
         save(onboarding, dir, QStringLiteral("onboarding"), appearance);
         const QStringList tabs = {QStringLiteral("general"), QStringLiteral("sources"),
-                                  QStringLiteral("feeds"), QStringLiteral("about")};
+                                  QStringLiteral("feeds"), QStringLiteral("forwarding"),
+                                  QStringLiteral("about")};
         for (int i = 0; i < tabs.size(); ++i) {
             settings.tabs()->setCurrentIndex(i);
             save(settings, dir, QStringLiteral("settings-") + tabs[i], appearance);

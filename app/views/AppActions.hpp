@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace korvane {
@@ -20,6 +21,14 @@ public:
     virtual void showSettings() = 0;
     // Opens an incident link in the default browser; only http and https links are opened.
     virtual void openUrl(const QString& url) = 0;
+    // Asks where to save a file, offering the filters ("CSV (*.csv)"); a name typed without an
+    // extension gets the chosen filter's. Absent when the user cancels.
+    virtual std::optional<QString> chooseSaveFile(const QString& title,
+                                                  const QString& suggestedName,
+                                                  const QStringList& filters) = 0;
+    // Asks which file to open; absent when the user cancels.
+    virtual std::optional<QString> chooseOpenFile(const QString& title,
+                                                  const QStringList& filters) = 0;
 };
 
 } // namespace korvane

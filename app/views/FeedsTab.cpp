@@ -3,6 +3,7 @@
 #include "present/FeedAddress.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
+#include "views/FeedListFile.hpp"
 #include "views/LineLimitedLabel.hpp"
 #include "views/SymbolButton.hpp"
 #include "views/ViewStyle.hpp"
@@ -18,10 +19,11 @@
 
 namespace korvane {
 
-FeedsTab::FeedsTab(EventStore& store, AppActions& actions, QWidget* parent)
+FeedsTab::FeedsTab(EventStore& store, AppActions& actions, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_actions(actions)
+    , m_clock(clock)
     , m_redraw(this, [this] { redraw(); }) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -58,9 +60,50 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, QWidget* parent)
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(m_list);
     layout->addWidget(scroll, 1);
+    layout->addWidget(buildFileButtons());
 
     m_settingsChanged = m_store.propertyChanged().settings.connect([this] { m_redraw.request(); });
     redraw();
+}
+
+QWidget* FeedsTab::buildFileButtons() {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_fileResult = ViewStyle::plainLabel(QString(), ViewStyle::caption(), box);
+    m_fileResult->setObjectName(QStringLiteral("feedListResult"));
+    m_fileResult->setWordWrap(true);
+    ViewStyle::makeSecondary(m_fileResult);
+    layout->addWidget(m_fileResult, 1);
+    auto* importButton = new QPushButton(QStringLiteral("Import OPML…"), box);
+    importButton->setObjectName(QStringLiteral("importFeedsButton"));
+    importButton->setAutoDefault(false);
+    connect(importButton, &QPushButton::clicked, this, &FeedsTab::importFile);
+    layout->addWidget(importButton);
+    auto* exportButton = new QPushButton(QStringLiteral("Export OPML…"), box);
+    exportButton->setObjectName(QStringLiteral("exportFeedsButton"));
+    exportButton->setAutoDefault(false);
+    connect(exportButton, &QPushButton::clicked, this, &FeedsTab::exportFile);
+    layout->addWidget(exportButton);
+    return box;
+}
+
+void FeedsTab::importFile() {
+    const auto path = m_actions.chooseOpenFile(
+        QStringLiteral("Import feeds"),
+        {QStringLiteral("OPML files (*.opml *.xml)"), QStringLiteral("All files (*)")});
+    if (path) {
+        m_fileResult->setText(FeedListFile::importFrom(*path, m_store, m_actions));
+    }
+}
+
+void FeedsTab::exportFile() {
+    const auto path = m_actions.chooseSaveFile(QStringLiteral("Export feeds"),
+                                               QStringLiteral("korvane-feeds.opml"),
+                                               {QStringLiteral("OPML files (*.opml)")});
+    if (path) {
+        m_fileResult->setText(FeedListFile::exportTo(*path, m_store, m_clock.now()));
+    }
 }
 
 void FeedsTab::add() {

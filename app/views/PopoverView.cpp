@@ -9,6 +9,7 @@
 #include "views/CapsuleLabel.hpp"
 #include "views/DateText.hpp"
 #include "views/EventRow.hpp"
+#include "views/HistoryExport.hpp"
 #include "views/HistoryRow.hpp"
 #include "views/LinkButton.hpp"
 #include "views/RoundedPanel.hpp"
@@ -136,6 +137,7 @@ QWidget* PopoverView::buildFileProblems() {
 
 QWidget* PopoverView::buildTabBar() {
     auto* bar = new QWidget(this);
+    bar->setFixedWidth(width);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(14, 0, 14, 8);
 
@@ -166,6 +168,8 @@ QWidget* PopoverView::buildTabBar() {
     transparent.setColor(QPalette::Base, Qt::transparent);
     m_queryField->setPalette(transparent);
     connect(m_queryField, &QLineEdit::textEdited, this, &PopoverView::setQuery);
+    // The field gives way, so that it and "Export…" share the row within the popover's width.
+    m_queryField->setMinimumWidth(40);
     searchLayout->addWidget(m_queryField, 1);
     m_clearQuery =
         new SymbolButton(Symbols::Symbol::xmarkCircle, 13, QPalette::PlaceholderText, m_search);
@@ -173,6 +177,10 @@ QWidget* PopoverView::buildTabBar() {
     connect(m_clearQuery, &SymbolButton::clicked, this, [this] { setQuery(QString()); });
     searchLayout->addWidget(m_clearQuery);
     layout->addWidget(m_search, 1);
+
+    m_export = smallButton(QStringLiteral("Export…"), QStringLiteral("exportButton"), bar);
+    connect(m_export, &QPushButton::clicked, this, &PopoverView::exportHistory);
+    layout->addWidget(m_export);
     return bar;
 }
 
@@ -264,6 +272,13 @@ QWidget* PopoverView::buildHistoryPage() {
     auto* layout = new QVBoxLayout(m_historyPage);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(0);
+    m_exportResult = ViewStyle::plainLabel(QString(), ViewStyle::caption(), m_historyPage);
+    m_exportResult->setObjectName(QStringLiteral("exportResult"));
+    m_exportResult->setWordWrap(true);
+    m_exportResult->setContentsMargins(0, 0, 0, 8);
+    ViewStyle::makeSecondary(m_exportResult);
+    m_exportResult->hide();
+    layout->addWidget(m_exportResult);
     m_historyEmpty = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_historyPage);
     m_historyEmpty->setObjectName(QStringLiteral("historyEmpty"));
     m_historyEmpty->setAlignment(Qt::AlignCenter);
@@ -348,6 +363,7 @@ void PopoverView::redraw() {
     m_clearAll->setVisible(feed);
     m_clearAll->setEnabled(!m_store.otherEvents().empty());
     m_search->setVisible(!feed);
+    m_export->setVisible(!feed);
     m_clearQuery->setVisible(!m_query.isEmpty());
     m_scroll->setFixedHeight(!m_store.events().empty() || !feed ? fullHeight : emptyHeight);
     m_feedPage->setVisible(feed);
@@ -457,6 +473,14 @@ void PopoverView::drawHistory() {
         });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
+    }
+}
+
+void PopoverView::exportHistory() {
+    const QString result = HistoryExport::run(m_actions, m_store, m_query, m_clock.now());
+    if (!result.isEmpty()) {
+        m_exportResult->setText(result);
+        m_exportResult->show();
     }
 }
 

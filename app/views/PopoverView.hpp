@@ -76,6 +76,7 @@ private:
     void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
                   const std::vector<CyberEvent>& events, bool pinned);
     void toggleRow(const QString& id);
+    void exportHistory();
 
     EventStore& m_store;
     AppActions& m_actions;
@@ -94,6 +95,7 @@ private:
     RoundedPanel* m_search = nullptr;
     QLineEdit* m_queryField = nullptr;
     SymbolButton* m_clearQuery = nullptr;
+    QPushButton* m_export = nullptr;
     QScrollArea* m_scroll = nullptr;
 
     QWidget* m_feedPage = nullptr;
@@ -109,6 +111,7 @@ private:
 
     QWidget* m_historyPage = nullptr;
     QLabel* m_historyEmpty = nullptr;
+    QLabel* m_exportResult = nullptr;
     QVBoxLayout* m_historyLayout = nullptr;
     std::vector<HistoryRow*> m_historyRows;
 

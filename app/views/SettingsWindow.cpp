@@ -2,6 +2,7 @@
 
 #include "views/AboutTab.hpp"
 #include "views/FeedsTab.hpp"
+#include "views/ForwardingTab.hpp"
 #include "views/GeneralTab.hpp"
 #include "views/SourcesTab.hpp"
 
@@ -11,8 +12,8 @@
 
 namespace korvane {
 
-SettingsWindow::SettingsWindow(EventStore& store, AppActions& actions, const Clock& clock,
-                               QWidget* parent)
+SettingsWindow::SettingsWindow(EventStore& store, Forwarder& forwarder, AppActions& actions,
+                               const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("settingsWindow"));
@@ -26,9 +27,11 @@ SettingsWindow::SettingsWindow(EventStore& store, AppActions& actions, const Clo
                    QStringLiteral("General"));
     m_tabs->addTab(new SourcesTab(store, actions, clock),
                    style->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Sources"));
-    m_tabs->addTab(new FeedsTab(store, actions),
+    m_tabs->addTab(new FeedsTab(store, actions, clock),
                    style->standardIcon(QStyle::SP_FileDialogNewFolder),
                    QStringLiteral("Extra feeds"));
+    m_tabs->addTab(new ForwardingTab(forwarder, clock),
+                   style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forwarding"));
     m_tabs->addTab(new AboutTab(), style->standardIcon(QStyle::SP_MessageBoxInformation),
                    QStringLiteral("About"));
     layout->addWidget(m_tabs);

@@ -10,16 +10,17 @@ namespace korvane {
 
 class AppActions;
 class EventStore;
+class Forwarder;
 
-// The settings window: General, Sources, Extra feeds and About. Built once; its tabs keep their
-// state (the selected tab, a typed feed address, a login error) while it exists.
+// The settings window: General, Sources, Extra feeds, Forwarding and About. Built once; its tabs
+// keep their state (the selected tab, a typed feed address, a login error) while it exists.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int contentWidth = 560;
     static constexpr int contentHeight = 480;
 
-    SettingsWindow(EventStore& store, AppActions& actions, const Clock& clock,
+    SettingsWindow(EventStore& store, Forwarder& forwarder, AppActions& actions, const Clock& clock,
                    QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }

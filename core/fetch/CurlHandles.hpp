@@ -29,4 +29,23 @@ using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDelete>;
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlDelete>;
 using CurlString = std::unique_ptr<char, CurlStringDelete>;
 
+// libcurl's global state, set up once per process before the first handle (reference-counted by
+// libcurl, so more than one user may hold it). False when it could not be set up.
+inline bool curlGlobalReady() {
+    struct Global {
+        Global()
+            : ok(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+        ~Global() {
+            if (ok) {
+                curl_global_cleanup();
+            }
+        }
+        Global(const Global&) = delete;
+        Global& operator=(const Global&) = delete;
+        bool ok;
+    };
+    static const Global global;
+    return global.ok;
+}
+
 } // namespace korvane

@@ -96,11 +96,13 @@ std::string read(const std::filesystem::path& path, std::size_t spare) {
     return bytes;
 }
 
-void replaceAtomically(const std::filesystem::path& path, std::string_view bytes) {
+void replaceAtomically(const std::filesystem::path& path, std::string_view bytes,
+                       unsigned permissions) {
     const std::filesystem::path temp =
         path.parent_path() /
         (path.filename().string() + std::string(temporaryMark) + randomSuffix());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
     if (fd < 0) {
         fail(errno, "Could not create " + temp.string());
     }
@@ -124,9 +126,10 @@ void replaceAtomically(const std::filesystem::path& path, std::string_view bytes
     }
 }
 
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                     unsigned permissions) {
     try {
-        replaceAtomically(path, bytes);
+        replaceAtomically(path, bytes, permissions);
         return true;
     } catch (const std::system_error&) {
         return false;

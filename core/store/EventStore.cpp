@@ -287,6 +287,7 @@ void EventStore::commit(bool notify) {
     if (notify) {
         // Called once the flags are set, so that a callback sees a consistent store.
         std::vector<std::pair<CyberEvent, bool>> announcements;
+        std::vector<CyberEvent> decided;
         for (auto& event : m_events) {
             if (event.dismissed) {
                 continue;
@@ -299,6 +300,9 @@ void EventStore::commit(bool notify) {
             if (critical || (severity == Severity::high && m_settings.notifyHigh)) {
                 announcements.emplace_back(event, critical);
             }
+            if (m_onNotifyDecision) {
+                decided.push_back(event);
+            }
             event.notified = true;
             event.notifiedSeverity = severity;
             if (critical) {
@@ -309,6 +313,11 @@ void EventStore::commit(bool notify) {
         if (m_onNotify) {
             for (const auto& [event, critical] : announcements) {
                 m_onNotify(event, critical);
+            }
+        }
+        if (m_onNotifyDecision) {
+            for (const auto& event : decided) {
+                m_onNotifyDecision(event);
             }
         }
     }

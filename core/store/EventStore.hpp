@@ -68,6 +68,7 @@ public:
     using NotifyCallback = std::function<void(const CyberEvent&, bool critical)>;
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
     using IconCallback = std::function<void(const IconState&)>;
+    using DecisionCallback = std::function<void(const CyberEvent&)>;
 
     // Loads settings.json (SettingsIO::open, on top of defaults) and events.json from dataFolder,
     // where it also saves them; starts nothing. Every scan calls fetch (ingestorFetch for the real
@@ -108,6 +109,12 @@ public:
         m_onCriticalReminder = std::move(callback);
     }
     void setOnIconChange(IconCallback callback) { m_onIconChange = std::move(callback); }
+    // Called after onNotify, once for every incident whose notify decision a scan's commit took
+    // (new, or risen in severity), whatever its severity and whether or not it was announced;
+    // with the incident as it was before the decision.
+    void setOnNotifyDecision(DecisionCallback callback) {
+        m_onNotifyDecision = std::move(callback);
+    }
 
     IconState iconState() const;
     // Undismissed Critical incidents, in display order.
@@ -181,6 +188,7 @@ private:
     NotifyCallback m_onNotify;
     ReminderCallback m_onCriticalReminder;
     IconCallback m_onIconChange;
+    DecisionCallback m_onNotifyDecision;
 
     TaskHandle m_scanTask;
     TaskHandle m_tickTask;

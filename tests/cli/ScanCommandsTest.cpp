@@ -1,5 +1,6 @@
 #include "Cli.hpp"
 
+#include "forward/ForwardingFile.hpp"
 #include "model/RecordJson.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
@@ -369,6 +370,60 @@ TEST_F(ScanCommandsTest, watchPrintsNotificationsAndScansAndStopsCleanlyOnASigna
         EXPECT_EQ(stored.contents.events.size(), 2u);
         EXPECT_NO_THROW(InstanceLock{folder});
     }
+}
+
+TEST_F(ScanCommandsTest, aScanEndsOnlyOnceItsForwardsAreDelivered) {
+    configure();
+    server.receive("/hook");
+    server.receive("/refusing", {404});
+    ForwardTarget hook;
+    hook.url = server.url("/hook");
+    hook.minimum = Severity::low;
+    ForwardTarget refusing = hook;
+    refusing.url = server.url("/refusing");
+    ASSERT_TRUE(ForwardingFile::save(folder, {hook, refusing}));
+
+    const Result result = run({"scan", "--json"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_NO_THROW(Json::parse(result.out));
+    // Both incidents reached both targets before the command returned.
+    EXPECT_EQ(server.received().size(), 4u);
+    const std::string failure =
+        "Forwarding to " + server.origin() + "/ref… failed: HTTP 404 from 127.0.0.1\n";
+    EXPECT_EQ(result.err, failure + failure);
+}
+
+TEST_F(ScanCommandsTest, watchForwardsEachRaisedIncidentAndReportsAFailingTarget) {
+    now = floorToSecond(std::chrono::system_clock::now());
+    configure();
+    server.receive("/hook");
+    server.receive("/refusing", {404});
+    ForwardTarget hook;
+    hook.url = server.url("/hook");
+    hook.minimum = Severity::critical;
+    ForwardTarget refusing;
+    refusing.url = server.url("/refusing");
+    refusing.minimum = Severity::medium;
+    ASSERT_TRUE(ForwardingFile::save(folder, {hook, refusing}));
+
+    WatchProcess watch;
+    const std::vector<std::string> lines = watch.linesThrough("Forwarding to");
+    EXPECT_EQ(lines.back(),
+              "Forwarding to " + server.origin() + "/ref… failed: HTTP 404 from 127.0.0.1")
+        << ::testing::PrintToString(lines);
+    ASSERT_TRUE(server.waitForReceived(3));
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.linesThrough("Stopped.").back(), "Stopped.");
+    EXPECT_EQ(watch.wait(), 0);
+
+    std::vector<std::string> hookHeadlines;
+    for (const auto& request : server.received()) {
+        if (request.path == "/hook") {
+            hookHeadlines.push_back(RecordJson::eventFromJson(Json::parse(request.body)).headline);
+        }
+    }
+    EXPECT_EQ(hookHeadlines, std::vector<std::string>{ransomware});
+    EXPECT_EQ(ForwardingFile::read(folder).targets[1].lastError, "HTTP 404 from 127.0.0.1");
 }
 
 TEST_F(ScanCommandsTest, aSignalDuringAScanEndsItEarlyAndStillSavesIt) {

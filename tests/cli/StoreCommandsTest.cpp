@@ -168,6 +168,10 @@ TEST_F(StoreCommandsTest, showPrintsTheDetailsAndTheScoreBreakdown) {
     const Result missing = run({"show", "nope"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err, "No incident with id nope\n");
+
+    // The record itself, as a forwarding webhook receives it.
+    const Result json = run({"show", "pinned", "--json"});
+    EXPECT_EQ(RecordJson::eventFromJson(Json::parse(json.out)), pinned);
 }
 
 TEST_F(StoreCommandsTest, showPrintsOnlyWebLinks) {

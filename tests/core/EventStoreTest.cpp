@@ -485,6 +485,36 @@ TEST_F(EventStoreTest, aRiseToHighIsAnnouncedOnceAndAFallAndRiseAgainIsNot) {
     EXPECT_EQ(notifications.size(), 1u);
 }
 
+TEST_F(EventStoreTest, everyNotifyDecisionIsReportedOncePerSeverityWhateverItsLevel) {
+    saveSettings([](Settings& s) { s.notifyHigh = false; });
+    open();
+    std::vector<std::pair<std::string, Severity>> decisions;
+    store->setOnNotifyDecision(
+        [&](const CyberEvent& event) { decisions.emplace_back(event.id, event.severity()); });
+    scan({item("m1", "zzmedium Alphacorp", t0), item("l1", "zzlow Bravocorp", t0)});
+    EXPECT_TRUE(notifications.empty());
+    EXPECT_EQ(decisions,
+              (std::vector<std::pair<std::string, Severity>>{{"ent:alphacorp", Severity::medium},
+                                                             {"ent:bravocorp", Severity::low}}));
+
+    // A rise decides again, a repeated scan does not, and a dismissed incident is never decided.
+    decisions.clear();
+    store->dismiss("ent:bravocorp");
+    executor.clock().set(t0 + 10min);
+    scan({item("h1", "zzhigh Alphacorp", t0 - 40h), item("m2", "zzmedium Bravocorp", t0)});
+    scan({});
+    EXPECT_EQ(decisions,
+              (std::vector<std::pair<std::string, Severity>>{{"ent:alphacorp", Severity::high}}));
+
+    // Falling back and rising again to a severity already decided is not a new decision.
+    executor.clock().set(t0 + 9h);
+    scan({});
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
+    executor.clock().set(t0 + 9h + 10min);
+    scan({item("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
+    EXPECT_EQ(decisions.size(), 1u);
+}
+
 TEST_F(EventStoreTest, remindersComeEveryIntervalAfterTheLastOne) {
     struct Case {
         const char* name;

@@ -55,6 +55,44 @@ void LoopbackServer::handle(const std::string& path, Handler handler) {
     m_server->Get(path, std::move(handler));
 }
 
+void LoopbackServer::handlePost(const std::string& path, Handler handler) {
+    m_server->Post(path, std::move(handler));
+}
+
+void LoopbackServer::receive(const std::string& path, std::vector<int> statuses) {
+    handlePost(path, [this, statuses = std::move(statuses)](const httplib::Request& req,
+                                                            httplib::Response& res) {
+        Received received{req.path, {}, req.body, std::chrono::steady_clock::now()};
+        for (const auto& [name, value] : req.headers) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            received.headers[lower] = value;
+        }
+        std::size_t count = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_received.push_back(std::move(received));
+            count = static_cast<std::size_t>(
+                std::count_if(m_received.begin(), m_received.end(),
+                              [&](const Received& earlier) { return earlier.path == req.path; }));
+        }
+        m_arrived.notify_all();
+        res.status = statuses[std::min(count, statuses.size()) - 1];
+        res.set_content("ok", "text/plain");
+    });
+}
+
+std::vector<LoopbackServer::Received> LoopbackServer::received() {
+    const std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+bool LoopbackServer::waitForReceived(std::size_t count, Duration timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_arrived.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
+}
+
 void LoopbackServer::serve(const std::string& path, std::string body, std::string contentType,
                            int status) {
     handle(path, [body = std::move(body), contentType = std::move(contentType),

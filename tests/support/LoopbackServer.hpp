@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -53,6 +55,21 @@ public:
     // Answers with the request's headers, one "Name: value" line each.
     void echoHeaders(const std::string& path);
     void handle(const std::string& path, Handler handler);
+    void handlePost(const std::string& path, Handler handler);
+
+    // A POST as a receiver saw it; header names in lower case.
+    struct Received {
+        std::string path;
+        std::map<std::string, std::string> headers;
+        std::string body;
+        std::chrono::steady_clock::time_point at;
+    };
+    // Records every POST to path and answers its n-th with statuses[n] (the last one repeating).
+    void receive(const std::string& path, std::vector<int> statuses = {200});
+    // The POSTs recorded so far, in order of arrival.
+    std::vector<Received> received();
+    // Waits (in real time, up to timeout) until count POSTs have arrived.
+    bool waitForReceived(std::size_t count, Duration timeout = std::chrono::seconds(10));
 
 private:
     // Waits up to `delay`; false when the server is stopping.
@@ -64,6 +81,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stopping = false;
+    std::vector<Received> m_received; // guarded by m_mutex
+    std::condition_variable m_arrived;
 };
 
 // gzip (RFC 1952) form of the bytes.

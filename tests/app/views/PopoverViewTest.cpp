@@ -1,5 +1,6 @@
 #include "views/PopoverView.hpp"
 #include "ViewTestSupport.hpp"
+#include "model/JsonRead.hpp"
 #include "views/ClickableArea.hpp"
 #include "views/EventRow.hpp"
 #include "views/HistoryRow.hpp"
@@ -321,6 +322,40 @@ private slots:
         }
     }
 
+    void theHistoryAsSearchedIsExportedToTheChosenFile() {
+        StoreFixture fixture({},
+                             {historyIncident("h1", "Acme breach", "", Severity::high, {"W"}),
+                              historyIncident("h2", "Acme outage", "", Severity::low, {"W"}),
+                              historyIncident("h3", "Phishing wave", "", Severity::low, {"W"})});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        QVERIFY(!shown(popover, u"exportButton"_s));
+        chooseTab(popover, 1);
+        QVERIFY(shown(popover, u"exportButton"_s));
+        QVERIFY(!shown(popover, u"exportResult"_s));
+        popover.setQuery(u"acme"_s);
+
+        const TempDir dir;
+        actions.fileToSave = QString::fromStdString((dir.path() / "history.json").string());
+        child<QPushButton>(popover, u"exportButton"_s)->click();
+        QCOMPARE(actions.offeredFilters, QStringList({u"CSV (*.csv)"_s, u"JSON (*.json)"_s}));
+        QCOMPARE(text(popover, u"exportResult"_s), u"Exported 2 incidents to history.json."_s);
+        QVERIFY(shown(popover, u"exportResult"_s));
+        const Json document = Json::parse(readFile(dir.path() / "history.json"));
+        QCOMPARE(document["incidents"][0]["headline"].get<std::string>(),
+                 std::string("Acme breach"));
+        QCOMPARE(document["count"].get<int>(), 2);
+
+        actions.fileToSave = QString::fromStdString((dir.path() / "history.csv").string());
+        child<QPushButton>(popover, u"exportButton"_s)->click();
+        QVERIFY(readFile(dir.path() / "history.csv").starts_with("id,severity,"));
+
+        // Cancelling the dialog changes nothing.
+        actions.fileToSave.reset();
+        child<QPushButton>(popover, u"exportButton"_s)->click();
+        QCOMPARE(text(popover, u"exportResult"_s), u"Exported 2 incidents to history.csv."_s);
+    }
+
     void anEmptyHistoryIsEmptyWhateverTheQuery() {
         StoreFixture fixture;
         FakeActions actions;
@@ -448,9 +483,11 @@ private slots:
         const std::filesystem::path file = fixture.store().eventsFile();
         const std::string whole = readFile(file);
         std::ofstream(file) << whole.substr(0, whole.size() - 10);
+        const std::filesystem::path bundle = KORVANE_VIEW_FIXTURES "/Korvane_KorvaneCore.bundle";
         EventStore store(std::make_shared<Pipeline>(std::make_shared<ScoringEngine>(
-                             Rules::loadBundled(), EntityDB::loadBundled())),
-                         file.parent_path(), fixture.executor(), fixture.clock(), noSources);
+                             Rules::loadBundled(bundle), EntityDB::loadBundled(bundle))),
+                         file.parent_path(), fixture.executor(), fixture.clock(), noSources,
+                         Settings());
         FakeActions actions;
         PopoverView popover(store, actions, fixture.clock());
         const QString damaged = QString::fromStdString(

@@ -1,5 +1,8 @@
 #include "views/SettingsWindow.hpp"
 #include "ViewTestSupport.hpp"
+#include "fetch/OPML.hpp"
+#include "forward/Forwarder.hpp"
+#include "model/SettingsIO.hpp"
 #include "views/ColorDot.hpp"
 #include "views/CountryPicker.hpp"
 #include "views/FeedsTab.hpp"
@@ -10,6 +13,7 @@
 #include "views/ViewStyle.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,16 +27,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A window over a store with the given settings, and the actions it called.
+// A window over a store and a forwarder with the given settings, and the actions it called.
 struct Window {
     explicit Window(const Settings& settings = Settings())
         : fixture({}, {}, settings)
-        , window(fixture.store(), actions, fixture.clock()) {}
+        , forwarder(fixture.folder(), fixture.executor(), fixture.clock())
+        , window(fixture.store(), forwarder, actions, fixture.clock()) {}
 
     const Settings& settings() { return fixture.store().settings(); }
 
     StoreFixture fixture;
     FakeActions actions;
+    Forwarder forwarder;
     SettingsWindow window;
 };
 
@@ -73,7 +79,7 @@ class SettingsWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void hasFourTabsInOrder() {
+    void hasFiveTabsInOrder() {
         Window w;
         QCOMPARE(w.window.size(), QSize(560, 480));
         QTabWidget* tabs = w.window.tabs();
@@ -81,7 +87,8 @@ private slots:
         for (int i = 0; i < tabs->count(); ++i) {
             labels << tabs->tabText(i);
         }
-        QCOMPARE(labels, QStringList({u"General"_s, u"Sources"_s, u"Extra feeds"_s, u"About"_s}));
+        QCOMPARE(labels, QStringList({u"General"_s, u"Sources"_s, u"Extra feeds"_s, u"Forwarding"_s,
+                                      u"About"_s}));
     }
 
     void aNewHomeCountryLeavesTheWatchList() {
@@ -358,6 +365,87 @@ private slots:
         QCOMPARE(w.settings().extraFeeds, std::vector<std::string>{"https://b.example/feed"});
         QCOMPARE(feedRows(w.window), QStringList{u"https://b.example/feed"_s});
         QCOMPARE(w.actions.edits, 1);
+    }
+
+    void feedListsAreImportedAndExported() {
+        Settings settings;
+        settings.extraFeeds = {"https://blog.example/feed"};
+        Window w(settings);
+        w.actions.fileToOpen = QString::fromStdString(fixture("opml/NestedFolders.opml").string());
+        child<QPushButton>(w.window, u"importFeedsButton"_s)->click();
+        settle();
+        QCOMPARE(child<QLabel>(w.window, u"feedListResult"_s)->text(),
+                 u"Added 2 feeds; skipped 1 (1 already in the list)."_s);
+        const std::vector<std::string> feeds = {"https://blog.example/feed",
+                                                "https://vendor.example/advisories.xml",
+                                                "http://top.example/rss"};
+        QCOMPARE(w.settings().extraFeeds, feeds);
+        QCOMPARE(feedRows(w.window).size(), 3);
+        QCOMPARE(w.actions.edits, 1);
+
+        w.actions.fileToOpen = QString::fromStdString(fixture("opml/MismatchedTag.opml").string());
+        child<QPushButton>(w.window, u"importFeedsButton"_s)->click();
+        QCOMPARE(child<QLabel>(w.window, u"feedListResult"_s)->text(),
+                 u"MismatchedTag.opml: Not a valid OPML file: mismatched tag at line 6; nothing "
+                 u"was imported."_s);
+        QCOMPARE(w.settings().extraFeeds, feeds);
+        QCOMPARE(w.actions.edits, 1);
+
+        const TempDir dir;
+        w.actions.fileToSave = QString::fromStdString((dir.path() / "feeds.opml").string());
+        child<QPushButton>(w.window, u"exportFeedsButton"_s)->click();
+        QCOMPARE(child<QLabel>(w.window, u"feedListResult"_s)->text(),
+                 u"Exported 3 feeds to feeds.opml."_s);
+        const auto written = OPML::parse(readFile(dir.path() / "feeds.opml"));
+        QCOMPARE(written.size(), size_t(3));
+        QCOMPARE(written[1].title, std::string("Vendor Advisories"));
+    }
+
+    void forwardingTargetsAreAddedTestedAndRemoved() {
+        Window w;
+        w.window.tabs()->setCurrentIndex(3);
+        QVERIFY(child(w.window, u"noTargets"_s)->isVisibleTo(&w.window));
+        auto* field = child<QLineEdit>(w.window, u"targetURL"_s);
+        auto* add = child<QPushButton>(w.window, u"addTargetButton"_s);
+        field->setText(u"ftp://files.example/a"_s);
+        QVERIFY(!add->isEnabled());
+        // Port 1 on loopback refuses at once.
+        field->setText(u" http://127.0.0.1:1/hook-secret "_s);
+        QVERIFY(add->isEnabled());
+        child<QComboBox>(w.window, u"newMinimum"_s)->setCurrentIndex(3);
+        add->click();
+        settle();
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(w.forwarder.targets().size(), size_t(1));
+        QCOMPARE(w.forwarder.targets()[0].url, std::string("http://127.0.0.1:1/hook-secret"));
+        QCOMPARE(w.forwarder.targets()[0].minimum, Severity::critical);
+        QWidget* row = child(w.window, u"targetRow"_s);
+        QCOMPARE(row->findChild<QLabel*>(u"address"_s)->text(), u"http://127.0.0.1:1/hoo…"_s);
+        QCOMPARE(row->findChild<QComboBox*>(u"targetMinimum"_s)->currentText(), u"Critical only"_s);
+        QVERIFY(!child(w.window, u"noTargets"_s)->isVisibleTo(&w.window));
+
+        field->setText(u"http://127.0.0.1:1/hook-secret"_s);
+        add->click();
+        QCOMPARE(child<QLabel>(w.window, u"addTargetError"_s)->text(),
+                 u"Already a forwarding target"_s);
+
+        // A failing test shows in the row, not in a dialog.
+        row->findChild<QPushButton*>(u"sendTestButton"_s)->click();
+        settle();
+        row = child(w.window, u"targetRow"_s);
+        QCOMPARE(row->findChild<QLabel*>(u"targetStatus"_s)->text(), u"Sending a test…"_s);
+        QVERIFY(w.fixture.executor().waitForPost());
+        settle();
+        row = child(w.window, u"targetRow"_s);
+        const QString status = row->findChild<QLabel*>(u"targetStatus"_s)->text();
+        QVERIFY2(status.startsWith(u"Failed "_s) && status.contains(u"127.0.0.1"_s),
+                 qPrintable(status));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        row->findChild<SymbolButton*>(u"removeTargetButton"_s)->click();
+        settle();
+        QVERIFY(w.forwarder.targets().empty());
+        QVERIFY(child(w.window, u"noTargets"_s)->isVisibleTo(&w.window));
     }
 
     void aboutText() {

@@ -47,6 +47,15 @@ public:
     void requestQuit() override { ++quits; }
     void showSettings() override { ++settingsShown; }
     void openUrl(const QString& url) override { opened << url; }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&,
+                                          const QStringList& filters) override {
+        offeredFilters = filters;
+        return fileToSave;
+    }
+    std::optional<QString> chooseOpenFile(const QString&, const QStringList& filters) override {
+        offeredFilters = filters;
+        return fileToOpen;
+    }
 
     int edits = 0;
     std::vector<bool> loginCalls;
@@ -54,6 +63,10 @@ public:
     int quits = 0;
     int settingsShown = 0;
     QStringList opened;
+    // What the file dialogs answer; absent is a cancel.
+    std::optional<QString> fileToSave;
+    std::optional<QString> fileToOpen;
+    QStringList offeredFilters;
 };
 
 // A store in virtual time over a temporary data folder and the small rule set of the view

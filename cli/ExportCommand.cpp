@@ -1,0 +1,100 @@
+#include "Commands.hpp"
+#include "DataFolder.hpp"
+
+#include "present/Export.hpp"
+#include "runtime/Clock.hpp"
+#include "runtime/FileIO.hpp"
+#include "store/EventsFile.hpp"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <ostream>
+
+namespace korvane {
+
+namespace {
+
+struct ExportOptions {
+    std::string format;
+    std::string since;
+    std::string severity;
+    std::string output;
+};
+
+void fail(CliContext& context, const std::string& message) {
+    context.err << message << "\n";
+    context.exitCode = 1;
+}
+
+// --format, else the output file's extension.
+std::optional<Export::Format> chosenFormat(const ExportOptions& options) {
+    if (!options.format.empty()) {
+        return Export::formatNamed(options.format);
+    }
+    const std::string extension = std::filesystem::path(options.output).extension().string();
+    return extension.empty() ? std::nullopt : Export::formatNamed(extension.substr(1));
+}
+
+std::optional<Export::Filter> chosenFilter(const ExportOptions& options, CliContext& context) {
+    Export::Filter filter;
+    if (!options.since.empty()) {
+        const auto age = Export::parseAge(options.since);
+        if (!age) {
+            fail(context, "--since takes a number of hours, days or weeks, such as 12h, 7d or 2w");
+            return std::nullopt;
+        }
+        filter.raisedSince = context.clock.now() - *age;
+    }
+    if (!options.severity.empty()) {
+        filter.severity = Export::parseSeverityFilter(options.severity);
+        if (!filter.severity) {
+            fail(context, "--severity takes low, medium, high or critical, with + for that "
+                          "severity and above (high+)");
+            return std::nullopt;
+        }
+    }
+    return filter;
+}
+
+void exportIncidents(const ExportOptions& options, CliContext& context) {
+    const auto format = chosenFormat(options);
+    if (!format) {
+        fail(context, "export needs --format json, csv or md");
+        return;
+    }
+    const auto filter = chosenFilter(options, context);
+    if (!filter) {
+        return;
+    }
+    const EventsFile::Contents stored = DataFolder::readEvents(context);
+    const auto entries = Export::select(stored.events, stored.history, *filter);
+    const std::string text = Export::render(*format, entries, context.clock.now());
+    if (options.output.empty()) {
+        context.out << text;
+        return;
+    }
+    if (!FileIO::writeAtomically(options.output, text)) {
+        fail(context, "Could not write " + options.output);
+        return;
+    }
+    context.out << "Exported " << entries.size()
+                << (entries.size() == 1 ? " incident to " : " incidents to ") << options.output
+                << "\n";
+}
+
+} // namespace
+
+void addExportCommand(CLI::App& app, CliContext& context) {
+    auto options = std::make_shared<ExportOptions>();
+    auto* command = app.add_subcommand(
+        "export", "Write the current incidents and the 30-day history as JSON, CSV or Markdown");
+    command->add_option("--format", options->format, "json, csv or md (else from -o's extension)");
+    command->add_option("--since", options->since,
+                        "Only incidents raised in this time: 12h, 7d, 2w");
+    command->add_option("--severity", options->severity,
+                        "Only this severity (high), or it and above (high+)");
+    command->add_option("-o,--output", options->output, "Write to this file, not standard output");
+    command->callback([options, &context] { exportIncidents(*options, context); });
+}
+
+} // namespace korvane
