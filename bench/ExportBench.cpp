@@ -62,7 +62,7 @@ void exportCsvFromTheEventsFile(benchmark::State& state) {
     EventsFile::save(path, {}, {}, incidents);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto stored = EventsFile::load(path).value_or(EventsFile::Contents{});
+        const auto stored = EventsFile::load(path).contents;
         const auto entries = Export::select(stored.events, stored.history, {});
         const std::string text = Export::csv(entries);
         bytes = text.size();

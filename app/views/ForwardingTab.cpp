@@ -32,14 +32,14 @@ QString minimumText(Severity severity) {
 QComboBox* minimumPicker(Severity selected, QWidget* parent) {
     auto* picker = new QComboBox(parent);
     for (const Severity severity : SeverityInfo::allCases) {
-        picker->addItem(minimumText(severity), SeverityInfo::rawValue(severity));
+        picker->addItem(minimumText(severity), SeverityInfo::number(severity));
     }
-    picker->setCurrentIndex(SeverityInfo::rawValue(selected));
+    picker->setCurrentIndex(SeverityInfo::number(selected));
     return picker;
 }
 
 Severity pickedMinimum(const QComboBox* picker) {
-    return SeverityInfo::fromRaw(picker->currentData().toInt()).value_or(Severity::high);
+    return SeverityInfo::fromNumber(picker->currentData().toInt()).value_or(Severity::high);
 }
 
 std::string trimmedAddress(const QString& text) {

@@ -76,7 +76,7 @@ HTTP::PostRequest ntfy(const CyberEvent& incident) {
     static constexpr std::array<const char*, 4> priorities = {"2", "3", "4", "5"};
     static constexpr std::array<const char*, 4> emoji = {
         "information_source", "large_orange_diamond", "warning", "rotating_light"};
-    const auto level = static_cast<std::size_t>(SeverityInfo::rawValue(incident.severity()));
+    const auto level = static_cast<std::size_t>(SeverityInfo::number(incident.severity()));
     std::string severityTag(SeverityInfo::label(incident.severity()));
     std::transform(severityTag.begin(), severityTag.end(), severityTag.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

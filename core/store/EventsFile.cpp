@@ -277,7 +277,7 @@ void writeItem(JsonWriter& out, const RawItem& item) {
     out.raw(R"(,"summary":)");
     out.string(item.summary);
     out.raw(R"(,"tier":)");
-    out.string(SourceTierInfo::rawValue(item.tier));
+    out.string(SourceTierInfo::name(item.tier));
     out.raw(R"(,"title":)");
     out.string(item.title);
     out.raw(R"(,"url":)");
@@ -312,7 +312,7 @@ void writeBreakdown(JsonWriter& out, const ScoreBreakdown& breakdown) {
         out.raw("}");
     }
     out.raw(R"(],"severity":)");
-    out.integer(SeverityInfo::rawValue(breakdown.severity));
+    out.integer(SeverityInfo::number(breakdown.severity));
     out.raw(R"(,"subtotal":)");
     out.number(breakdown.subtotal);
     out.raw(R"(,"total":)");
@@ -335,7 +335,7 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.raw(R"({"breakdown":)");
     writeBreakdown(out, event.breakdown);
     out.raw(R"(,"confirmation":)");
-    out.string(ConfirmationInfo::rawValue(event.confirmation));
+    out.string(ConfirmationInfo::name(event.confirmation));
     if (event.country) {
         out.raw(R"(,"country":)");
         out.string(*event.country);
@@ -362,7 +362,7 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.boolean(event.notified);
     if (event.notifiedSeverity) {
         out.raw(R"(,"notifiedSeverity":)");
-        out.integer(SeverityInfo::rawValue(*event.notifiedSeverity));
+        out.integer(SeverityInfo::number(*event.notifiedSeverity));
     }
     out.raw(R"(,"raisedAt":)");
     out.date(event.raisedAt);

@@ -82,7 +82,7 @@ Severity asSeverity(od::value value, std::string_view key) {
         validate(value);
         fail(message);
     }
-    const auto severity = SeverityInfo::fromRaw(get(value.get_int64()));
+    const auto severity = SeverityInfo::fromNumber(get(value.get_int64()));
     if (!severity) {
         fail(message);
     }
@@ -325,10 +325,10 @@ ScoreBreakdown breakdownOf(od::value value) {
     return breakdown;
 }
 
-template <typename Enumeration, typename FromRaw>
-Enumeration enumeration(od::value value, std::string_view key, FromRaw fromRaw) {
+template <typename Enumeration, typename FromName>
+Enumeration enumeration(od::value value, std::string_view key, FromName fromName) {
     const std::string_view text = asString(value, key);
-    const auto parsed = fromRaw(text);
+    const auto parsed = fromName(text);
     if (!parsed) {
         fail(quoted(key) + " has an unknown value: " + std::string(text));
     }
@@ -352,7 +352,7 @@ RawItem rawItem(od::value value) {
             item.sourceName = asString(member, keys[i]);
             break;
         case tier:
-            item.tier = enumeration<SourceTier>(member, keys[i], SourceTierInfo::fromRaw);
+            item.tier = enumeration<SourceTier>(member, keys[i], SourceTierInfo::fromName);
             break;
         case title:
             item.title = asString(member, keys[i]);
@@ -409,7 +409,7 @@ CyberEvent event(od::value value) {
             break;
         case confirmation:
             event.confirmation =
-                enumeration<Confirmation>(member, keys[i], ConfirmationInfo::fromRaw);
+                enumeration<Confirmation>(member, keys[i], ConfirmationInfo::fromName);
             break;
         case breakdown:
             try {

@@ -55,7 +55,7 @@ protected:
 TEST_F(FeedListCommandsTest, anImportAddsNewFeedsWithTitlesAndAnExportReadsBackTheSameList) {
     Settings settings;
     settings.extraFeeds = {"https://blog.example/feed", "https://own.example/rss"};
-    SettingsIO::save(settings);
+    SettingsIO::saveTo(folder(), settings);
 
     const Result imported =
         run({"feeds", "import", test::fixture("opml/NestedFolders.opml").string()});
@@ -85,7 +85,7 @@ TEST_F(FeedListCommandsTest, anImportAddsNewFeedsWithTitlesAndAnExportReadsBackT
 TEST_F(FeedListCommandsTest, aFileThatCannotBeImportedChangesNothing) {
     Settings settings;
     settings.extraFeeds = {"https://own.example/rss"};
-    SettingsIO::save(settings);
+    SettingsIO::saveTo(folder(), settings);
     const auto malformed = test::fixture("opml/MismatchedTag.opml").string();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {malformed, malformed + ": Not a valid OPML file: mismatched tag at line 6; nothing "
