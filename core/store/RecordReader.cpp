@@ -372,6 +372,7 @@ RawItem rawItem(od::value value) {
         }
     };
     readFields(value, keys, 0, "a raw item", read, missingKey);
+    item.deriveFacts();
     return item;
 }
 

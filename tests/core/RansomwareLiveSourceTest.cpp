@@ -88,9 +88,7 @@ TEST_F(RansomwareLiveSourceTest, realTrackerDumps) {
         GTEST_SKIP() << "corpus documents of ransomware/ not present";
     }
     answer(path, test::readFile(*nanFile));
-    EXPECT_EQ(failure(source),
-              "[json.exception.parse_error.101] parse error at line 18, column 20: syntax error "
-              "while parsing value - invalid literal; last read: '\"infostealer\": N'");
+    EXPECT_EQ(failure(source), "Invalid JSON document from 127.0.0.1 (at byte 560)");
     answer(path, test::readFile(*postsFile));
     EXPECT_TRUE(fetch(source).empty());
 

@@ -8,10 +8,6 @@
 #include "views/SegmentedControl.hpp"
 #include "views/SymbolButton.hpp"
 
-#include "pipeline/Pipeline.hpp"
-#include "resources/EntityDB.hpp"
-#include "resources/Rules.hpp"
-#include "scoring/ScoringEngine.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -483,11 +479,8 @@ private slots:
         const std::filesystem::path file = fixture.store().eventsFile();
         const std::string whole = readFile(file);
         std::ofstream(file) << whole.substr(0, whole.size() - 10);
-        const std::filesystem::path bundle = KORVANE_VIEW_FIXTURES "/Korvane_KorvaneCore.bundle";
-        EventStore store(std::make_shared<Pipeline>(std::make_shared<ScoringEngine>(
-                             Rules::loadBundled(bundle), EntityDB::loadBundled(bundle))),
-                         file.parent_path(), fixture.executor(), fixture.clock(), noSources,
-                         Settings());
+        fixture.reopen();
+        EventStore& store = fixture.store();
         FakeActions actions;
         PopoverView popover(store, actions, fixture.clock());
         const QString damaged = QString::fromStdString(
