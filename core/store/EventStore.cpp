@@ -459,8 +459,7 @@ void EventStore::keepUnreadableOriginal() {
     if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
         return;
     }
-    m_loadProblem->keptAs =
-        FileIO::keepBeside(m_eventsPath, FileIO::unreadableTag(m_clock.now()));
+    m_loadProblem->keptAs = FileIO::keepBeside(m_eventsPath, FileIO::unreadableTag(m_clock.now()));
     publish(m_propertyChanged.loadProblem);
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace korvane;
 using korvane::test::TempDir;
 namespace fs = std::filesystem;

@@ -8,7 +8,6 @@
 #include "views/SegmentedControl.hpp"
 #include "views/SymbolButton.hpp"
 
-
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
