@@ -322,14 +322,20 @@ bool Run::scoreGroup(Scored& scored, const std::vector<const Entry*>& relevant) 
     return true;
 }
 
-// A vulnerability-database entry alone matters only with a named product, a KEV listing, a
-// likely exploit or a floor.
+// A vulnerability-database entry alone matters only in a widely deployed product (of the reach
+// list or the entity files' products), from a known vendor, with a KEV listing, a likely exploit
+// or a floor.
 bool Run::isVulnerabilityDatabaseNoise(const Scored& scored) const {
     const bool databaseOnly =
         std::all_of(scored.items.begin(), scored.items.end(), [](const RawItem& item) {
             return item.facts.source == SourceKind::vulnerabilityDatabase;
         });
-    return databaseOnly && scored.merged.productIDs.empty() && !scored.merged.kev &&
+    const auto& entities = scored.merged.titleEntities;
+    const bool knownVendor = std::any_of(entities.begin(), entities.end(), [](const Entity& e) {
+        return e.category == EntityCategory::techVendor;
+    });
+    return databaseOnly && scored.merged.productIDs.empty() && scored.merged.products.empty() &&
+           !knownVendor && !scored.merged.kev &&
            scored.merged.epss < m_rules.exploit.epssThreshold &&
            scored.score.breakdown.floors.empty();
 }

@@ -133,8 +133,8 @@ std::vector<Rules::Tier> tiersFrom(const Object& o, std::string_view key) {
 }
 
 Rules::EventType eventTypeFrom(const Object& o) {
-    Rules::EventType type{o.string("id"), o.string("label"), o.number("base"),
-                          o.optionalStrings("any"), std::nullopt};
+    Rules::EventType type{o.string("id"),           o.string("label"), o.number("base"),
+                          o.optionalStrings("any"), std::nullopt,      o.optionalStrings("unless")};
     if (const Json* all = o.optional("all")) {
         type.all = Object::listAt(*all, o.pathOf("all"), stringsAt);
     }
@@ -199,7 +199,25 @@ Rules::Floor floorFrom(const Object& o) {
             o.optionalStrings("typesAny"),
             o.optionalStrings("productAny"),
             o.optionalBoolean("requireHome"),
-            conditionsFrom(o, "criticalIf")};
+            conditionsFrom(o, "criticalIf"),
+            o.optionalBoolean("requireKev")};
+}
+
+Rules::BreachRow breachRowFrom(const Object& o) {
+    const auto min = o.optional("min");
+    return {min ? numberAt(*min, o.pathOf("min")) : 0, Rules::floorLevel(o.string("elsewhere")),
+            Rules::floorLevel(o.string("home")), Rules::floorLevel(o.string("homeConfirmed"))};
+}
+
+// Optional: a rule file without it sets no level by a breach's size.
+Rules::BreachScale breachScaleFrom(const Object& root) {
+    const Json* json = root.optional("breachScale");
+    if (json == nullptr) {
+        return {};
+    }
+    const Object o(*json, root.pathOf("breachScale"));
+    return {o.objects("rows", breachRowFrom), breachRowFrom(o.object("sensitive")),
+            o.strings("sensitiveTypes")};
 }
 
 std::map<std::string, double, std::less<>> sectorFrom(const Object& o) {
@@ -237,6 +255,15 @@ Vocabulary vocabularyFrom(const Object& root) {
             return Vocabulary::PlaceWords{row.string("country"), row.strings("words")};
         });
     }
+    if (auto terms = o.optionalStrings("limitingTerms")) {
+        vocabulary.limitingTerms = std::move(*terms);
+    }
+    if (auto words = o.optionalStrings("attackerWords")) {
+        vocabulary.attackerWords = std::move(*words);
+    }
+    if (auto terms = o.optionalStrings("confirmedTerms")) {
+        vocabulary.confirmedTerms = std::move(*terms);
+    }
     if (o.optional("categoryLabels") != nullptr) {
         vocabulary.categoryLabels = labelsFrom(o.object("categoryLabels"));
     }
@@ -268,6 +295,7 @@ Rules Rules::fromJson(const Json& json) {
     rules.confirmation = confirmationFrom(root.object("confirmation"));
     rules.noise = noiseFrom(root.object("noise"));
     rules.floors = root.objects("floors", floorFrom);
+    rules.breachScale = breachScaleFrom(root);
     rules.cvssPoints = tiersFrom(root, "cvssPoints");
     rules.vocabulary = vocabularyFrom(root);
     requireFixedEventTypes(rules.eventTypes);
@@ -305,6 +333,7 @@ Rules::Condition Rules::Condition::parse(std::string_view token) {
         {"outage", Kind::outage},
         {"ransomware", Kind::ransomware},
         {"kev+unauthRCE", Kind::kevAndUnauthRCE},
+        {"kev+unconditional", Kind::kevUnconditional},
         {"ransomware+home_country", Kind::ransomwareAtHome},
     };
     if (const auto it = named.find(token); it != named.end()) {

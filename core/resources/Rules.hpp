@@ -32,6 +32,9 @@ struct Rules {
         double base = 0;
         std::optional<std::vector<std::string>> any;
         std::optional<std::vector<std::vector<std::string>>> all;
+        // Negations and hedges ("not exploited"): where one occurs, the type's terms of that piece
+        // of text do not count.
+        std::optional<std::vector<std::string>> unless;
     };
     struct Tier {
         double min = 0;
@@ -93,13 +96,14 @@ struct Rules {
             kevAndUnauthRCE,
             ransomwareAtHome,
             recordsAtLeast,
+            kevUnconditional,
         };
         Kind kind = Kind::never;
         double minRecords = 0; // recordsAtLeast only
 
         // "home_country", "customer_data", "outage", "ransomware", "kev+unauthRCE",
-        // "ransomware+home_country", or "records>=" and a decimal number; anything else never
-        // holds.
+        // "kev+unconditional", "ransomware+home_country", or "records>=" and a decimal number;
+        // anything else never holds.
         static Condition parse(std::string_view token);
         bool operator==(const Condition&) const = default;
     };
@@ -112,6 +116,19 @@ struct Rules {
         std::optional<std::vector<std::string>> productAny;
         std::optional<bool> requireHome;
         std::optional<std::vector<Condition>> criticalIf;
+        std::optional<bool> requireKev;
+    };
+    // The level of a breach by its record count, at home and elsewhere.
+    struct BreachRow {
+        double min = 0;
+        Severity elsewhere = Severity::low;
+        Severity home = Severity::low;
+        Severity homeConfirmed = Severity::low; // confirmed by an official source or two outlets
+    };
+    struct BreachScale {
+        std::vector<BreachRow> rows; // empty: a breach's size sets no level
+        BreachRow sensitive;         // a sensitive type found lifts a breach at least to this row
+        std::vector<std::string> sensitiveTypes; // ids of scale.sensitiveData.types
     };
     Thresholds thresholds;
     std::vector<EventType> eventTypes; // priority order for ties
@@ -121,7 +138,8 @@ struct Rules {
     Exploit exploit;
     ConfirmationRules confirmation;
     Noise noise;
-    std::vector<Floor> floors;    // applied in this order
+    std::vector<Floor> floors; // applied in this order
+    BreachScale breachScale;
     std::vector<Tier> cvssPoints; // read and kept; nothing uses it
     Vocabulary vocabulary = Vocabulary::builtIn();
 

@@ -150,6 +150,7 @@ ScoredCluster ClusterScorer::score(const std::vector<RawItem>& items, const Item
     addExploitLines(sheet);
     multiply(sheet, items, settings);
     applyFloors(sheet);
+    applyBreachScale(sheet);
     applyCaps(sheet, items);
 
     ScoreBreakdown& b = sheet.breakdown;
@@ -159,7 +160,8 @@ ScoredCluster ClusterScorer::score(const std::vector<RawItem>& items, const Item
     }
     sheet.why.insert(sheet.why.end(), b.caps.begin(), b.caps.end());
     b.whyLine = joined(sheet.why, " · ");
-    result.relevant = b.total >= relevantFrom || !b.floors.empty();
+    // A type named in a title is news even when it scores little (an arrest, a patch).
+    result.relevant = b.total >= relevantFrom || !b.floors.empty() || sheet.primary.inTitle;
     result.confirmation = sheet.confirmation;
     result.breakdown = std::move(b);
     return result;
@@ -357,6 +359,8 @@ bool holds(const Rules::Condition& condition, const ItemAnalysis& a, bool home) 
         return has(a.titleTypes, EventTypeID::ransomware);
     case Kind::kevAndUnauthRCE:
         return a.kev && a.unauthRCE;
+    case Kind::kevUnconditional:
+        return a.kevUnconditional;
     case Kind::ransomwareAtHome:
         return has(a.titleTypes, EventTypeID::ransomware) && home;
     case Kind::recordsAtLeast:
@@ -384,7 +388,8 @@ void ClusterScorer::applyFloors(Sheet& sheet) const {
         if ((floor.sector && !sharesAny(*floor.sector, titleCategories)) ||
             (floor.productAny && !sharesAny(*floor.productAny, a.productIDs)) ||
             (floor.typesAny && !sharesAny(*floor.typesAny, a.titleTypes)) ||
-            (floor.requireHome.value_or(false) && !sheet.home)) {
+            (floor.requireHome.value_or(false) && !sheet.home) ||
+            (floor.requireKev.value_or(false) && !a.kev)) {
             continue;
         }
         const bool criticalIf =
@@ -404,11 +409,74 @@ void ClusterScorer::applyFloors(Sheet& sheet) const {
     }
 }
 
-// Research without an official source stays low; a vendor's own advisory stays below High
-// unless the flaw is known-exploited.
+bool ClusterScorer::isBreach(const Sheet& sheet) {
+    const std::string& id = sheet.primary.type->id;
+    return id == EventTypeID::dataBreach || id == EventTypeID::dataExposure;
+}
+
+// An official source or two outlets, or a title in which the victim or an authority confirms.
+bool ClusterScorer::isConfirmed(const Sheet& sheet) {
+    return sheet.confirmation == Confirmation::confirmed || sheet.analysis.confirmedInTitle;
+}
+
+// A breach of known size, or of a sensitive kind, gets the level of its row of the breach table:
+// raised to it when reported or confirmed, and never above it.
+void ClusterScorer::applyBreachScale(Sheet& sheet) const {
+    const Rules::BreachScale& scale = m_rules.breachScale;
+    const ItemAnalysis& a = sheet.analysis;
+    const bool sensitive = sharesAny(scale.sensitiveTypes, a.sensitive);
+    if (scale.rows.empty() || !isBreach(sheet) || (a.records <= 0 && !sensitive)) {
+        return;
+    }
+    const auto levelOf = [&](const Rules::BreachRow& row) {
+        if (!sheet.home) {
+            return row.elsewhere;
+        }
+        return isConfirmed(sheet) ? row.homeConfirmed : row.home;
+    };
+    std::optional<Severity> level;
+    if (a.records > 0) {
+        const Rules::BreachRow* found = nullptr;
+        for (const auto& row : scale.rows) {
+            if (a.records >= row.min && (found == nullptr || row.min > found->min)) {
+                found = &row;
+            }
+        }
+        if (found != nullptr) {
+            level = levelOf(*found);
+        }
+    }
+    if (sensitive) {
+        level = std::max(level.value_or(Severity::low), levelOf(scale.sensitive));
+    }
+    if (!level) {
+        return;
+    }
+    ScoreBreakdown& b = sheet.breakdown;
+    const bool vouched = sheet.confirmation == Confirmation::confirmed ||
+                         sheet.confirmation == Confirmation::reported;
+    if (vouched && b.total < m_rules.minScore(*level)) {
+        b.total = m_rules.minScore(*level);
+        b.floors.push_back("Breach of this size" + std::string(sensitive ? " or kind" : "") +
+                           " → " + std::string(SeverityInfo::label(*level)));
+    }
+    cap(sheet, *level,
+        "Breach of this size (max " + std::string(SeverityInfo::label(*level)) + ")");
+}
+
+// Research without an official source stays low (a flaw it reports, medium); a single outlet's
+// unconfirmed breach report stays below Critical; a vendor's own advisory stays below High unless
+// the flaw is known-exploited.
 void ClusterScorer::applyCaps(Sheet& sheet, const std::vector<RawItem>& items) const {
     if (sheet.analysis.research && std::none_of(items.begin(), items.end(), isOfficial)) {
-        cap(sheet, Severity::low, "Research / report (max Low)");
+        if (EventTypeID::inVulnerabilityFamily(sheet.primary.type->id)) {
+            cap(sheet, Severity::medium, "Research / report on a flaw (max Medium)");
+        } else {
+            cap(sheet, Severity::low, "Research / report (max Low)");
+        }
+    }
+    if (isBreach(sheet) && !isConfirmed(sheet)) {
+        cap(sheet, Severity::high, "Single report of a breach (max High)");
     }
     if (!sheet.analysis.kev && std::all_of(items.begin(), items.end(), [](const RawItem& item) {
             return item.facts.source == SourceKind::vendorAdvisory;
@@ -418,7 +486,7 @@ void ClusterScorer::applyCaps(Sheet& sheet, const std::vector<RawItem>& items) c
 }
 
 // Keeps the total just below the severity above the given one.
-void ClusterScorer::cap(Sheet& sheet, Severity severity, const char* label) const {
+void ClusterScorer::cap(Sheet& sheet, Severity severity, const std::string& label) const {
     if (severity == Severity::critical) {
         return;
     }
@@ -426,7 +494,7 @@ void ClusterScorer::cap(Sheet& sheet, Severity severity, const char* label) cons
     const double limit = m_rules.minScore(above) - capMargin;
     if (sheet.breakdown.total > limit) {
         sheet.breakdown.total = limit;
-        sheet.breakdown.caps.emplace_back(label);
+        sheet.breakdown.caps.push_back(label);
     }
 }
 

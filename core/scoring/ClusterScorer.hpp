@@ -44,8 +44,11 @@ private:
     void addExploitLines(Sheet& sheet) const;
     void multiply(Sheet& sheet, const std::vector<RawItem>& items, const Settings& settings) const;
     void applyFloors(Sheet& sheet) const;
+    static bool isBreach(const Sheet& sheet);
+    static bool isConfirmed(const Sheet& sheet);
+    void applyBreachScale(Sheet& sheet) const;
     void applyCaps(Sheet& sheet, const std::vector<RawItem>& items) const;
-    void cap(Sheet& sheet, Severity severity, const char* label) const;
+    void cap(Sheet& sheet, Severity severity, const std::string& label) const;
     double sectorPoints(const Entity& entity, const Sheet& sheet) const;
 
     const Rules& m_rules;

@@ -4,6 +4,7 @@
 #include "text/TextMatch.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -63,6 +64,9 @@ void ItemAnalyzer::compileTerms() {
         for (const auto& inner : type.all.value_or(std::vector<std::vector<std::string>>{})) {
             terms.all.push_back(m_terms.add(inner));
         }
+        if (type.unless) {
+            terms.unless = m_terms.add(*type.unless);
+        }
         m_typeTerms.push_back(std::move(terms));
     }
     m_millionsTerms = m_terms.add(m_rules.scale.millionsPhrases);
@@ -75,18 +79,32 @@ void ItemAnalyzer::compileTerms() {
     m_unauthRCETerms = m_terms.add(m_rules.exploit.unauthRCETerms);
     m_noInteractionTerms = m_terms.add(m_rules.exploit.noInteractionTerms);
     m_pocTerms = m_terms.add(m_rules.exploit.pocTerms);
-    m_customerDataTerms = m_terms.add(m_rules.vocabulary.customerDataTerms);
+    const Vocabulary& vocabulary = m_rules.vocabulary;
+    m_customerDataTerms = m_terms.add(vocabulary.customerDataTerms);
+    m_limitingTerms = m_terms.add(vocabulary.limitingTerms);
+    m_confirmedTerms = m_terms.add(vocabulary.confirmedTerms);
     m_hedgeTerms = m_terms.add(m_rules.confirmation.hedgeTerms);
     m_researchTerms = m_terms.add(m_rules.noise.researchCapTerms);
-    for (const auto& [code, words] : m_rules.vocabulary.placeWords) {
+    for (const auto& [code, words] : vocabulary.placeWords) {
         for (const auto& word : words) {
-            m_placeWords.emplace_back(m_terms.add({word}), code);
+            m_placeWords.emplace_back(m_placeTerms.add({word}), code);
+        }
+    }
+    for (const auto& word : vocabulary.attackerWords) {
+        if (word.starts_with('-')) {
+            m_attackerEndings.push_back(word);
+        } else {
+            m_attackerWords.insert(word);
         }
     }
     m_terms.build();
+    m_placeTerms.build();
 }
 
 bool ItemAnalyzer::typeMatches(const Found& found, Piece piece, const TypeTerms& type) const {
+    if (type.unless && found.in(piece, *type.unless)) {
+        return false;
+    }
     if (found.in(piece, type.any)) {
         return true;
     }
@@ -95,13 +113,15 @@ bool ItemAnalyzer::typeMatches(const Found& found, Piece piece, const TypeTerms&
 }
 
 ItemAnalysis ItemAnalyzer::analyze(const RawItem& item) const {
-    const Found found = m_terms.find(TextMatch::lower(item.title), TextMatch::lower(item.summary));
+    const std::string title = TextMatch::lower(item.title);
+    const std::string summary = TextMatch::lower(item.summary);
+    const Found found = m_terms.find(title, summary);
     ItemAnalysis a;
     addEventTypes(a, found);
     addFacts(a, item);
     addEntities(a, item);
     addTextFacts(a, item, found);
-    a.country = countryOf(a, item, found);
+    a.country = countryOf(a, item, title, summary);
     return a;
 }
 
@@ -156,14 +176,18 @@ void ItemAnalyzer::addFacts(ItemAnalysis& a, const RawItem& item) {
 void ItemAnalyzer::addEntities(ItemAnalysis& a, const RawItem& item) const {
     const std::string* victim = item.metaValue("victim");
     for (auto& entity : m_entities.match(item.title + " " + (victim ? *victim : std::string()))) {
-        if (m_agencyNames.count(entity.name) == 0) {
+        if (entity.category == EntityCategory::product) {
+            a.products.insert(entity.name);
+        } else if (m_agencyNames.count(entity.name) == 0) {
             a.titleEntities.push_back(std::move(entity));
         }
     }
     for (auto& entity : m_entities.match(item.summary)) {
-        if (m_agencyNames.count(entity.name) == 0 &&
-            std::find(a.titleEntities.begin(), a.titleEntities.end(), entity) ==
-                a.titleEntities.end()) {
+        if (entity.category == EntityCategory::product) {
+            a.products.insert(entity.name);
+        } else if (m_agencyNames.count(entity.name) == 0 &&
+                   std::find(a.titleEntities.begin(), a.titleEntities.end(), entity) ==
+                       a.titleEntities.end()) {
             a.summaryEntities.push_back(std::move(entity));
         }
     }
@@ -195,14 +219,19 @@ void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, const Foun
     a.noInteraction = found.in(Piece::whole, m_noInteractionTerms);
     a.poc = found.in(Piece::whole, m_pocTerms);
     a.customerData = found.in(Piece::whole, m_customerDataTerms);
+    a.kevUnconditional =
+        a.kev && (a.unauthRCE || a.noInteraction || !found.in(Piece::whole, m_limitingTerms));
+    a.confirmedInTitle = found.in(Piece::title, m_confirmedTerms);
     a.hedged = found.in(Piece::title, m_hedgeTerms);
     a.research = found.in(Piece::title, m_researchTerms);
 }
 
 // The source's country, else the weightiest title organisation's, else the first place word of
-// the title, then of the summary. Summary entities never place an incident.
+// the title, then of the summary, that does not qualify the attacker. Summary entities never place
+// an incident.
 std::optional<std::string> ItemAnalyzer::countryOf(const ItemAnalysis& a, const RawItem& item,
-                                                   const Found& found) const {
+                                                   std::string_view titleLower,
+                                                   std::string_view summaryLower) const {
     if (const std::string* country = item.metaValue("country")) {
         if (std::string code = upper(*country); Region::isKnown(code)) {
             return code;
@@ -219,14 +248,50 @@ std::optional<std::string> ItemAnalyzer::countryOf(const ItemAnalysis& a, const 
     if (best != nullptr) {
         return best->country;
     }
+    const Found places =
+        m_placeTerms.find(withoutAttackers(titleLower), withoutAttackers(summaryLower));
     for (const Piece piece : {Piece::title, Piece::summary}) {
         for (const auto& [word, code] : m_placeWords) {
-            if (found.in(piece, word)) {
+            if (places.in(piece, word)) {
                 return code;
             }
         }
     }
     return std::nullopt;
+}
+
+// Blanks each blank-separated word that an attacker word follows or that ends in an attacker
+// ending, so "russian hackers hit german hospital" keeps only "german" as a place.
+std::string ItemAnalyzer::withoutAttackers(std::string_view lowered) const {
+    std::string out(lowered);
+    const auto bare = [](std::string_view word) {
+        while (!word.empty() && std::ispunct(static_cast<unsigned char>(word.back())) != 0) {
+            word.remove_suffix(1);
+        }
+        return word;
+    };
+    size_t start = out.find_first_not_of(' ');
+    while (start != std::string::npos) {
+        const size_t end = std::min(out.find(' ', start), out.size());
+        const std::string_view word = bare(std::string_view(lowered).substr(start, end - start));
+        const size_t nextStart = out.find_first_not_of(' ', end);
+        const size_t nextEnd = nextStart == std::string::npos
+                                   ? nextStart
+                                   : std::min(out.find(' ', nextStart), out.size());
+        const bool beforeAttacker =
+            nextStart != std::string::npos &&
+            m_attackerWords.count(std::string(
+                bare(std::string_view(lowered).substr(nextStart, nextEnd - nextStart)))) > 0;
+        const bool attackerEnding =
+            std::any_of(m_attackerEndings.begin(), m_attackerEndings.end(),
+                        [&](const std::string& ending) { return word.ends_with(ending); });
+        if (beforeAttacker || attackerEnding) {
+            std::fill(out.begin() + static_cast<std::ptrdiff_t>(start),
+                      out.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+        }
+        start = nextStart;
+    }
+    return out;
 }
 
 ItemAnalysis ItemAnalyzer::merge(const std::vector<ItemAnalysis>& analyses) {
@@ -253,6 +318,9 @@ ItemAnalysis ItemAnalyzer::merge(const std::vector<ItemAnalysis>& analyses) {
         m.epss = std::max(m.epss, a.epss);
         m.cvss = std::max(m.cvss, a.cvss);
         m.customerData = m.customerData || a.customerData;
+        m.kevUnconditional = m.kevUnconditional || a.kevUnconditional;
+        m.confirmedInTitle = m.confirmedInTitle || a.confirmedInTitle;
+        m.products.insert(a.products.begin(), a.products.end());
         m.hedged = m.hedged && a.hedged;
         m.research = m.research && a.research;
         m.cves.insert(a.cves.begin(), a.cves.end());

@@ -33,6 +33,9 @@ struct ItemAnalysis {
     double epss = 0;
     double cvss = 0;
     bool customerData = false;
+    bool kevUnconditional = false;  // KEV-listed, and no wording limits the flaw
+    bool confirmedInTitle = false;  // the victim or an authority confirms
+    std::set<std::string> products; // widely deployed products named (entity category "product")
     bool hedged = false;
     bool research = false;
     std::set<std::string> cves; // upper case
@@ -57,6 +60,7 @@ private:
     struct TypeTerms {
         Group any = 0;
         std::vector<Group> all; // empty: the type has no "all" condition
+        std::optional<Group> unless;
     };
 
     void compileTerms();
@@ -67,7 +71,9 @@ private:
     void addEntities(ItemAnalysis& a, const RawItem& item) const;
     void addTextFacts(ItemAnalysis& a, const RawItem& item, const Found& found) const;
     std::optional<std::string> countryOf(const ItemAnalysis& a, const RawItem& item,
-                                         const Found& found) const;
+                                         std::string_view titleLower,
+                                         std::string_view summaryLower) const;
+    std::string withoutAttackers(std::string_view lowered) const;
 
     const Rules& m_rules;
     const EntityDB& m_entities;
@@ -81,9 +87,15 @@ private:
     Group m_noInteractionTerms = 0;
     Group m_pocTerms = 0;
     Group m_customerDataTerms = 0;
+    Group m_limitingTerms = 0;
+    Group m_confirmedTerms = 0;
     Group m_hedgeTerms = 0;
     Group m_researchTerms = 0;
+    // Place words are looked up in text whose attacker qualifiers are blanked out.
+    TermGroups m_placeTerms;
     std::vector<std::pair<Group, std::string>> m_placeWords; // in table order, with codes
+    std::unordered_set<std::string> m_attackerWords;
+    std::vector<std::string> m_attackerEndings;
     std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
 };
 

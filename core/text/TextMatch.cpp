@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -306,6 +307,17 @@ std::optional<double> countOf(const icu::RegexMatcher& matcher) {
     return value;
 }
 
+// Four plain digits from 1900 to 2099 without a unit read as a year ("in 2026 users were told").
+bool isYear(const icu::RegexMatcher& matcher) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string digits = utf8(matcher.group(1, status));
+    if (U_FAILURE(status) || matcher.start(2, status) >= 0 || digits.size() != 4 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    return digits.starts_with("19") || digits.starts_with("20");
+}
+
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -383,7 +395,8 @@ std::optional<double> recordsMentioned(std::string_view text) {
     forEachMatch(recordsPattern(), text, startsDigitRun,
                  [&largest](const icu::RegexMatcher& matcher) {
                      const auto value = countOf(matcher);
-                     if (value && *value >= 1000 && (!largest || *value > *largest)) {
+                     if (value && *value >= 1000 && std::isfinite(*value) && !isYear(matcher) &&
+                         (!largest || *value > *largest)) {
                          largest = value;
                      }
                  });

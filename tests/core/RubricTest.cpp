@@ -108,12 +108,23 @@ TEST_F(RubricTest, criticalIsForActingNow) {
               "Fortinet FortiOS contains a heap-based buffer overflow vulnerability that allows an "
               "unauthenticated attacker to execute arbitrary code via crafted HTTP requests.")},
          Severity::critical},
+        {"exploited edge appliance whose entry does not state the authentication",
+         {kev("F5", "BIG-IP", "CVE-2026-10003",
+              "F5 BIG-IP APM contains a stack-based buffer overflow vulnerability that could "
+              "allow a threat actor to achieve remote code execution.")},
+         Severity::critical},
+        {"exploited hosting control panel",
+         {kev("WebPros", "cPanel & WHM", "CVE-2026-10007",
+              "cPanel & WHM contain an authentication bypass vulnerability in the login flow that "
+              "allows remote attackers to gain unauthorized access to the control panel.")},
+         Severity::critical},
         {"destructive attack on critical infrastructure abroad",
          {news("Wiper malware destroys systems at Ukrenergo"),
           news("Ukrenergo hit by destructive cyberattack", "", "Herald")},
          Severity::critical},
-        {"customer data breach at a home telco",
-         {news("Optus data breach exposes customer data of 9.8 million Australians")},
+        {"confirmed customer data breach at a home telco",
+         {news("Optus data breach exposes customer data of 9.8 million Australians"),
+          news("Optus breach: 9.8 million customers' data stolen", "", "Herald")},
          Severity::critical},
         {"cyberattack disrupting home hospitals",
          {news("Cyberattack forces Ramsay Health Care hospitals to divert ambulances")},
@@ -150,6 +161,34 @@ TEST_F(RubricTest, highIsForMajorConfirmedHarm) {
         {"confirmed ransomware at a home large enterprise",
          {news("BHP confirms ransomware attack")},
          Severity::high},
+        {"a single report of a major home breach",
+         {news("Optus data breach exposes customer data of 9.8 million Australians")},
+         Severity::high},
+        {"sensitive data at scale elsewhere",
+         {breach("Muah.AI", "1910261", "1,910,261",
+                 "The breach exposed 1.9M email addresses alongside prompts to generate AI-based "
+                 "images. Many of the prompts were highly sexual in nature.")},
+         Severity::high},
+        {"exploited edge flaw that needs an attacker account",
+         {kev("Fortinet", "Multiple Products", "CVE-2026-10004",
+              "Fortinet FortiOS contains an authentication bypass that could allow an attacker "
+              "with a FortiCloud account to log into other devices.")},
+         Severity::high},
+        {"exploited local flaw",
+         {kev("Microsoft", "Windows", "CVE-2026-10005",
+              "Microsoft Windows Kernel contains a race condition vulnerability that allows a "
+              "local attacker with low-level privileges to escalate privileges.")},
+         Severity::high},
+        {"exploited document flaw needing a user",
+         {kev("RARLAB", "WinRAR", "CVE-2026-10006",
+              "RARLAB WinRAR contains a path traversal vulnerability that could allow an attacker "
+              "to execute arbitrary code by crafting malicious archive files.")},
+         Severity::high},
+        {"old exploited flaw in an end-of-life consumer router",
+         {kev("D-Link", "Routers", "CVE-2022-37055",
+              "D-Link Routers contains a buffer overflow vulnerability. The impacted products "
+              "could be end-of-life (EoL) and/or end-of-service (EoS).")},
+         Severity::high},
     });
 }
 
@@ -164,6 +203,18 @@ TEST_F(RubricTest, mediumIsForSmallerReach) {
          Severity::medium},
         {"ransomware claim against a foreign bank",
          {claim("qilin", "HSBC", "GB")},
+         Severity::medium},
+        {"ransomware claim against a household brand abroad",
+         {claim("everest", "Coca-Cola", "US")},
+         Severity::medium},
+        {"mid-size breach elsewhere, even at a telco",
+         {breach("OrangeRomania", "556557", "556,557",
+                 "The Romanian arm of telecommunications company Orange suffered a data breach.")},
+         Severity::medium},
+        {"mid-size breach at home, reported once",
+         {breach("Finsure", "296124", "296,124",
+                 "Almost 300k email addresses from Australian mortgage broking group Finsure were "
+                 "obtained.")},
          Severity::medium},
         {"confirmed ransomware at a foreign large enterprise",
          {news("Lockheed Martin confirms ransomware attack"),
@@ -203,6 +254,19 @@ TEST_F(RubricTest, lowIsForEverythingElse) {
          Severity::low},
         {"ransomware claim against an unknown firm",
          {claim("play", "Lakeside Paving", "US")},
+         Severity::low},
+        {"small breach elsewhere",
+         {breach("T2", "94584", "94,584",
+                 "95k records from the T2 tea store were posted to a popular hacking forum. Data "
+                 "included dates of birth and passwords stored as scrypt hashes.")},
+         Severity::low},
+        {"proposed regulation",
+         {news("New York Seeking Public Opinion on Water Systems Cyber Regulations")},
+         Severity::low},
+        {"patch advisory whose flaws only could be misused",
+         {advisory("Kwetsbaarheden verholpen in Oracle E-Business Suite",
+                   "Oracle heeft 71 kwetsbaarheden verholpen, waarvan er 19 zonder authenticatie "
+                   "op afstand via het netwerk kunnen worden misbruikt.")},
          Severity::low},
     });
 }

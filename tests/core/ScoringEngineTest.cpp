@@ -224,6 +224,17 @@ TEST_F(ScoringEngineTest, countryRules) {
         {"title before summary", "London firm hit", "Sydney office", {}, "GB"},
         {"summary entities never decide", "Attack", "Acme Bank affected", {}, std::nullopt},
         {"short place word needs a boundary", "Ukulele makers hit", "", {}, std::nullopt},
+        {"the victim's country, not the attacker's",
+         "Russian hackers hit German hospital",
+         "",
+         {},
+         "DE"},
+        {"an attacker's place ending",
+         "Outage",
+         "A China-based hacking group hit Sydney firms",
+         {},
+         "AU"},
+        {"only the attacker placed", "Chinese state hackers target telcos", "", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto a = engine.analyze(item(c.title, c.summary, SourceTier::press, c.meta));
@@ -726,11 +737,12 @@ TEST_F(ScoringEngineTest, socialReportsSkipFloorsAndStayBelowHigh) {
     EXPECT_DOUBLE_EQ(s.breakdown.total, 59.9);
     EXPECT_EQ(s.breakdown.severity, Severity::medium);
 
-    // A weak social report is not raised into relevance by a floor.
+    // A weak social report is not raised by a floor; its title type alone lists it, at Low.
     const auto weak =
         engine.score({item("t", "", SourceTier::social)}, titled({"phishing"}), homeAU());
     EXPECT_EQ(weak.breakdown.total, 17);
-    EXPECT_FALSE(weak.relevant);
+    EXPECT_TRUE(weak.breakdown.floors.empty());
+    EXPECT_EQ(weak.breakdown.severity, Severity::low);
 }
 
 TEST_F(ScoringEngineTest, researchAndVendorAdvisoryCaps) {
@@ -749,12 +761,12 @@ TEST_F(ScoringEngineTest, researchAndVendorAdvisoryCaps) {
         return i;
     };
     const std::vector<Case> cases = {
-        {"research from the press",
+        {"research on a flaw from the press",
          {from(SourceTier::press, "wire", "Wire"), from(SourceTier::press, "post", "Post")},
          true,
          false,
-         34.9,
-         {"Research / report (max Low)"}},
+         59.9,
+         {"Research / report on a flaw (max Medium)"}},
         {"research from an official source",
          {from(SourceTier::official, "cisa", "CISA")},
          true,
@@ -796,17 +808,31 @@ TEST_F(ScoringEngineTest, researchAndVendorAdvisoryCaps) {
         EXPECT_DOUBLE_EQ(s.breakdown.total, c.total) << c.name;
         EXPECT_EQ(s.breakdown.caps, c.caps) << c.name;
     }
+
+    ItemAnalysis attack = titled({"ransomware"});
+    attack.unauthRCE = true;
+    attack.research = true;
+    const auto s = score(attack, {from(SourceTier::press, "wire", "Wire")});
+    EXPECT_DOUBLE_EQ(s.breakdown.total, 34.9);
+    EXPECT_EQ(s.breakdown.caps, (std::vector<std::string>{"Research / report (max Low)"}));
 }
 
-TEST_F(ScoringEngineTest, relevanceStartsAtTwenty) {
-    for (const auto& [base, relevant] :
-         std::vector<std::pair<double, bool>>{{20, true}, {19.9, false}}) {
+// A type in a title is listed however little it scores; one only in a summary from 20 points.
+TEST_F(ScoringEngineTest, relevanceStartsAtTwentyOrATitleType) {
+    struct Case {
+        double base;
+        bool inTitle;
+        bool relevant;
+    };
+    for (const auto& c :
+         std::vector<Case>{{5, true, true}, {34, false, true}, {33, false, false}}) {
         Rules rules = testRules();
-        rules.eventTypes = {test::eventType("minor", "Minor", base, {})};
+        rules.eventTypes = {test::eventType("minor", "Minor", c.base, {})};
         const ScoringEngine engine(rules, EntityDB{});
-        const auto s =
-            engine.score({item("t", "", SourceTier::official)}, titled({"minor"}), homeAU());
-        EXPECT_EQ(s.relevant, relevant) << base;
+        ItemAnalysis a;
+        (c.inTitle ? a.titleTypes : a.summaryTypes).insert("minor");
+        const auto s = engine.score({item("t", "", SourceTier::official)}, a, homeAU());
+        EXPECT_EQ(s.relevant, c.relevant) << c.base;
         EXPECT_EQ(s.breakdown.severity, Severity::low);
     }
 }

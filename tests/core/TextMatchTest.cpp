@@ -149,10 +149,18 @@ TEST(TextMatchTest, recordsMentioned) {
         {"Exchange flaw CVE-2024-21410 exposes users", std::nullopt},
         {"Model X2000 users complain", std::nullopt},
         {"Flaw in v4000 hits 1500 users", 1500},
+        // A year is no count, a year with a unit or separator is; a count too large to hold is
+        // none.
+        {"In 2026 users were told to reset passwords", std::nullopt},
+        {"Since 1999 customers have trusted us", std::nullopt},
+        {"2026 million records", 2'026'000'000},
+        {"2,026 users", 2'026},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextMatch::recordsMentioned(c.text), c.expected) << c.text;
     }
+    EXPECT_EQ(TextMatch::recordsMentioned(std::string(300, '9') + " billion records"),
+              std::nullopt);
 }
 
 TEST(TextMatchTest, exposedDevices) {
