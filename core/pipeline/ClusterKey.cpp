@@ -47,6 +47,32 @@ std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item)
     return std::nullopt;
 }
 
+std::string vendorName(const ItemAnalysis& merged, const std::vector<RawItem>& items,
+                       const Rules& rules) {
+    for (const auto& item : items) {
+        if (const std::string* vendor = item.metaValue("vendor")) {
+            if (const size_t begin = vendor->find_first_not_of(" \t"); begin != std::string::npos) {
+                return vendor->substr(begin, vendor->find_last_not_of(" \t") - begin + 1);
+            }
+        }
+    }
+    for (const auto& entity : merged.titleEntities) {
+        if (entity.category == EntityCategory::techVendor) {
+            return entity.name;
+        }
+    }
+    if (merged.productIDs.empty()) {
+        return {};
+    }
+    for (const auto& reach : rules.productReach) {
+        if (reach.id == *merged.productIDs.begin()) {
+            const size_t note = reach.label.find(" (");
+            return reach.label.substr(0, note);
+        }
+    }
+    return {};
+}
+
 std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item,
                                       const Rules& rules) {
     const bool zeroDay = a.titleTypes.count(std::string(EventTypeID::zeroDayExploited)) > 0;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // What an analysed item is about, as a short key: items with equal keys form one incident.
 // Forms: "vulns:<vendor>:exploited", "vulns:<vendor>:vuln", "cve:<id>", "ent:<name>" and
@@ -20,5 +21,10 @@ std::optional<std::string> clusterKey(const ItemAnalysis& a, const RawItem& item
 // The first word of meta "vendor", else of the first tech-vendor entity of the title, else the
 // smallest product id.
 std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item);
+// The vendor as people write it, in the order vendorKey reads it: the first meta "vendor" of the
+// items ("Palo Alto Networks"), else the first tech-vendor entity's name, else the name of the
+// smallest product id, without its note in brackets; empty when there is none.
+std::string vendorName(const ItemAnalysis& merged, const std::vector<RawItem>& items,
+                       const Rules& rules);
 
 } // namespace korvane::ClusterKey

@@ -99,10 +99,14 @@ std::vector<std::string> keyPieces(const std::string& key) {
     return pieces;
 }
 
-// "3 actively exploited Acme vulnerabilities" and the ids behind it.
-void describeVulnerabilityFamily(CyberEvent& event, const Scored& group) {
-    const std::vector<std::string> pieces = keyPieces(*group.key);
-    const std::string vendor = pieces.size() < 2 ? "vendor" : capitalized(pieces[1]);
+// "3 actively exploited Palo Alto Networks vulnerabilities" and the ids behind it.
+void describeVulnerabilityFamily(CyberEvent& event, const Scored& group, const Rules& rules) {
+    std::string vendor = ClusterKey::vendorName(group.merged, group.items, rules);
+    if (vendor.empty()) {
+        const std::vector<std::string> pieces = keyPieces(*group.key);
+        vendor = pieces.size() < 2 ? "vendor" : pieces[1];
+    }
+    vendor = capitalized(vendor);
     const bool exploited = group.key->ends_with(":exploited");
     const std::vector<std::string> cves(group.merged.cves.begin(), group.merged.cves.end());
     const size_t n = cves.size();
@@ -117,7 +121,7 @@ void describeVulnerabilityFamily(CyberEvent& event, const Scored& group) {
 }
 
 CyberEvent buildEvent(const Scored& group, const std::string& id, const CyberEvent* known,
-                      TimePoint now) {
+                      TimePoint now, const Rules& rules) {
     const RawItem& h = *group.headline;
     const TimePoint updated = std::min(group.newest, now);
     CyberEvent event;
@@ -165,7 +169,7 @@ CyberEvent buildEvent(const Scored& group, const std::string& id, const CyberEve
     }
 
     if (group.key->starts_with("vulns:") && group.merged.cves.size() >= 2) {
-        describeVulnerabilityFamily(event, group);
+        describeVulnerabilityFamily(event, group, rules);
     }
     return event;
 }
@@ -389,12 +393,13 @@ void Run::buildIncidents() {
         const std::string id = incidentIDFor(scored);
         const auto knownIt = m_knownByID.find(id);
         const CyberEvent* known = knownIt == m_knownByID.end() ? nullptr : knownIt->second;
-        const auto loser = place({buildEvent(scored, id, known, m_now), &scored, known != nullptr});
+        const auto loser =
+            place({buildEvent(scored, id, known, m_now, m_rules), &scored, known != nullptr});
         // Two groups that continue one known incident: the weaker one becomes a new incident
         // under its own key instead of vanishing.
         if (loser && loser->fromKnown && m_slots[m_slotByID.at(loser->event.id)].fromKnown) {
             const Scored& weaker = *loser->group;
-            place({buildEvent(weaker, *weaker.key, nullptr, m_now), &weaker, false});
+            place({buildEvent(weaker, *weaker.key, nullptr, m_now, m_rules), &weaker, false});
         }
     }
 }

@@ -44,6 +44,7 @@ EntityDB testEntities() {
     db.add(Entity{"Acme Bank", "bank", "AU", false}, {}, {});
     db.add(Entity{"Northwind Bank", "bank", "AU", false}, {}, {});
     db.add(Entity{"Globex Systems", "tech_vendor", "US", false}, {}, {});
+    db.add(Entity{"Redis", "product", "XX", false}, {}, {});
     return db;
 }
 
@@ -254,6 +255,8 @@ TEST_F(PipelineTest, vulnerabilityDatabaseOnlyGroupsNeedAnExtraSignal) {
     const std::vector<Case> cases = {
         {"nothing else", {}, "CVE-2026-1000 critical flaw", false, false},
         {"a widely deployed product", {}, "CVE-2026-1000 critical flaw in VPN", false, true},
+        {"a product of the entity files", {}, "CVE-2026-1000 critical flaw in Redis", false, true},
+        {"a known vendor", {}, "CVE-2026-1000 critical flaw in Globex Systems router", false, true},
         {"EPSS at the threshold", {{"epss", "0.5"}}, "CVE-2026-1000 critical flaw", false, true},
         {"EPSS below it", {{"epss", "0.49"}}, "CVE-2026-1000 critical flaw", false, false},
         {"another source", {}, "CVE-2026-1000 critical flaw", true, true},
@@ -377,9 +380,23 @@ TEST_F(PipelineTest, vulnerabilityFamilyHeadlineAndSummary) {
     other.summary = "Details inside.";
     const auto vulns = run({critical, other});
     ASSERT_EQ(ids(vulns), (std::vector<std::string>{"vulns:globex:vuln"}));
-    EXPECT_EQ(vulns[0].headline, "2 critical Globex vulnerabilities");
+    EXPECT_EQ(vulns[0].headline, "2 critical Globex Systems vulnerabilities");
     EXPECT_EQ(vulns[0].summary,
               "CVE-2026-0099, CVE-2026-0100. Critical flaw in Globex Systems router");
+
+    // The vendor as the catalogue writes it, or the product's name without its note.
+    const auto named =
+        run({raw("p1", "Flaw 1 exploited", SourceTier::official, 2h,
+                 {{"kev", "1"}, {"vendor", " Palo Alto Networks"}, {"cve", "CVE-2026-1"}}),
+             raw("p2", "Flaw 2 exploited", SourceTier::official, 1h,
+                 {{"kev", "1"}, {"vendor", "Palo Alto Networks"}, {"cve", "CVE-2026-2"}})});
+    ASSERT_EQ(ids(named), (std::vector<std::string>{"vulns:palo:exploited"}));
+    EXPECT_EQ(named[0].headline, "2 actively exploited Palo Alto Networks vulnerabilities");
+    const auto product =
+        run({raw("v1", "Critical flaw in VPN CVE-2026-1111", SourceTier::press, 2h),
+             raw("v2", "Critical flaw in VPN CVE-2026-1112", SourceTier::press, 1h)});
+    ASSERT_EQ(ids(product), (std::vector<std::string>{"vulns:vpn:vuln"}));
+    EXPECT_EQ(product[0].headline, "2 critical VPN gateways vulnerabilities");
 }
 
 TEST_F(PipelineTest, summaryFallsBackToTheOldestItemWithOne) {

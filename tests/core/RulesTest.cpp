@@ -185,6 +185,7 @@ TEST(RulesTest, floorLevelsAndConditionsAreTypedAtLoad) {
                                        "outage",
                                        "ransomware",
                                        "kev+unauthRCE",
+                                       "kev+unconditional",
                                        "ransomware+home_country",
                                        "records>=2.5e6",
                                        "records>=lots",
@@ -196,6 +197,7 @@ TEST(RulesTest, floorLevelsAndConditionsAreTypedAtLoad) {
                                                     {Kind::outage, 0},
                                                     {Kind::ransomware, 0},
                                                     {Kind::kevAndUnauthRCE, 0},
+                                                    {Kind::kevUnconditional, 0},
                                                     {Kind::ransomwareAtHome, 0},
                                                     {Kind::recordsAtLeast, 2.5e6},
                                                     {Kind::never, 0},
@@ -203,6 +205,39 @@ TEST(RulesTest, floorLevelsAndConditionsAreTypedAtLoad) {
                                                     {Kind::never, 0},
                                                     {Kind::never, 0}};
     EXPECT_EQ(Rules::fromJson(json).floors[1].criticalIf, expected);
+}
+
+// Negations, the KEV requirement and the breach table came later: files without them load.
+TEST(RulesTest, laterOptionalKeysLoadAndDecode) {
+    Json json = validJson();
+    const Rules old = Rules::fromJson(json);
+    EXPECT_FALSE(old.eventTypes[0].unless);
+    EXPECT_FALSE(old.floors[0].requireKev);
+    EXPECT_TRUE(old.breachScale.rows.empty());
+
+    json["eventTypes"][0]["unless"] = {"no ransomware"};
+    json["floors"][0]["requireKev"] = true;
+    json["breachScale"] = {
+        {"rows",
+         {{{"elsewhere", "low"}, {"home", "medium"}, {"homeConfirmed", "medium"}},
+          {{"min", 1e6},
+           {"elsewhere", "medium"},
+           {"home", "high"},
+           {"homeConfirmed", "critical"}}}},
+        {"sensitive", {{"elsewhere", "high"}, {"home", "high"}, {"homeConfirmed", "critical"}}},
+        {"sensitiveTypes", {"passport"}}};
+    const Rules rules = Rules::fromJson(json);
+    EXPECT_EQ(rules.eventTypes[0].unless, std::vector<std::string>{"no ransomware"});
+    EXPECT_EQ(rules.floors[0].requireKev, true);
+    ASSERT_EQ(rules.breachScale.rows.size(), 2u);
+    EXPECT_EQ(rules.breachScale.rows[0].min, 0);
+    EXPECT_EQ(rules.breachScale.rows[1].min, 1e6);
+    EXPECT_EQ(rules.breachScale.rows[1].homeConfirmed, Severity::critical);
+    EXPECT_EQ(rules.breachScale.sensitive.elsewhere, Severity::high);
+    EXPECT_EQ(rules.breachScale.sensitiveTypes, std::vector<std::string>{"passport"});
+
+    json["breachScale"].erase("sensitive");
+    EXPECT_THROW(Rules::fromJson(json), DecodeError);
 }
 
 TEST(RulesTest, everyEventTypeWithAFixedRoleMustBeDefined) {
