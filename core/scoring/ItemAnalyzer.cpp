@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -17,6 +18,18 @@ using Piece = TermGroups::Piece;
 // Critical from 9, high from 7: the CVSS ratings a vulnerability type follows from.
 constexpr double criticalCVSS = 9;
 constexpr double highCVSS = 7;
+// An old flaw newly listed as exploited is no emergency: its CVE year this many years or more
+// before the listing.
+constexpr int oldCVEYears = 3;
+
+// Every CVE id ("CVE-2008-4128") is from oldCVEYears or more before the item; false without ids.
+bool onlyOldCVEs(const std::set<std::string>& cves, TimePoint published) {
+    const int year = static_cast<int>(
+        std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(published)).year());
+    return !cves.empty() && std::all_of(cves.begin(), cves.end(), [year](const std::string& cve) {
+        return cve.size() > 8 && std::stoi(cve.substr(4, 4)) <= year - oldCVEYears;
+    });
+}
 
 std::string upper(std::string_view text) {
     std::string out;
@@ -220,7 +233,8 @@ void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, const Foun
     a.poc = found.in(Piece::whole, m_pocTerms);
     a.customerData = found.in(Piece::whole, m_customerDataTerms);
     a.kevUnconditional =
-        a.kev && (a.unauthRCE || a.noInteraction || !found.in(Piece::whole, m_limitingTerms));
+        a.kev && !onlyOldCVEs(a.cves, item.published) &&
+        (a.unauthRCE || a.noInteraction || !found.in(Piece::whole, m_limitingTerms));
     a.confirmedInTitle = found.in(Piece::title, m_confirmedTerms);
     a.hedged = found.in(Piece::title, m_hedgeTerms);
     a.research = found.in(Piece::title, m_researchTerms);

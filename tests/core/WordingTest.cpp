@@ -143,10 +143,21 @@ TEST_F(WordingTest, exploitedFlawsLimitedByTheirWording) {
              {"may allow a read of uninitialized heap memory by an unauthenticated client.", false},
              {"could allow an attacker to execute arbitrary code by crafting malicious archive "
               "files.",
+              false},
+             {"contains multiple cross-site forgery vulnerabilities that allow remote attackers to "
+              "execute arbitrary commands.",
               false}}) {
         RawItem item =
             news("CISA adds Acme Gateway CVE-2026-1 to Known Exploited Vulnerabilities",
                  std::string("Acme Gateway ") + c.description, {{"kev", "1"}, {"official", "1"}});
         EXPECT_EQ(analyze(item).kevUnconditional, c.unconditional) << c.description;
     }
+    // An old flaw newly listed is no emergency, whatever its wording.
+    const auto listed = [&](const std::string& cve) {
+        return news("CISA adds Acme Gateway " + cve + " to Known Exploited Vulnerabilities",
+                    "Acme Gateway allows remote attackers to execute arbitrary commands.",
+                    {{"kev", "1"}, {"official", "1"}, {"cve", cve}});
+    };
+    EXPECT_FALSE(analyze(listed("CVE-2008-4128")).kevUnconditional);
+    EXPECT_TRUE(analyze(listed("CVE-2025-4128")).kevUnconditional);
 }
