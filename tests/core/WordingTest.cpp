@@ -39,9 +39,9 @@ bool has(const std::set<std::string>& types, const char* id) {
 
 class WordingTest : public ::testing::Test {
 protected:
-    test::ScopedEnv bundle{"KORVANE_BUNDLE", std::string(KORVANE_SOURCE_BUNDLE)};
-    std::shared_ptr<const ScoringEngine> engine =
-        std::make_shared<const ScoringEngine>(Rules::loadBundled(), EntityDB::loadBundled());
+    const std::filesystem::path bundle = KORVANE_SOURCE_BUNDLE;
+    std::shared_ptr<const ScoringEngine> engine = std::make_shared<const ScoringEngine>(
+        Rules::loadBundled(bundle), EntityDB::loadBundled(bundle));
 
     ItemAnalysis analyze(const RawItem& item) const { return engine->analyze(item); }
 };
