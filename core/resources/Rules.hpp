@@ -2,6 +2,7 @@
 
 #include "model/Enums.hpp"
 #include "model/JsonRead.hpp"
+#include "model/SSVC.hpp"
 #include "resources/Vocabulary.hpp"
 
 #include <filesystem>
@@ -113,6 +114,12 @@ struct Rules {
         std::optional<bool> requireHome;
         std::optional<std::vector<Condition>> criticalIf;
     };
+    // CISA's SSVC decision: the level each decision raises an incident to. Optional in the file;
+    // without it, "Act" floors at Critical and "Attend" at High.
+    struct SSVCFloors {
+        std::map<SSVC::Decision, Severity> floors{{SSVC::Decision::act, Severity::critical},
+                                                  {SSVC::Decision::attend, Severity::high}};
+    };
     Thresholds thresholds;
     std::vector<EventType> eventTypes; // priority order for ties
     Scale scale;
@@ -121,7 +128,11 @@ struct Rules {
     Exploit exploit;
     ConfirmationRules confirmation;
     Noise noise;
-    std::vector<Floor> floors;    // applied in this order
+    std::vector<Floor> floors; // applied in this order
+    SSVCFloors ssvc;
+    // Points for a CVE that KEV lists as used in ransomware campaigns (optional key
+    // "ransomwareCampaign": {"points": n}).
+    double ransomwareCampaignPoints = 10;
     std::vector<Tier> cvssPoints; // read and kept; nothing uses it
     Vocabulary vocabulary = Vocabulary::builtIn();
 

@@ -45,6 +45,7 @@ private:
     void multiply(Sheet& sheet, const std::vector<RawItem>& items, const Settings& settings) const;
     void applyFloors(Sheet& sheet) const;
     void applyCaps(Sheet& sheet, const std::vector<RawItem>& items) const;
+    void applySSVCFloor(Sheet& sheet) const;
     void cap(Sheet& sheet, Severity severity, const char* label) const;
     double sectorPoints(const Entity& entity, const Sheet& sheet) const;
 
