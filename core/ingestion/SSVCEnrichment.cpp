@@ -1,6 +1,7 @@
 #include "ingestion/SSVCEnrichment.hpp"
 
 #include "ingestion/SSVCCache.hpp"
+#include "text/TextMatch.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -33,7 +34,7 @@ void applyTo(RawItem& item, const CVERecord::CISAJudgement& judgement) {
     }
 }
 
-// CVEs of items still without a decision, those of the newest items first.
+// Well-formed CVEs of items still without a decision, those of the newest items first.
 std::vector<std::string> undecidedCVEs(const std::vector<RawItem>& items, const Judgements& known) {
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -44,7 +45,8 @@ std::vector<std::string> undecidedCVEs(const std::vector<RawItem>& items, const 
     std::set<std::string, std::less<>> seen;
     for (const std::size_t index : order) {
         const auto cve = cveOf(items[index]);
-        if (cve && !items[index].facts.ssvc && !known.contains(*cve) && seen.insert(*cve).second) {
+        if (cve && TextMatch::isCVEID(*cve) && !items[index].facts.ssvc && !known.contains(*cve) &&
+            seen.insert(*cve).second) {
             cves.push_back(*cve);
         }
     }

@@ -68,13 +68,13 @@ SSVCClient::judgements(const std::vector<std::string>& cves, const FetchContext&
     std::map<std::string, CVERecord::CISAJudgement> found;
     std::mutex mutex;
     std::condition_variable ended;
-    std::size_t running = std::min(simultaneousRequests, cves.size());
+    const std::size_t workerCount = std::min(simultaneousRequests, cves.size());
+    std::size_t running = workerCount;
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < cves.size() && !batch.stop_requested(); i = next++) {
-            auto answer = judgement(cves[i], batch.get_token());
-            const std::lock_guard lock(mutex);
-            if (answer && !batch.stop_requested()) {
+            if (auto answer = judgement(cves[i], batch.get_token())) {
+                const std::lock_guard lock(mutex);
                 found.insert_or_assign(cves[i], std::move(*answer));
             }
         }
@@ -83,7 +83,7 @@ SSVCClient::judgements(const std::vector<std::string>& cves, const FetchContext&
         ended.notify_all();
     };
     std::vector<std::jthread> workers;
-    for (std::size_t w = 0; w < running; ++w) {
+    for (std::size_t w = 0; w < workerCount; ++w) {
         workers.emplace_back(work);
     }
     std::unique_lock lock(mutex);
