@@ -19,6 +19,7 @@
 #include <charconv>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 namespace korvane::Ingestor {
