@@ -66,6 +66,7 @@ bool saveSettings(CliContext& context, const Settings& settings) {
 }
 
 FetchFunction fetch(const CliContext& context, Ingestor::FetchOptions options) {
+    options.dataFolder = path(context);
     return ingestorFetch(context.clock, bundle(context), std::move(options));
 }
 

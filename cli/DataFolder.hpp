@@ -31,7 +31,7 @@ Settings openSettings(CliContext& context);
 // Saves the settings; on failure says so on stderr, sets the exit status 1 and returns false.
 bool saveSettings(CliContext& context, const Settings& settings);
 
-// The real scan of the bundle's sources, with these options.
+// The real scan of the bundle's sources, with these options and the SSVC cache in the folder.
 FetchFunction fetch(const CliContext& context, Ingestor::FetchOptions options = {});
 // The store over the folder, scoring with the bundle's rules. What could not be read of
 // settings.json goes to stderr.

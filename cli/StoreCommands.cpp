@@ -9,6 +9,7 @@
 #include "present/HistorySearch.hpp"
 #include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
+#include "present/SSVCCard.hpp"
 #include "present/ScoreDetails.hpp"
 #include "runtime/RunLoop.hpp"
 #include "store/EventStore.hpp"
@@ -32,6 +33,33 @@ void fail(CliContext& context, const std::string& message) {
 
 // Reading
 
+// The stored form with CISA's decisions beside it ("ssvc", most urgent first) when there are any.
+Json incidentJson(const CyberEvent& event) {
+    Json json = RecordJson::toJson(event);
+    if (Json ssvc = SSVCCard::toJson(event); !ssvc.empty()) {
+        json["ssvc"] = std::move(ssvc);
+    }
+    return json;
+}
+
+void printSSVC(std::ostream& out, const CyberEvent& event, const Style& style) {
+    const auto rows = SSVCCard::rows(event);
+    if (rows.empty()) {
+        return;
+    }
+    out << "\nCISA SSVC\n";
+    for (const auto& row : rows) {
+        out << "  " << style.paint(row.decisionName, "1") << "  " << row.cve << " · "
+            << row.points[0] << " · " << row.points[1] << " · " << row.points[2] << "\n";
+        for (const std::string* line : {&row.decided, &row.kev}) {
+            if (!line->empty()) {
+                out << "  " << *line << "\n";
+            }
+        }
+        out << "  " << row.recordURL << "\n";
+    }
+}
+
 void listIncidents(CliContext& context, bool all, bool json) {
     EventsFile::Contents contents = DataFolder::readEvents(context);
     std::vector<CyberEvent> shown;
@@ -41,7 +69,11 @@ void listIncidents(CliContext& context, bool all, bool json) {
         }
     }
     if (json) {
-        context.out << Format::jsonText(RecordJson::toJson(shown)) << "\n";
+        Json list = Json::array();
+        for (const auto& event : shown) {
+            list.push_back(incidentJson(event));
+        }
+        context.out << Format::jsonText(list) << "\n";
         return;
     }
     if (shown.empty()) {
@@ -140,7 +172,7 @@ void showIncident(CliContext& context, const std::string& id, bool json) {
     }
     const CyberEvent& event = *found;
     if (json) {
-        context.out << Format::jsonText(RecordJson::toJson(event)) << "\n";
+        context.out << Format::jsonText(incidentJson(event)) << "\n";
         return;
     }
     const Style style(context.colour);
@@ -153,6 +185,7 @@ void showIncident(CliContext& context, const std::string& id, bool json) {
     if (const std::string why = IncidentText::whyRated(event); !why.empty()) {
         out << "\n" << Format::remote(why) << "\n";
     }
+    printSSVC(out, event, style);
     printScoreDetails(out, event.breakdown, style);
     out << "\n" << style.dim("id " + Format::remote(event.id)) << "\n";
 }

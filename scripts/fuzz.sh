@@ -12,7 +12,7 @@ build="${KORVANE_FUZZ_BUILD:-build-fuzz}"
 corpus="${KORVANE_CORPUS_DIR:-../shared/corpus}"
 fixtures=tests/fixtures
 targets=(feed_parser text_clean date_parsing events_file settings rules cisa_kev nvd epss hibp
-    ransomware_live bluesky)
+    ransomware_live bluesky cve_record)
 
 echo "== fuzz: configure and build ($build)"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKORVANE_FUZZ=ON -DKORVANE_APP=OFF \
@@ -85,6 +85,7 @@ seed rules Resources/config/rules.json "$fixtures/rules" "$fixtures/bench/rules.
 seed cisa_kev "$fixtures/sources/kev" "$corpus/kev"
 seed nvd "$fixtures/sources/nvd" "$corpus/nvd"
 seed epss "$corpus/epss"
+seed cve_record "$fixtures/ssvc" "$corpus/ssvc"
 seed hibp "$fixtures/sources/hibp" "$corpus/hibp"
 seed ransomware_live "$fixtures/sources/ransomware" "$corpus/ransomware"
 seed bluesky "$fixtures/sources/bluesky" "$corpus/bluesky"

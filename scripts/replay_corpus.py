@@ -288,6 +288,8 @@ class Catalogue:
         self.bluesky = {}
         self.gnews = {}
         self.epss = self._epss_rows()
+        self.ssvc = self._ssvc_records()
+        self.ssvc_asked = []
 
     def read(self, rel):
         with open(os.path.join(self.corpus, rel), "rb") as f:
@@ -310,6 +312,15 @@ class Catalogue:
             for row in doc.get("data", []):
                 rows[row["cve"].upper()] = row
         return rows
+
+    def _ssvc_records(self):
+        """The CVE records of ssvc/, by the CVE id of their file name."""
+        folder = os.path.join(self.corpus, "ssvc")
+        if not os.path.isdir(folder):
+            return {}
+        return {name[:-5].upper(): self.read("ssvc/" + name)
+                for name in sorted(os.listdir(folder)) if name.upper().startswith("CVE-")
+                and name.endswith(".json")}
 
     def nvd_answer(self):
         vulns, seen = [], set()
@@ -343,6 +354,12 @@ def make_handler(catalogue):
                 body = {"status": "OK", "status-code": 200, "version": "1.0", "total": len(rows),
                         "offset": 0, "limit": 100, "data": rows}
                 return self.answer(json.dumps(body).encode(), "application/json")
+            if url.path.startswith("/api/cve/"):
+                cve = urllib.parse.unquote(url.path[len("/api/cve/"):]).upper()
+                catalogue.ssvc_asked.append(cve)
+                if cve in catalogue.ssvc:
+                    return self.answer(catalogue.ssvc[cve], "application/json")
+                return self.send_error(404)
             if url.path == "/xrpc/app.bsky.feed.getAuthorFeed":
                 found = catalogue.bluesky.get(query.get("actor", [""])[0])
                 if found:
@@ -407,6 +424,7 @@ def build_round(catalogue, shipped, origin, oddfeeds):
                                      "ransomware", "ransomwareSite", "googleNews", "bluesky",
                                      "blueskySite")}
     endpoints["mastodonScheme"] = "http"
+    endpoints["ssvc"] = origin + "/api/cve"
     config = {"publisherAllowlist": shipped["publisherAllowlist"], "sources": entries,
               "endpoints": endpoints}
     if "ransomwareTrackerName" in shipped:
@@ -445,9 +463,14 @@ def run_round(args, round_, ref, oddfeeds):
         try:
             scan = subprocess.run([args.korvane, "scan", "--json"], env=env, check=True,
                                   capture_output=True, text=True)
+            # A second scan within the cache time asks for no record again.
+            first_asked = len(catalogue.ssvc_asked)
+            subprocess.run([args.korvane, "scan", "--json"], env=env, check=True,
+                           capture_output=True, text=True)
         finally:
             server.shutdown()
         result = json.loads(scan.stdout)
+        result["ssvcAsked"] = [first_asked, len(catalogue.ssvc_asked) - first_asked]
         with open(os.path.join(data, "Korvane", "events.json")) as f:
             stored = json.load(f)
         raw = stored.get("raw", [])
@@ -505,6 +528,47 @@ def incident_rows(events, limit=None):
         rows.append("| %.0f | %s | %s | %s |" % (b["total"], md(e["headline"][:140]),
                                                 md(b["whyLine"]), md(", ".join(names))))
     return rows
+
+
+# CISA's Coordinator tree at medium mission and well-being impact, as the program decides it.
+SSVC_DECISIONS = {
+    ("active", "yes", "total"): "Act", ("active", "yes", "partial"): "Attend",
+    ("active", "no", "total"): "Attend", ("poc", "yes", "total"): "Track*",
+    ("poc", "no", "total"): "Track*",
+}
+
+
+def ssvc_rows(events):
+    """(decision, CVE, incident) for every CVE of an incident whose items carry CISA's decision."""
+    rows = []
+    for e in events:
+        seen = set()
+        for item in e["sources"]:
+            meta = item.get("meta", {})
+            cve = meta.get("cve", "").upper()
+            if "ssvc" in meta and cve and cve not in seen:
+                seen.add(cve)
+                points = tuple(meta["ssvc"].lower().split(","))
+                rows.append((SSVC_DECISIONS.get(points, "Track"), cve, e))
+    return rows
+
+
+def ssvc_section(result, events):
+    kev = [e for e in events if any(s["sourceID"] == "cisa-kev" for s in e["sources"])]
+    decided = ssvc_rows(events)
+    kev_decided = {id(e) for _, _, e in decided if e in kev}
+    first, second = result.get("ssvcAsked", [0, 0])
+    lines = ["### CISA SSVC", "",
+             "%d records asked for by the scan, %d by a second scan right after it; %d of %d "
+             "KEV-driven incidents carry a decision." % (first, second, len(kev_decided), len(kev)),
+             ""]
+    if decided:
+        lines += ["| Decision | CVE | Severity | Headline |", "|---|---|---|---|"]
+        for decision, cve, e in decided:
+            lines.append("| %s | %s | %s | %s |" % (decision, cve, SEVERITIES[severity_of(e)],
+                                                   md(e["headline"][:120])))
+        lines.append("")
+    return lines
 
 
 def by_total(events):
@@ -596,6 +660,7 @@ def write_report(path, args, ref, results):
             lines.append("- %s failed: %s" % (s["name"], md(s.get("lastError") or "")))
         if listed:
             lines.append("")
+        lines += ssvc_section(result, events)
         promo = [e for e in events if severity_of(e) > 0 and PROMO.search(e["headline"])]
         lines.append("Marketing, round-up or opinion headlines above Low: %s." %
                      ("none" if not promo else "; ".join(md(e["headline"]) for e in promo)))

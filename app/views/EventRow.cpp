@@ -10,6 +10,7 @@
 #include "views/DateText.hpp"
 #include "views/LineLimitedLabel.hpp"
 #include "views/LinkButton.hpp"
+#include "views/SsvcCard.hpp"
 #include "views/ViewStyle.hpp"
 #include "views/WebLink.hpp"
 
@@ -203,6 +204,12 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
         why->setObjectName(QStringLiteral("whyLine"));
         why->setWordWrap(true);
         layout->addWidget(why);
+    }
+    if (const auto ssvc = SSVCCard::rows(m_event); !ssvc.empty()) {
+        auto* card = new SsvcCard(ssvc, details);
+        connect(card, &SsvcCard::linkActivated, this,
+                [this](const QString& url) { m_actions.openUrl(url); });
+        layout->addWidget(card);
     }
 
     auto* disclosure = new QWidget(details);

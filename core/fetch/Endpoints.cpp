@@ -28,6 +28,27 @@ std::optional<std::string> origin(const Json& value) {
     return text;
 }
 
+// An http or https URL without user, query or fragment, without its trailing slashes.
+std::optional<std::string> base(const Json& value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    const auto parts = Url::parse(value.get<std::string>());
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty() ||
+        parts->user || parts->query || parts->fragment) {
+        return std::nullopt;
+    }
+    std::string text = parts->scheme + "://" + parts->host;
+    if (!parts->port.empty()) {
+        text += ":" + parts->port;
+    }
+    std::string_view path = parts->path;
+    while (path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
+    return text + std::string(path);
+}
+
 } // namespace
 
 Endpoints Endpoints::fromConfig(const Json& root) {
@@ -61,6 +82,11 @@ Endpoints Endpoints::fromConfig(const Json& root) {
             if (auto value = origin(*entry)) {
                 *target = std::move(*value);
             }
+        }
+    }
+    if (const auto entry = found->find("ssvc"); entry != found->end()) {
+        if (auto value = base(*entry)) {
+            endpoints.ssvc = std::move(*value);
         }
     }
     if (const auto scheme = found->find("mastodonScheme");

@@ -20,14 +20,17 @@ struct Endpoints {
     std::string googleNews = "https://news.google.com";
     std::string bluesky = "https://public.api.bsky.app";
     std::string blueskySite = "https://bsky.app";
+    // Not an origin: the CVE Program's record API, a record at "<ssvc>/<CVE-ID>".
+    std::string ssvc = "https://cveawg.mitre.org/api/cve";
     // Mastodon servers are named per source; only the scheme is configurable ("http" or "https").
     std::string mastodonScheme = "https";
     // The ransomware tracker's public name, used as that source's name.
     std::string ransomwareTrackerName = "ransomware.live";
 
     // Reads "endpoints" and "ransomwareTrackerName" from the top level of sources.json. Tolerant
-    // per entry: unknown names are ignored, and a value that is not a valid origin (or an
-    // "endpoints" that is not an object) keeps the built-in default.
+    // per entry: unknown names are ignored, and a value that is not a valid origin (for "ssvc",
+    // an http or https URL without user, query or fragment) or an "endpoints" that is not an
+    // object keeps the built-in default.
     static Endpoints fromConfig(const Json& root);
 
     bool operator==(const Endpoints&) const = default;

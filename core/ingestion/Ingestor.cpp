@@ -19,6 +19,7 @@
 #include <charconv>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 namespace korvane::Ingestor {
@@ -380,14 +381,24 @@ ScanResult fetchAll(const Sources& sources, const FetchContext& context,
         }
         result.statuses.push_back(keep(*source, ended, now, seenIDs, result.items));
     }
-    attachEPSS(result.items, options.epss, context);
+    SSVCEnrichment::Plan plan = SSVCEnrichment::plan(result.items);
+    SSVCEnrichment::Judgements judgements;
+    {
+        // The plan is a copy, so the SSVC lookup may run while EPSS scores are written.
+        const std::jthread ssvc(
+            [&] { judgements = SSVCEnrichment::resolve(std::move(plan), options.ssvc, context); });
+        attachEPSS(result.items, options.epss, context);
+    }
+    SSVCEnrichment::apply(result.items, judgements);
     return result;
 }
 
 ScanResult scan(const Settings& settings, const std::filesystem::path& bundle, std::stop_token stop,
                 const Clock& clock, FetchOptions options) {
     const auto config = loadConfig(bundle);
-    options.epss = epssLookup(config ? config->endpoints : Endpoints());
+    const Endpoints endpoints = config ? config->endpoints : Endpoints();
+    options.epss = epssLookup(endpoints);
+    options.ssvc = SSVCEnrichment::lookup(SSVCClient(endpoints), options.dataFolder);
     return fetchAll(sourcesOf(config, settings), FetchContext{stop, clock}, options);
 }
 

@@ -2,6 +2,7 @@
 
 #include "fetch/Endpoints.hpp"
 #include "fetch/FeedSource.hpp"
+#include "ingestion/SSVCEnrichment.hpp"
 #include "model/JsonRead.hpp"
 #include "model/ScanResult.hpp"
 #include "model/Settings.hpp"
@@ -104,6 +105,10 @@ struct FetchOptions {
     double timeLimitSeconds = sourceTimeLimitSeconds;
     // Without a lookup, items get no "epss".
     EPSSLookup epss;
+    // Without a lookup, only items of a CVE that another item carries CISA's decision for get it.
+    SSVCEnrichment::Lookup ssvc;
+    // The data folder, where scan keeps what the SSVC lookups read; none keeps nothing.
+    std::optional<std::filesystem::path> dataFolder;
     // Called on the fetching threads, one call at a time, with done rising by one each call; it
     // must not throw.
     std::function<void(const Progress&)> progress;
@@ -113,12 +118,14 @@ struct FetchOptions {
 // and returns the items inside the age window (3 days; 15 for "cisa-kev" and "hibp"), at most
 // the newest itemLimit of each source, with control characters removed from their texts and
 // without repeated ids, and one status per source in list order (a cut noted in its note).
-// Stopping context.stop stops every fetch. Fails only when no thread can be started for it.
+// Then the EPSS and SSVC lookups, side by side. Stopping context.stop stops every fetch. Fails
+// only when no thread can be started for it.
 ScanResult fetchAll(const Sources& sources, const FetchContext& context,
                     const FetchOptions& options = {});
 
-// One scan of the bundle's enabled sources, with EPSS scores from the configured endpoints (in
-// place of any lookup in options): what the store fetches with (ingestorFetch).
+// One scan of the bundle's enabled sources, with EPSS scores and SSVC decisions from the
+// configured endpoints (in place of any lookups in options): what the store fetches with
+// (ingestorFetch).
 ScanResult scan(const Settings& settings, const std::filesystem::path& bundle, std::stop_token stop,
                 const Clock& clock, FetchOptions options = {});
 

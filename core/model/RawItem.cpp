@@ -86,6 +86,21 @@ void RawItem::setRecords(std::uint64_t count) {
     meta.insert_or_assign("records", std::to_string(count));
 }
 
+void RawItem::setSSVC(const SSVC::Points& points, std::string_view timestamp) {
+    facts.ssvc = points;
+    meta.insert_or_assign("ssvc", SSVC::metaText(points));
+    if (timestamp.empty()) {
+        meta.erase("ssvcTime");
+    } else {
+        meta.insert_or_assign("ssvcTime", std::string(timestamp));
+    }
+}
+
+void RawItem::markRansomwareCampaign() {
+    meta.insert_or_assign("ransomwareCampaign", "1");
+    facts.ransomwareCampaign = true;
+}
+
 void RawItem::deriveFacts() {
     facts.kev = flagAt(meta, "kev");
     facts.official = flagAt(meta, "official");
@@ -93,6 +108,9 @@ void RawItem::deriveFacts() {
     facts.cvss = numberAt(meta, "cvss");
     facts.epss = numberAt(meta, "epss");
     facts.records = numberAt(meta, "records");
+    const auto ssvc = meta.find("ssvc");
+    facts.ssvc = ssvc == meta.end() ? std::nullopt : SSVC::fromMetaText(ssvc->second);
+    facts.ransomwareCampaign = flagAt(meta, "ransomwareCampaign");
     facts.source = SourceKinds::of(sourceID, sourceName);
 }
 

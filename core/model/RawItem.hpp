@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Enums.hpp"
+#include "model/SSVC.hpp"
 #include "runtime/Time.hpp"
 
 #include <cstddef>
@@ -35,6 +36,10 @@ struct ItemFacts {
     std::optional<double> cvss{};
     std::optional<double> epss{};
     std::optional<double> records{};
+    // CISA's decision points for the item's CVE.
+    std::optional<SSVC::Points> ssvc{};
+    // KEV lists the CVE as used in ransomware campaigns.
+    bool ransomwareCampaign = false;
     SourceKind source = SourceKind::other;
 
     bool operator==(const ItemFacts&) const = default;
@@ -66,6 +71,9 @@ struct RawItem {
     void setCVSS(double score);       // one decimal
     void setEPSS(double probability); // four decimals
     void setRecords(std::uint64_t count);
+    // "ssvc" and, when CISA gave one, "ssvcTime" (its timestamp as written).
+    void setSSVC(const SSVC::Points& points, std::string_view timestamp);
+    void markRansomwareCampaign();
 
     // facts from meta, the source id and the source name: for an item read back from a file.
     void deriveFacts();

@@ -236,6 +236,31 @@ std::map<std::string, std::string, std::less<>> labelsFrom(const Object& o) {
     return labels;
 }
 
+// Decision names as CISA writes them ("Act", "Attend", "Track*", "Track") to floor levels.
+Rules::SSVCFloors ssvcFrom(const Object& root) {
+    const Json* json = root.optional("ssvc");
+    if (json == nullptr) {
+        return {};
+    }
+    const Object o(*json, root.pathOf("ssvc"));
+    const Object floors = o.object("floors");
+    Rules::SSVCFloors ssvc{{}};
+    for (const auto& [name, level] : floors.json().items()) {
+        const auto decision = SSVC::decisionFrom(name);
+        if (!decision) {
+            fail(floors.pathOf(name), "is no SSVC decision");
+        }
+        ssvc.floors.emplace(*decision, Rules::floorLevel(stringAt(level, floors.pathOf(name))));
+    }
+    return ssvc;
+}
+
+double ransomwareCampaignFrom(const Object& root, double builtIn) {
+    const Json* json = root.optional("ransomwareCampaign");
+    return json == nullptr ? builtIn
+                           : Object(*json, root.pathOf("ransomwareCampaign")).number("points");
+}
+
 // Each list the file leaves out keeps its built-in value.
 Vocabulary vocabularyFrom(const Object& root) {
     Vocabulary vocabulary = Vocabulary::builtIn();
@@ -298,6 +323,8 @@ Rules Rules::fromJson(const Json& json) {
     rules.breachScale = breachScaleFrom(root);
     rules.cvssPoints = tiersFrom(root, "cvssPoints");
     rules.vocabulary = vocabularyFrom(root);
+    rules.ssvc = ssvcFrom(root);
+    rules.ransomwareCampaignPoints = ransomwareCampaignFrom(root, rules.ransomwareCampaignPoints);
     requireFixedEventTypes(rules.eventTypes);
     return rules;
 }

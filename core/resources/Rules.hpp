@@ -2,6 +2,7 @@
 
 #include "model/Enums.hpp"
 #include "model/JsonRead.hpp"
+#include "model/SSVC.hpp"
 #include "resources/Vocabulary.hpp"
 
 #include <filesystem>
@@ -130,6 +131,12 @@ struct Rules {
         BreachRow sensitive;         // a sensitive type found lifts a breach at least to this row
         std::vector<std::string> sensitiveTypes; // ids of scale.sensitiveData.types
     };
+    // CISA's SSVC decision: the level each decision raises an incident to. Optional in the file;
+    // without it, "Act" floors at Critical and "Attend" at High.
+    struct SSVCFloors {
+        std::map<SSVC::Decision, Severity> floors{{SSVC::Decision::act, Severity::critical},
+                                                  {SSVC::Decision::attend, Severity::high}};
+    };
     Thresholds thresholds;
     std::vector<EventType> eventTypes; // priority order for ties
     Scale scale;
@@ -140,6 +147,10 @@ struct Rules {
     Noise noise;
     std::vector<Floor> floors; // applied in this order
     BreachScale breachScale;
+    SSVCFloors ssvc;
+    // Points for a CVE that KEV lists as used in ransomware campaigns (optional key
+    // "ransomwareCampaign": {"points": n}).
+    double ransomwareCampaignPoints = 10;
     std::vector<Tier> cvssPoints; // read and kept; nothing uses it
     Vocabulary vocabulary = Vocabulary::builtIn();
 

@@ -152,6 +152,7 @@ ScoredCluster ClusterScorer::score(const std::vector<RawItem>& items, const Item
     applyFloors(sheet);
     applyBreachScale(sheet);
     applyCaps(sheet, items);
+    applySSVCFloor(sheet);
 
     ScoreBreakdown& b = sheet.breakdown;
     b.severity = m_rules.severity(b.total);
@@ -312,6 +313,9 @@ void ClusterScorer::addExploitLines(Sheet& sheet) const {
     }
     if (a.poc) {
         sheet.add("Public proof-of-concept", exploit.publicPoC);
+    }
+    if (a.ransomwareCampaign) {
+        sheet.add("Used in ransomware campaigns", m_rules.ransomwareCampaignPoints);
     }
     if (a.epss >= exploit.epssThreshold) {
         // The epsilon keeps 0.57 * 100 = 56.99999... reading as 57.
@@ -482,6 +486,25 @@ void ClusterScorer::applyCaps(Sheet& sheet, const std::vector<RawItem>& items) c
             return item.facts.source == SourceKind::vendorAdvisory;
         })) {
         cap(sheet, Severity::medium, "Vendor advisory only (max Medium)");
+    }
+}
+
+// CISA's decision stands above the caps: an "Act" is acted on whatever else the reports say.
+// A social report alone is still kept below High. The why line names a decision with a floor,
+// as the floor when it raised the total.
+void ClusterScorer::applySSVCFloor(Sheet& sheet) const {
+    const auto decision = sheet.analysis.ssvc;
+    const auto floor = decision ? m_rules.ssvc.floors.find(*decision) : m_rules.ssvc.floors.end();
+    if (floor == m_rules.ssvc.floors.end() || sheet.confirmation == Confirmation::unconfirmed) {
+        return;
+    }
+    std::string label = "CISA SSVC: " + std::string(SSVC::name(*decision));
+    const double least = m_rules.minScore(floor->second);
+    if (sheet.breakdown.total < least) {
+        sheet.breakdown.total = least;
+        sheet.breakdown.floors.push_back(std::move(label));
+    } else {
+        sheet.why.push_back(std::move(label));
     }
 }
 

@@ -48,6 +48,7 @@ private:
     static bool isConfirmed(const Sheet& sheet);
     void applyBreachScale(Sheet& sheet) const;
     void applyCaps(Sheet& sheet, const std::vector<RawItem>& items) const;
+    void applySSVCFloor(Sheet& sheet) const;
     void cap(Sheet& sheet, Severity severity, const std::string& label) const;
     double sectorPoints(const Entity& entity, const Sheet& sheet) const;
 

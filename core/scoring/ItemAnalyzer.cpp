@@ -170,6 +170,10 @@ void ItemAnalyzer::addFacts(ItemAnalysis& a, const RawItem& item) {
     if (facts.epss && *facts.epss >= 0 && *facts.epss <= 1) {
         a.epss = *facts.epss;
     }
+    if (facts.ssvc) {
+        a.ssvc = SSVC::decide(*facts.ssvc);
+    }
+    a.ransomwareCampaign = facts.ransomwareCampaign;
     if (facts.claimed) {
         addType(a.titleTypes, EventTypeID::claim);
     }
@@ -331,6 +335,10 @@ ItemAnalysis ItemAnalyzer::merge(const std::vector<ItemAnalysis>& analyses) {
         m.poc = m.poc || a.poc;
         m.epss = std::max(m.epss, a.epss);
         m.cvss = std::max(m.cvss, a.cvss);
+        if (a.ssvc && (!m.ssvc || *a.ssvc > *m.ssvc)) {
+            m.ssvc = a.ssvc;
+        }
+        m.ransomwareCampaign = m.ransomwareCampaign || a.ransomwareCampaign;
         m.customerData = m.customerData || a.customerData;
         m.kevUnconditional = m.kevUnconditional || a.kevUnconditional;
         m.confirmedInTitle = m.confirmedInTitle || a.confirmedInTitle;

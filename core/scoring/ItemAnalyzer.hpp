@@ -32,6 +32,9 @@ struct ItemAnalysis {
     bool poc = false;
     double epss = 0;
     double cvss = 0;
+    // CISA's most urgent SSVC decision on the CVEs.
+    std::optional<SSVC::Decision> ssvc;
+    bool ransomwareCampaign = false;
     bool customerData = false;
     bool kevUnconditional = false;  // KEV-listed, and no wording limits the flaw
     bool confirmedInTitle = false;  // the victim or an authority confirms

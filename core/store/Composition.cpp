@@ -66,7 +66,9 @@ std::unique_ptr<EventStore> openStore(const Locations& locations, Executor& exec
                                       const Clock& clock, FetchFunction fetch,
                                       const Settings& defaults) {
     if (!fetch) {
-        fetch = ingestorFetch(clock, locations.bundle);
+        Ingestor::FetchOptions options;
+        options.dataFolder = locations.dataFolder;
+        fetch = ingestorFetch(clock, locations.bundle, std::move(options));
     }
     return std::make_unique<EventStore>(pipeline(locations.bundle), locations.dataFolder, executor,
                                         clock, std::move(fetch), defaults);

@@ -47,7 +47,8 @@ Settings defaultSettings(const Environment& environment);
 std::shared_ptr<const Pipeline> pipeline(const std::filesystem::path& bundle);
 
 // The store over the data folder, scoring with the bundle's rules. Every scan calls fetch, or
-// scans the bundle's sources when fetch is empty. FatalError as for pipeline().
+// scans the bundle's sources when fetch is empty (keeping the SSVC cache in the data folder).
+// FatalError as for pipeline().
 std::unique_ptr<EventStore> openStore(const Locations& locations, Executor& executor,
                                       const Clock& clock, FetchFunction fetch = {},
                                       const Settings& defaults = {});

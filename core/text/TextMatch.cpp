@@ -440,6 +440,14 @@ std::vector<std::string> cveIDs(std::string_view text) {
     return ids;
 }
 
+bool isCVEID(std::string_view id) {
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return id.size() >= 13 && id.starts_with("CVE-") && id[8] == '-' && digits(id.substr(4, 4)) &&
+           digits(id.substr(9));
+}
+
 std::string lower(std::string_view text) {
     if (isAsciiText(text)) {
         std::string out(text);

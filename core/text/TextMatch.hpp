@@ -29,6 +29,9 @@ std::optional<double> recordsMentioned(std::string_view text);
 std::optional<double> exposedDevices(std::string_view text);
 // Every match of "CVE-\d{4}-\d{4,}" (case-insensitive), as written, in text order.
 std::vector<std::string> cveIDs(std::string_view text);
+// Exactly "CVE-" (upper case), four digits, "-" and at least four digits: nothing that could
+// reshape a request built from it.
+bool isCVEID(std::string_view id);
 // Lower case by Unicode rules (ICU root locale).
 std::string lower(std::string_view text);
 // The number of user-perceived characters: a grapheme extender adds to the character before it.

@@ -220,6 +220,40 @@ TEST_F(StoreCommandsTest, controlCharactersInAStoredIncidentAreShownAsReplacemen
     }
 }
 
+TEST_F(StoreCommandsTest, cisasDecisionIsShownInTextAndJsonMostUrgentFirst) {
+    const auto cveItem = [](const std::string& cve, const std::string& ssvc) {
+        RawItem item = source("CISA KEV");
+        item.id = "cisa-kev:" + cve;
+        item.meta = {{"cve", cve}, {"ssvc", ssvc}, {"ssvcTime", "2026-02-27T04:00:00Z"}};
+        item.deriveFacts();
+        return item;
+    };
+    high.sources = {cveItem("CVE-2026-0002", "poc,no,total"),
+                    cveItem("CVE-2026-0001", "active,yes,total")};
+    ASSERT_TRUE(EventsFile::save(eventsPath, {pinned, high}, {}, {pinned, high}));
+
+    const Result text = run({"show", "high"});
+    EXPECT_NE(text.out.find("CISA SSVC\n"
+                            "  Act  CVE-2026-0001 · Exploited in the wild · Automatable · "
+                            "Total technical impact\n"
+                            "  Decided by CISA on 2026-02-27\n"
+                            "  https://www.cve.org/CVERecord?id=CVE-2026-0001\n"
+                            "  Track*  CVE-2026-0002"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(run({"show", "pinned"}).out.find("CISA SSVC"), std::string::npos);
+
+    const Json shown = Json::parse(run({"show", "high", "--json"}).out);
+    ASSERT_EQ(shown.at("ssvc").size(), 2u);
+    EXPECT_EQ(shown["ssvc"][0]["decision"], "Act");
+    EXPECT_EQ(shown["ssvc"][1]["cve"], "CVE-2026-0002");
+    const Json listed = Json::parse(run({"list", "--json"}).out);
+    EXPECT_FALSE(listed[0].contains("ssvc"));
+    EXPECT_EQ(listed[1]["ssvc"], shown["ssvc"]);
+    // The stored form stays readable with the decisions beside it.
+    EXPECT_EQ(RecordJson::eventsFromJson(listed), (std::vector<CyberEvent>{pinned, high}));
+}
+
 TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
     const Result unknown = run({"dismiss", "nope"});
     EXPECT_EQ(unknown.code, 1);

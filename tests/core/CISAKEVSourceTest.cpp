@@ -42,7 +42,8 @@ TEST_F(CISAKEVSourceTest, keepsTwoWeeksOfWellFormedEntriesAsItems) {
                  {"cve", "CVE-2026-1001"},
                  {"vendor", "Acme"},
                  {"product", "Gateway"},
-                 {"official", "1"}},
+                 {"official", "1"},
+                 {"ransomwareCampaign", "1"}},
     };
     EXPECT_EQ(items[0], expected);
 
@@ -52,6 +53,9 @@ TEST_F(CISAKEVSourceTest, keepsTwoWeeksOfWellFormedEntriesAsItems) {
     EXPECT_EQ(items[2].meta.at("vendor"), "");
 
     EXPECT_TRUE(items[0].facts.kev && items[0].facts.official);
+    // Only "Known" ransomware use is a fact; "Unknown" and the rest are not.
+    EXPECT_TRUE(items[0].facts.ransomwareCampaign);
+    EXPECT_FALSE(items[1].facts.ransomwareCampaign || items[2].facts.ransomwareCampaign);
     test::expectFactsAsReadBack(items);
 }
 

@@ -229,6 +229,22 @@ TEST(EventsFileTest, savingDropsSubSecondParts) {
     EXPECT_TRUE(loaded.contents.history.empty());
 }
 
+TEST(EventsFileTest, itemsReadBackWithTheFactsTheirSourcesGave) {
+    RawItem raw = item("kev");
+    raw.markKEV();
+    raw.markOfficial();
+    raw.setCVSS(9.8);
+    raw.setSSVC({SSVC::Exploitation::active, SSVC::Automatable::yes, SSVC::TechnicalImpact::total},
+                "2026-03-01T04:00:00Z");
+    raw.markRansomwareCampaign();
+    const auto loaded = EventsFile::decodeTolerant(
+        EventsFile::encode({incident("a", {raw})}, {raw}, {incident("a", {raw})}));
+    ASSERT_FALSE(loaded.problem);
+    EXPECT_EQ(loaded.contents.raw.at(0).facts, raw.facts);
+    EXPECT_EQ(loaded.contents.events.at(0).sources.at(0).facts, raw.facts);
+    EXPECT_EQ(loaded.contents.history.at(0).sources.at(0).facts, raw.facts);
+}
+
 // Writing
 
 // The saved text is the file format other versions read: keys sorted, no spaces, optional fields

@@ -2,6 +2,7 @@
 
 #include "SourceTestSupport.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace korvane;
@@ -69,7 +70,7 @@ TEST(IngestorSourceTypesTest, theShippedSourceListBuildsEveryEntry) {
                                             "googlenews", "bluesky", "mastodon"}));
 }
 
-// A scan reads the fixed sources and EPSS from the endpoints of the bundle's source list.
+// A scan reads the fixed sources, EPSS and SSVC from the endpoints of the bundle's source list.
 class IngestorScanTest : public test::SourceTest {
 protected:
     TempDir folder;
@@ -81,7 +82,12 @@ TEST_F(IngestorScanTest, scoresAreLookedUpUpperCasedAtTheConfiguredService) {
                  R"({"publisherAllowlist": [],
                      "sources": [{"id": "kev", "name": "KEV", "type": "cisakev"}],
                      "endpoints": {"cisa": ")" +
-                     server.origin() + R"(", "epss": ")" + server.origin() + R"("}})");
+                     server.origin() + R"(", "epss": ")" + server.origin() + R"(", "ssvc": ")" +
+                     server.url("/api/cve") + R"("}})");
+    answer("/api/cve/CVE-2026-1002", R"({"containers": {"adp": [{
+        "providerMetadata": {"shortName": "CISA-ADP"}, "metrics": [{"other": {"type": "ssvc",
+        "content": {"options": [{"Exploitation": "active"}, {"Automatable": "no"},
+                                {"Technical Impact": "total"}]}}}]}]}})");
     answer("/sites/default/files/feeds/known_exploited_vulnerabilities.json",
            R"({"vulnerabilities": [
                {"cveID": "cve-2026-1001", "dateAdded": "2026-07-20"},
@@ -96,5 +102,11 @@ TEST_F(IngestorScanTest, scoresAreLookedUpUpperCasedAtTheConfiguredService) {
     ASSERT_EQ(result.items.size(), 2u);
     EXPECT_EQ(result.items[0].meta.at("epss"), "0.9731");
     EXPECT_FALSE(result.items[1].meta.contains("epss"));
-    EXPECT_EQ(requests().back(), "/data/v1/epss?cve=CVE-2026-1001,CVE-2026-1002");
+    const auto asked = requests();
+    EXPECT_NE(
+        std::find(asked.begin(), asked.end(), "/data/v1/epss?cve=CVE-2026-1001,CVE-2026-1002"),
+        asked.end());
+    // Only the second CVE has a record at the record API.
+    EXPECT_EQ(result.items[1].meta.at("ssvc"), "active,no,total");
+    EXPECT_FALSE(result.items[0].meta.contains("ssvc"));
 }

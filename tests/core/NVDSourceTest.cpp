@@ -129,3 +129,17 @@ TEST_F(NVDSourceTest, realResponsesGiveOneDatedItemPerCVE) {
     }
     EXPECT_EQ(files, 14u);
 }
+
+TEST_F(NVDSourceTest, cisasDecisionInTheAnswerTravelsOnTheItem) {
+    const auto file = test::corpusFile("nvd/osvdev_CVE-2024-3094.json");
+    if (!file) {
+        GTEST_SKIP() << "corpus document nvd/osvdev_CVE-2024-3094.json not present";
+    }
+    answer(path, test::readFile(*file));
+    clock.set(utcTime(2030, 1, 1));
+    const auto items = fetch(source);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].meta.at("ssvc"), "none,yes,total");
+    EXPECT_EQ(items[0].meta.at("ssvcTime"), "2024-04-02T04:00:23.138684Z");
+    test::expectFactsAsReadBack(items);
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -291,4 +292,64 @@ TEST_F(RubricTest, negatedCustomerDataAtHomeIsNotCritical) {
     check({{"home telco attack without customer data",
             {news("Telstra says no customer data accessed in cyberattack")},
             Severity::high}});
+}
+
+namespace {
+
+RawItem withMeta(RawItem item, const Meta& extra) {
+    for (const auto& [key, value] : extra) {
+        item.meta.insert_or_assign(key, value);
+    }
+    item.deriveFacts();
+    return item;
+}
+
+// An exploited flaw in an obscure product: below Critical on its own.
+RawItem obscureKEV(const Meta& extra = {}) {
+    return withMeta(kev("Acme Widgets", "Widget Manager", "CVE-2026-20001",
+                        "Acme Widgets Widget Manager contains a path traversal vulnerability."),
+                    extra);
+}
+
+} // namespace
+
+TEST_F(RubricTest, cisasSSVCDecisionFloorsTheIncidentAndTrackRaisesNothing) {
+    check({
+        {"Act", {obscureKEV({{"ssvc", "active,yes,total"}})}, Severity::critical},
+        {"Attend", {obscureKEV({{"ssvc", "active,no,total"}})}, Severity::high},
+    });
+    const auto scored = [this](const std::vector<RawItem>& items) {
+        Settings settings;
+        settings.homeCountry = "AU";
+        const auto events = pipeline.process(items, {}, settings, now, false).events;
+        return events.empty() ? ScoreBreakdown{} : events.front().breakdown;
+    };
+    const ScoreBreakdown act = scored({obscureKEV({{"ssvc", "active,yes,total"}})});
+    EXPECT_NE(act.whyLine.find("CISA SSVC: Act"), std::string::npos) << act.whyLine;
+
+    // A Track decision, even with active exploitation, scores as no decision at all.
+    const ScoreBreakdown plain = scored({obscureKEV()});
+    EXPECT_LT(plain.severity, Severity::high) << plain.whyLine; // so the floors above tell
+    for (const char* track : {"active,no,partial", "none,yes,total", "poc,yes,partial"}) {
+        const ScoreBreakdown tracked = scored({obscureKEV({{"ssvc", track}})});
+        EXPECT_EQ(tracked.total, plain.total) << track;
+        EXPECT_EQ(tracked.whyLine, plain.whyLine) << track;
+    }
+}
+
+TEST_F(RubricTest, ransomwareCampaignUseHasItsOwnLine) {
+    Settings settings;
+    settings.homeCountry = "AU";
+    const auto withUse =
+        pipeline.process({obscureKEV({{"ransomwareCampaign", "1"}})}, {}, settings, now, false);
+    const auto without = pipeline.process({obscureKEV()}, {}, settings, now, false);
+    ASSERT_EQ(withUse.events.size(), 1u);
+    ASSERT_EQ(without.events.size(), 1u);
+    const ScoreBreakdown& b = withUse.events.front().breakdown;
+    const auto line = std::find_if(b.lines.begin(), b.lines.end(), [](const ScoreLine& l) {
+        return l.label == "Used in ransomware campaigns";
+    });
+    ASSERT_NE(line, b.lines.end());
+    EXPECT_GT(line->points, 0);
+    EXPECT_GT(b.total, without.events.front().breakdown.total);
 }

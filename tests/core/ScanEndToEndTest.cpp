@@ -113,6 +113,7 @@ protected:
             endpoints[name] = server.origin();
         }
         endpoints["mastodonScheme"] = "http";
+        endpoints["ssvc"] = server.url("/api/cve"); // no records: every lookup is a 404
         sources["endpoints"] = endpoints;
         const std::string instance = server.origin().substr(std::string("http://").size());
         sources["sources"] = Json::parse(R"json([

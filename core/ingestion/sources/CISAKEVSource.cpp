@@ -92,6 +92,10 @@ std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) 
         });
         item.markKEV();
         item.markOfficial();
+        if (const std::string* use = RemoteJson::string(entry, "knownRansomwareCampaignUse");
+            use != nullptr && *use == "Known") {
+            item.markRansomwareCampaign();
+        }
     }
     return items;
 }

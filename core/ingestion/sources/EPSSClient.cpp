@@ -4,6 +4,7 @@
 #include "fetch/Url.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/Decimal.hpp"
+#include "text/TextMatch.hpp"
 
 #include <algorithm>
 #include <new>
@@ -22,22 +23,6 @@ std::string upperCased(std::string text) {
         }
     }
     return text;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// CVE-yyyy-nnnn with at least four digits in the sequence number. The identifiers come from
-// remote documents; anything else could reshape the request.
-bool looksLikeCVE(std::string_view id) {
-    if (id.size() < 13 || !id.starts_with("CVE-") || id[8] != '-') {
-        return false;
-    }
-    const std::string_view year = id.substr(4, 4);
-    const std::string_view number = id.substr(9);
-    return std::all_of(year.begin(), year.end(), isDigit) &&
-           std::all_of(number.begin(), number.end(), isDigit);
 }
 
 } // namespace
@@ -69,7 +54,7 @@ std::map<std::string, double> EPSSClient::scores(const std::vector<std::string>&
     std::set<std::string, std::less<>> seen;
     for (const std::string& cve : cves) {
         std::string id = upperCased(cve);
-        if (looksLikeCVE(id) && seen.insert(id).second) {
+        if (TextMatch::isCVEID(id) && seen.insert(id).second) {
             ids.push_back(std::move(id));
         }
     }

@@ -3,6 +3,7 @@
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
 #include "fetch/Url.hpp"
+#include "ingestion/sources/CVERecord.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/DateParsing.hpp"
 #include "text/TextClean.hpp"
@@ -129,6 +130,11 @@ std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) cons
         item.markOfficial();
         if (const auto score = baseScore(*cve)) {
             item.setCVSS(*score);
+        }
+        if (const Json* metrics = RemoteJson::object(*cve, "metrics")) {
+            if (const auto ssvc = CVERecord::fromNVDMetrics(*metrics)) {
+                item.setSSVC(ssvc->points, ssvc->timestamp);
+            }
         }
     }
     return items;

@@ -149,6 +149,35 @@ private slots:
         }
     }
 
+    void ssvcCardShowsEachDecisionMostUrgentFirst() {
+        StoreFixture fixture;
+        FakeActions actions;
+        CyberEvent event = incident("a", Severity::critical, 1h);
+        const auto cveItem = [](const std::string& cve, const std::string& ssvc) {
+            RawItem item;
+            item.id = "kev:" + cve;
+            item.meta = {{"cve", cve}, {"ssvc", ssvc}, {"ssvcTime", "2026-07-20T04:00:00Z"}};
+            item.deriveFacts();
+            return item;
+        };
+        event.sources = {cveItem("CVE-2026-0002", "none,yes,total"),
+                         cveItem("CVE-2026-0001", "active,yes,total")};
+        EventRow row(event, false, fixture.store(), actions, fixture.clock());
+        QVERIFY(!row.findChild<QWidget*>(u"ssvcCard"_s));
+        row.setOpen(true, false);
+
+        const QList<QLabel*> pills = row.findChildren<QLabel*>(u"ssvcDecision"_s);
+        QCOMPARE(pills.size(), 2);
+        QCOMPARE(pills[0]->text(), u"Act"_s);
+        QCOMPARE(pills[0]->accessibleName(), u"CISA decision: Act"_s);
+        QCOMPARE(pills[1]->text(), u"Track"_s);
+        const QStringList texts = labelTexts(row.findChild<QWidget*>(u"ssvcCard"_s));
+        QVERIFY(texts.contains(u"Exploited in the wild · Automatable · Total technical impact"_s));
+        QVERIFY(texts.contains(u"Decided by CISA on 2026-07-20"_s));
+        row.findChildren<LinkButton*>(u"ssvcRecordLink"_s).front()->click();
+        QCOMPARE(actions.opened, QStringList{u"https://www.cve.org/CVERecord?id=CVE-2026-0001"_s});
+    }
+
     void clickingTheSummaryReportsTheIncident() {
         StoreFixture fixture;
         FakeActions actions;
