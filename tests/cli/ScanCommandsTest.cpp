@@ -131,6 +131,7 @@ protected:
         std::ostringstream err;
         CliContext context{out, err, clock};
         context.colour = colour;
+        context.terminal = colour;
         context.columns = columns;
         context.environment = environment;
         context.raceSeconds = 1;
