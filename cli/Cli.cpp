@@ -112,6 +112,8 @@ OutputMode outputMode(bool isTerminal, const std::optional<std::string>& noColor
 int runCli(const std::vector<std::string>& args, CliContext& context) {
     CLI::App app{"KorvaneDock command line: the incident monitor's core without the tray",
                  "korvane"};
+    // At most one command: "korvane dismiss clear" names an incident, it never runs clear.
+    app.require_subcommand(0, 1);
     app.set_version_flag("--version", "korvane 1.0.0");
     app.footer(footerText);
     addCommands(app, context);

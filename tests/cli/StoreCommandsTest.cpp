@@ -481,6 +481,9 @@ TEST_F(StoreCommandsTest, theNumbersOfTheLastListingNameIncidents) {
     const Result early = run({"show", "1"});
     EXPECT_EQ(early.code, 1);
     EXPECT_NE(early.err.find("No numbered list yet"), std::string::npos) << early.err;
+    // An argument that names another command is an argument, never that command.
+    EXPECT_EQ(run({"dismiss", "clear"}).err, "No current incident with id clear\n");
+    EXPECT_EQ(run({"history", "clear"}).out, "No matches.\n");
 
     const Result list = run({"list"});
     EXPECT_TRUE(list.out.starts_with("1  Critical")) << list.out;
