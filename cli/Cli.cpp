@@ -1,30 +1,150 @@
 #include "Cli.hpp"
 
+#include "CommandTable.hpp"
 #include "Commands.hpp"
+#include "Completion.hpp"
 #include "runtime/FatalError.hpp"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
+#include <memory>
 #include <ostream>
+#include <string>
 
 namespace korvane {
+
+namespace {
+
+const char* const footerText =
+    "Run 'korvane help COMMAND' for a command's options. Numbers such as 3 in 'korvane show 3' "
+    "are those of the last list or history output.\n\n"
+    "Exit status: 0 success, 1 failure (nothing found, a file not read or not saved, another "
+    "process owns the data folder), 2 usage error (an unknown command, option or value).";
+
+// The command named by words (e.g. {"feeds", "add"}), printing the tool's own answer when a word
+// is no command.
+CLI::App* commandNamed(CLI::App& app, const std::vector<std::string>& words, CliContext& context) {
+    CLI::App* command = &app;
+    std::string path;
+    for (const std::string& word : words) {
+        CLI::App* next = CommandTable::subcommand(*command, word);
+        if (next == nullptr) {
+            context.err << CommandTable::unknownCommand(*command, path, word) << "\n";
+            context.exitCode = exitUsage;
+            return nullptr;
+        }
+        path += (path.empty() ? "" : " ") + word;
+        command = next;
+    }
+    return command;
+}
+
+// Listed, so that help and completion name it; runCli answers it before parsing, since CLI11
+// would run a command named among its words.
+void addHelpCommand(CLI::App& app) {
+    auto* help = app.add_subcommand("help", "Print the commands, or one command's options");
+    help->add_option("command", "A command, e.g. list or feeds add");
+}
+
+int printHelp(CLI::App& app, const std::vector<std::string>& words, CliContext& context) {
+    CLI::App* command = commandNamed(app, words, context);
+    if (command == nullptr) {
+        return exitUsage;
+    }
+    context.out << command->help();
+    return exitSuccess;
+}
+
+void addCompletionCommand(CLI::App& app, CliContext& context) {
+    // Hidden: the package installs its output; people rarely run it.
+    auto* completion = app.add_subcommand("completion", "Print a shell completion script");
+    completion->group("");
+    auto shell = std::make_shared<std::string>();
+    completion->add_option("shell", *shell, "bash or zsh")
+        ->required()
+        ->check(CLI::IsMember({"bash", "zsh"}));
+    completion->callback([&app, &context, shell] {
+        context.out << (*shell == "bash" ? Completion::bash(app) : Completion::zsh(app));
+    });
+}
+
+// The words before the first option or argument that names no command, as the tool reads them.
+bool commandWordsKnown(CLI::App& app, const std::vector<std::string>& args, CliContext& context) {
+    CLI::App* command = &app;
+    std::string path;
+    for (const std::string& word : args) {
+        if (word.starts_with("-")) {
+            return true;
+        }
+        CLI::App* next = CommandTable::subcommand(*command, word);
+        if (next == nullptr) {
+            if (command != &app && command->get_require_subcommand_min() == 0) {
+                return true;
+            }
+            context.err << CommandTable::unknownCommand(*command, path, word) << "\n";
+            return false;
+        }
+        path += (path.empty() ? "" : " ") + word;
+        command = next;
+    }
+    if (command != &app && command->get_require_subcommand_min() > 0) {
+        context.err << "korvane " << path
+                    << ": a subcommand is required: " << CommandTable::names(*command) << "\n";
+        return false;
+    }
+    return true;
+}
+
+int usageError(CLI::App& app, const CLI::ParseError& error, CliContext& context) {
+    const std::string path = CommandTable::parsedPath(app);
+    context.err << "korvane" << (path.empty() ? "" : " " + path) << ": " << error.what() << "\n"
+                << "Run 'korvane help" << (path.empty() ? "" : " " + path) << "' for usage.\n";
+    return exitUsage;
+}
+
+} // namespace
+
+OutputMode outputMode(bool isTerminal, const std::optional<std::string>& noColor,
+                      const std::optional<std::string>& term) {
+    const bool terminal = isTerminal && term != "dumb";
+    return {terminal, terminal && (!noColor || noColor->empty())};
+}
 
 int runCli(const std::vector<std::string>& args, CliContext& context) {
     CLI::App app{"KorvaneDock command line: the incident monitor's core without the tray",
                  "korvane"};
-    app.require_subcommand(1);
+    // At most one command: "korvane dismiss clear" names an incident, it never runs clear.
+    app.require_subcommand(0, 1);
     app.set_version_flag("--version", "korvane 1.0.0");
+    app.footer(footerText);
     addCommands(app, context);
+    addHelpCommand(app);
+    addCompletionCommand(app, context);
 
+    if (args.empty()) {
+        context.err << "korvane: a command is required\n" << app.help();
+        return exitUsage;
+    }
+    if (args.front() == "help") {
+        return printHelp(app, {args.begin() + 1, args.end()}, context);
+    }
+    if (!commandWordsKnown(app, args, context)) {
+        return exitUsage;
+    }
     // CLI11 parses in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
-    } catch (const CLI::ParseError& error) {
+    } catch (const CLI::CallForHelp& error) {
         return app.exit(error, context.out, context.err);
+    } catch (const CLI::CallForAllHelp& error) {
+        return app.exit(error, context.out, context.err);
+    } catch (const CLI::CallForVersion& error) {
+        return app.exit(error, context.out, context.err);
+    } catch (const CLI::ParseError& error) {
+        return usageError(app, error, context);
     } catch (const FatalError& error) {
         context.err << error.what() << "\n";
-        return 1;
+        return exitFailure;
     }
     return context.exitCode;
 }

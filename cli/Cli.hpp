@@ -18,8 +18,10 @@ struct CliContext {
     std::ostream& out;
     std::ostream& err;
     const Clock& clock;
-    bool colour = false;      // ANSI colours, only when standard output is a terminal
-    std::size_t columns = 80; // the terminal's width, for the progress line of a scan
+    // Standard output is a terminal that can redraw a line: progress lines, tables cut to columns.
+    bool terminal = false;
+    bool colour = false;      // ANSI colours, only on a terminal and without NO_COLOR
+    std::size_t columns = 80; // the terminal's width
     // Tests only: the time limit of each source in place of the real 20 s.
     std::optional<double> raceSeconds = std::nullopt;
     int exitCode = 0;
@@ -27,6 +29,19 @@ struct CliContext {
     // The data folder, bundle and locale come from here, never from the process environment.
     Composition::Environment environment = {};
 };
+
+// How output looks for what main read: TERM=dumb is no terminal, a non-empty NO_COLOR no colours.
+struct OutputMode {
+    bool terminal = false;
+    bool colour = false;
+};
+OutputMode outputMode(bool isTerminal, const std::optional<std::string>& noColor,
+                      const std::optional<std::string>& term);
+
+// The exit statuses scripts may rely on.
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
 
 // Runs the korvane command line (args without the program name) and returns the exit status.
 int runCli(const std::vector<std::string>& args, CliContext& context);

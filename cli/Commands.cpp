@@ -1,8 +1,14 @@
 #include "Commands.hpp"
 
 #include <CLI/CLI.hpp>
+#include <ostream>
 
 namespace korvane {
+
+void usageError(CliContext& context, const std::string& message) {
+    context.err << message << "\n";
+    context.exitCode = exitUsage;
+}
 
 void addCommands(CLI::App& app, CliContext& context) {
     addResourcesCommand(app, context);

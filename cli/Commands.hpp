@@ -2,11 +2,16 @@
 
 #include "Cli.hpp"
 
+#include <string>
+
 namespace CLI {
 class App;
 }
 
 namespace korvane {
+
+// A wrong use of a command, in the tool's words, on stderr with exit status 2.
+void usageError(CliContext& context, const std::string& message);
 
 // Registers every subcommand on the app; a command that fails sets context.exitCode.
 void addCommands(CLI::App& app, CliContext& context);

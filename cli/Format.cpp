@@ -67,13 +67,53 @@ std::string fitted(std::string_view text, std::size_t width) {
     return std::string(text.substr(0, end)) + "…";
 }
 
+std::string fittedAtWord(std::string_view text, std::size_t width) {
+    if (displayLength(text) <= width) {
+        return std::string(text);
+    }
+    std::string cut = fitted(text, width);
+    cut.resize(cut.size() - std::string_view("…").size());
+    // Back to the last blank, unless the cut fell on one or that leaves less than half.
+    const std::size_t blank = text[cut.size()] == ' ' ? cut.size() : cut.find_last_of(' ');
+    if (blank != std::string::npos && displayLength(cut.substr(0, blank)) * 2 >= width) {
+        cut.resize(blank);
+    }
+    while (!cut.empty() && std::string_view(" ,;:-").find(cut.back()) != std::string_view::npos) {
+        cut.pop_back();
+    }
+    return cut + "…";
+}
+
 std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style,
-                         std::string_view locale) {
-    return style.severity(event.severity(), 8) + "  " +
-           padded(RelativeTime::format(event.raisedAt, now, locale), 13) + "  " +
-           padded(remote(IncidentText::sources(event.sourceNames())), 24) + "  " +
-           remote(event.headline) + "  " + style.dim("[" + remote(event.id) + "]") +
-           (event.dismissed ? style.dim(" (dismissed)") : "");
+                         std::string_view locale, const Layout& layout) {
+    constexpr std::size_t sourcesWidth = 24;
+    constexpr std::size_t shortestHeadline = 20;
+    const std::string number = layout.number.empty() ? "" : layout.number + "  ";
+    std::string rest = "  " + padded(RelativeTime::format(event.raisedAt, now, locale), 13) + "  ";
+    if (layout.withSources) {
+        rest +=
+            padded(fittedAtWord(remote(IncidentText::sources(event.sourceNames())), sourcesWidth),
+                   sourcesWidth) +
+            "  ";
+    }
+    const std::string id = "[" + remote(event.id) + "]";
+    const std::string dismissed = event.dismissed ? " (dismissed)" : "";
+    std::string headline = remote(event.headline);
+    bool withId = true;
+    if (layout.width > 0) {
+        const std::size_t fixed = displayLength(number) + 8 + displayLength(rest);
+        const std::size_t tail = 2 + displayLength(id) + dismissed.size();
+        const std::size_t room = layout.width > fixed ? layout.width - fixed : 0;
+        // The id goes first: the number names the incident on a terminal.
+        withId = room >= tail + shortestHeadline || room >= tail + displayLength(headline);
+        const std::size_t left = withId ? room - tail : room - std::min(room, dismissed.size());
+        headline = fittedAtWord(headline, std::max(left, shortestHeadline));
+    }
+    std::string line = number + style.severity(event.severity(), 8) + rest + headline;
+    if (withId) {
+        line += "  " + style.dim(id);
+    }
+    return line + (event.dismissed ? style.dim(dismissed) : "");
 }
 
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style) {

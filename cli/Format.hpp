@@ -37,10 +37,21 @@ std::string padded(std::string text, std::size_t width);
 // The text cut to width code points, ending in "…" when something was cut.
 std::string fitted(std::string_view text, std::size_t width);
 
-// One incident as list prints it: severity, age (in the locale's words), sources, headline, id;
-// no newline.
+// The text cut to at most width code points at a word boundary, ending in "…" when something
+// was cut; a single word longer than width is cut inside.
+std::string fittedAtWord(std::string_view text, std::size_t width);
+
+// How a table of incidents is laid out.
+struct Layout {
+    std::string number;    // the row's short number, right-aligned; "" for none
+    std::size_t width = 0; // the terminal's columns; 0 for no limit (not a terminal)
+    bool withSources = true;
+};
+
+// One incident as list prints it: number, severity, age (in the locale's words), sources,
+// headline, id; no newline. Within a width the headline is cut at a word, then the id left out.
 std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style,
-                         std::string_view locale);
+                         std::string_view locale, const Layout& layout = {});
 
 // One source after a scan: "ok" with its item count and any note, or "failed" with its error; no
 // newline.

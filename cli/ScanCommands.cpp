@@ -6,9 +6,9 @@
 #include "forward/Forwarder.hpp"
 #include "forward/TargetAddress.hpp"
 #include "model/RecordJson.hpp"
-#include "model/SettingsIO.hpp"
 #include "present/AlertText.hpp"
 #include "present/FileProblemText.hpp"
+#include "model/SettingsIO.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>
@@ -153,7 +153,7 @@ void scanOnce(CliContext& context, bool json) {
         ProgressLine line(context.out, context.columns);
         Ingestor::FetchOptions options = fetchOptions(context);
         // Only for a person at a terminal; piped output and JSON stay clean.
-        const bool showProgress = context.colour && !json;
+        const bool showProgress = context.terminal && !json;
         if (showProgress) {
             options.progress = [&loop, &line](const Ingestor::Progress& progress) {
                 loop.post([&line, progress] { line.draw(progress); });

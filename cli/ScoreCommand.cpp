@@ -69,11 +69,30 @@ std::string readInput(const std::string& file, const CliContext& context) {
     return readCapped(stream, file);
 }
 
+// A wrong option value: exit status 2.
+struct UsageError : InputError {
+    using InputError::InputError;
+};
+
+// Where the parser stopped, as an editor counts lines and columns.
+std::string position(const std::string& text, std::size_t byte) {
+    const std::string_view read = std::string_view(text).substr(0, std::min(byte, text.size()));
+    const std::size_t line = 1 + std::size_t(std::count(read.begin(), read.end(), '\n'));
+    const std::size_t lineStart = read.find_last_of('\n');
+    const std::size_t column =
+        Format::displayLength(read.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1));
+    return "line " + std::to_string(line) + ", column " +
+           std::to_string(std::max<std::size_t>(column, 1));
+}
+
 Json parseJson(const std::string& text, const std::string& name) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
-        throw InputError(name + ": not valid JSON: " + error.what());
+        throw InputError(name + ": not valid JSON" +
+                         (text.find_first_not_of(" \t\r\n") == std::string::npos
+                              ? std::string(": it is empty")
+                              : ", the error is at " + position(text, error.byte)));
     }
 }
 
@@ -151,7 +170,7 @@ void runScore(const ScoreOptions& options, CliContext& context) {
     if (options.now) {
         const auto parsed = IsoDate::parse(*options.now);
         if (!parsed) {
-            throw InputError("--now: expected a UTC time like 2026-03-01T08:15:00Z, got \"" +
+            throw UsageError("--now: expected a UTC time like 2026-03-01T08:15:00Z, got \"" +
                              *options.now + "\"");
         }
         now = *parsed;
@@ -208,6 +227,8 @@ void addScoreCommand(CLI::App& app, CliContext& context) {
     command->callback([options, &context] {
         try {
             runScore(*options, context);
+        } catch (const UsageError& error) {
+            usageError(context, std::string("korvane score: ") + error.what());
         } catch (const InputError& error) {
             context.err << "korvane score: " << error.what() << "\n";
             context.exitCode = 1;

@@ -14,11 +14,6 @@ namespace korvane {
 
 namespace {
 
-void fail(CliContext& context, const std::string& message) {
-    context.err << message << "\n";
-    context.exitCode = 1;
-}
-
 void printSettings(CliContext& context) {
     const Settings settings = DataFolder::readSettings(context);
     for (const auto& field : SettingFields::all()) {
@@ -30,7 +25,7 @@ void printSettings(CliContext& context) {
 void changeSetting(CliContext& context, const std::string& name, const std::string& value) {
     const SettingFields::Field* field = SettingFields::find(name);
     if (field == nullptr) {
-        fail(context, SettingsText::unknownSetting(name));
+        usageError(context, SettingsText::unknownSetting(name));
         return;
     }
     DataFolder::whileOwning(context, [&] {
@@ -38,7 +33,7 @@ void changeSetting(CliContext& context, const std::string& name, const std::stri
         try {
             SettingsText::parse(settings, *field, value);
         } catch (const SettingsText::BadValue& error) {
-            fail(context, error.what());
+            usageError(context, error.what());
             return;
         }
         if (DataFolder::saveSettings(context, settings)) {
@@ -62,8 +57,8 @@ void addSettingsCommand(CLI::App& app, CliContext& context) {
         } else if (valueOption->count() > 0) {
             changeSetting(context, *key, *value);
         } else {
-            fail(context, "settings takes a key and its value, e.g. korvane settings notifyHigh "
-                          "false");
+            usageError(context, "korvane settings: give a key and its value, e.g. korvane "
+                                "settings notifyHigh false");
         }
     });
 }

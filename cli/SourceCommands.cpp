@@ -1,7 +1,9 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
+#include "Format.hpp"
 
 #include "ingestion/Ingestor.hpp"
+#include "model/FeedTitles.hpp"
 #include "present/FeedAddress.hpp"
 
 #include <CLI/CLI.hpp>
@@ -75,9 +77,7 @@ void listSources(CliContext& context) {
 void addFeed(const std::string& argument, CliContext& context) {
     const std::optional<std::string> accepted = FeedAddress::accepted(argument);
     if (!accepted) {
-        context.err << "Not an http or https feed address: " << FeedAddress::trimmed(argument)
-                    << "\n";
-        context.exitCode = 1;
+        usageError(context, "Not an http or https feed address: " + FeedAddress::trimmed(argument));
         return;
     }
     const std::string& feed = *accepted;
@@ -89,6 +89,24 @@ void addFeed(const std::string& argument, CliContext& context) {
     settings.extraFeeds.push_back(feed);
     if (DataFolder::saveSettings(context, settings)) {
         context.out << "Added " << feed << "\n";
+    }
+}
+
+void listFeeds(CliContext& context) {
+    const auto folder = DataFolder::path(context);
+    const Settings settings = DataFolder::readSettings(context);
+    if (settings.extraFeeds.empty()) {
+        context.out << "No extra feeds. Add one with: korvane feeds add URL\n";
+        return;
+    }
+    const auto titles = FeedTitles::load(folder);
+    for (const std::string& feed : settings.extraFeeds) {
+        const auto title = titles.find(feed);
+        context.out << feed
+                    << (title != titles.end() && !title->second.empty()
+                            ? "  " + Format::remote(title->second)
+                            : "")
+                    << "\n";
     }
 }
 
@@ -114,6 +132,8 @@ void addSourceCommands(CLI::App& app, CliContext& context) {
     auto* feeds =
         app.add_subcommand("feeds", "Add, remove, import or export extra RSS or Atom feeds");
     feeds->require_subcommand(1);
+    feeds->add_subcommand("list", "Print the extra feeds, one address a line, with its title")
+        ->callback([&context] { listFeeds(context); });
     auto url = std::make_shared<std::string>();
     auto* add = feeds->add_subcommand("add", "Add a feed address (http or https)");
     add->add_option("url", *url, "Feed address")->required();

@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "ShortNumbers.hpp"
 
 #include "fetch/Url.hpp"
 #include "model/RecordJson.hpp"
@@ -60,6 +61,29 @@ void printSSVC(std::ostream& out, const CyberEvent& event, const Style& style) {
     }
 }
 
+// The incidents as a numbered table, the numbers kept for show and dismiss.
+void printTable(CliContext& context, const std::vector<CyberEvent>& events, bool withSources) {
+    std::vector<std::string> ids;
+    for (const auto& event : events) {
+        ids.push_back(event.id);
+    }
+    if (!ShortNumbers::save(DataFolder::path(context), ids)) {
+        context.err << "Could not keep the numbers of this list in "
+                    << DataFolder::path(context).string() << "; use the ids\n";
+    }
+    const Style style(context.colour);
+    const TimePoint now = context.clock.now();
+    const std::size_t numberWidth = std::to_string(events.size()).size();
+    Format::Layout layout{"", context.terminal ? context.columns : 0, withSources};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        layout.number = std::string(numberWidth - number.size(), ' ') + number;
+        context.out << Format::incidentLine(events[i], now, style, context.environment.locale,
+                                            layout)
+                    << "\n";
+    }
+}
+
 void listIncidents(CliContext& context, bool all, bool json) {
     EventsFile::Contents contents = DataFolder::readEvents(context);
     std::vector<CyberEvent> shown;
@@ -78,13 +102,8 @@ void listIncidents(CliContext& context, bool all, bool json) {
     }
     if (shown.empty()) {
         context.out << "No current incidents.\n";
-        return;
     }
-    const Style style(context.colour);
-    const TimePoint now = context.clock.now();
-    for (const auto& event : shown) {
-        context.out << Format::incidentLine(event, now, style, context.environment.locale) << "\n";
-    }
+    printTable(context, shown, true);
 }
 
 void searchHistory(CliContext& context, const std::vector<std::string>& words) {
@@ -96,17 +115,8 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     const std::vector<CyberEvent> matches = HistorySearch::filter(history, query);
     if (matches.empty()) {
         context.out << HistorySearch::nothingFound(history) << "\n";
-        return;
     }
-    const Style style(context.colour);
-    const TimePoint now = context.clock.now();
-    for (const auto& event : matches) {
-        context.out << style.severity(event.severity(), 8) << "  "
-                    << padded(RelativeTime::format(event.raisedAt, now, context.environment.locale),
-                              13)
-                    << "  " << Format::remote(event.headline) << "  "
-                    << style.dim("[" + Format::remote(event.id) + "]") << "\n";
-    }
+    printTable(context, matches, false);
 }
 
 bool isWebLink(const std::string& url) {
@@ -125,6 +135,15 @@ std::optional<CyberEvent> findIncident(CliContext& context, const std::string& i
         }
     }
     return std::nullopt;
+}
+
+// The id a number of the last listing or a full id names; nullopt, with the reason, otherwise.
+std::optional<std::string> resolveId(CliContext& context, const std::string& argument) {
+    ShortNumbers::Resolved resolved = ShortNumbers::resolve(DataFolder::path(context), argument);
+    if (!resolved.id) {
+        fail(context, resolved.error);
+    }
+    return resolved.id;
 }
 
 // Severity, confirmation, country, age, dismissal, sources and link.
@@ -164,10 +183,14 @@ void printScoreDetails(std::ostream& out, const ScoreBreakdown& breakdown, const
     }
 }
 
-void showIncident(CliContext& context, const std::string& id, bool json) {
-    const std::optional<CyberEvent> found = findIncident(context, id);
+void showIncident(CliContext& context, const std::string& argument, bool json) {
+    const std::optional<std::string> id = resolveId(context, argument);
+    if (!id) {
+        return;
+    }
+    const std::optional<CyberEvent> found = findIncident(context, *id);
     if (!found) {
-        fail(context, "No incident with id " + Format::remote(id));
+        fail(context, "No incident with id " + Format::remote(*id));
         return;
     }
     const CyberEvent& event = *found;
@@ -212,30 +235,47 @@ void dismissCritical(CliContext& context, EventStore& store) {
                 << ".\n";
 }
 
-void dismissOne(CliContext& context, EventStore& store, const std::string& id) {
-    const auto& events = store.events();
-    if (std::none_of(events.begin(), events.end(),
-                     [&](const CyberEvent& event) { return event.id == id; })) {
-        fail(context, "No current incident with id " + id);
+// Dismisses what it can of the named incidents and says which it could not.
+void dismissSome(CliContext& context, EventStore& store, const std::vector<std::string>& ids) {
+    std::vector<std::string> dismissed;
+    for (const std::string& id : ids) {
+        const auto& events = store.events();
+        if (std::none_of(events.begin(), events.end(),
+                         [&](const CyberEvent& event) { return event.id == id; })) {
+            fail(context, "No current incident with id " + Format::remote(id));
+            continue;
+        }
+        store.dismiss(id);
+        dismissed.push_back(id);
+    }
+    if (dismissed.empty() || !DataFolder::saved(context, store)) {
         return;
     }
-    store.dismiss(id);
-    if (!DataFolder::saved(context, store)) {
-        return;
+    for (const std::string& id : dismissed) {
+        context.out << "Dismissed " << Format::remote(id) << ".\n";
     }
-    context.out << "Dismissed " << id << ".\n";
 }
 
-void dismissIncident(CliContext& context, const std::optional<std::string>& id, bool critical) {
-    if (id.has_value() == critical) {
-        fail(context, "dismiss needs either an incident id or --critical");
+void dismissIncidents(CliContext& context, const std::vector<std::string>& arguments,
+                      bool critical) {
+    if (arguments.empty() == !critical) {
+        usageError(context, "korvane dismiss: give incident numbers or ids, or --critical");
+        return;
+    }
+    std::vector<std::string> ids;
+    for (const std::string& argument : arguments) {
+        if (const auto id = resolveId(context, argument)) {
+            ids.push_back(*id);
+        }
+    }
+    if (!critical && ids.empty()) {
         return;
     }
     withStore(context, [&](EventStore& store) {
         if (critical) {
             dismissCritical(context, store);
         } else {
-            dismissOne(context, store, *id);
+            dismissSome(context, store, ids);
         }
     });
 }
@@ -269,22 +309,23 @@ void addReadingCommands(CLI::App& app, CliContext& context) {
 
     auto* show = app.add_subcommand("show", "An incident's details and score breakdown");
     auto showId = std::make_shared<std::string>();
-    show->add_option("id", *showId, "Incident id (see list)")->required();
+    show->add_option("incident", *showId, "Its number in the last list or history, or its id")
+        ->required();
     auto showJson = std::make_shared<bool>(false);
     show->add_flag("--json", *showJson, "Print the incident's record as JSON");
     show->callback([&context, showId, showJson] { showIncident(context, *showId, *showJson); });
 }
 
 void addChangingCommands(CLI::App& app, CliContext& context) {
-    auto* dismiss = app.add_subcommand("dismiss", "Dismiss an incident, or every critical one");
-    auto dismissId = std::make_shared<std::string>();
-    auto* idOption = dismiss->add_option("id", *dismissId, "Incident id (see list)");
+    auto* dismiss = app.add_subcommand(
+        "dismiss", "Dismiss incidents, e.g. dismiss 3 5 8, or every critical one");
+    auto dismissIds = std::make_shared<std::vector<std::string>>();
+    dismiss->add_option("incidents", *dismissIds,
+                        "Their numbers in the last list or history, or their ids");
     auto critical = std::make_shared<bool>(false);
     dismiss->add_flag("--critical", *critical, "Dismiss every undismissed critical incident");
-    dismiss->callback([&context, dismissId, idOption, critical] {
-        dismissIncident(context, idOption->count() > 0 ? std::optional(*dismissId) : std::nullopt,
-                        *critical);
-    });
+    dismiss->callback(
+        [&context, dismissIds, critical] { dismissIncidents(context, *dismissIds, *critical); });
 
     auto* clear = app.add_subcommand("clear", "Dismiss every current incident");
     clear->callback([&context] { clearIncidents(context); });

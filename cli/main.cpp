@@ -20,9 +20,12 @@ std::optional<std::string> variable(const char* name) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     korvane::CliContext context{std::cout, std::cerr, korvane::systemClock()};
-    context.colour = ::isatty(STDOUT_FILENO) == 1;
+    const korvane::OutputMode mode =
+        korvane::outputMode(::isatty(STDOUT_FILENO) == 1, variable("NO_COLOR"), variable("TERM"));
+    context.terminal = mode.terminal;
+    context.colour = mode.colour;
     winsize size{};
-    if (context.colour && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    if (context.terminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         context.columns = size.ws_col;
     }
     context.in = &std::cin;

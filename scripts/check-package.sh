@@ -37,11 +37,13 @@ for dependency in libqt6widgets6 libqt6dbus6 libqt6network6 libcurl4 libexpat1 l
     grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 
-# Contents: both programs, the desktop entry, the icon and every resource file.
+# Contents: both programs, the desktop entry, the icon, the shell completions and every resource
+# file.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 bundle=/usr/share/korvane/Korvane_KorvaneCore.bundle/Resources
 expected=(/usr/bin/korvane /usr/bin/korvanedock /usr/share/applications/korvanedock.desktop
-    /usr/share/icons/hicolor/scalable/apps/korvanedock.svg)
+    /usr/share/icons/hicolor/scalable/apps/korvanedock.svg
+    /usr/share/bash-completion/completions/korvane /usr/share/zsh/vendor-completions/_korvane)
 while IFS= read -r file; do
     expected+=("$bundle/${file#"$here/../Resources/"}")
 done < <(find "$here/../Resources/config" "$here/../Resources/entities" -name '*.json' | sort)
@@ -62,6 +64,14 @@ found="$(sed -n 's/^Bundle: //p' <<<"$resources")"
 [ "$(realpath "$found")" = "$(realpath "$root/usr/share/korvane/Korvane_KorvaneCore.bundle")" ] \
     || fail "korvane resources used $found"
 echo "package: korvane resources: $(tr '\n' ' ' <<<"$resources")"
+
+# The shell completions as installed: the bash one loads and offers the commands.
+offered="$(bash -c 'source "$1"; COMP_WORDS=(korvane fe); COMP_CWORD=1; _korvane; echo "${COMPREPLY[*]}"' \
+    _ "$root/usr/share/bash-completion/completions/korvane")" || fail "the bash completion does not load"
+[ "$offered" = feeds ] || fail "the bash completion offered '$offered' for 'korvane fe'"
+grep -q '^#compdef korvane' "$root/usr/share/zsh/vendor-completions/_korvane" \
+    || fail "the zsh completion lacks #compdef"
+echo "package: bash and zsh completion in place"
 
 # The tray program: its version, then a start on the offscreen platform with every source switched
 # off, which must load the bundle, scan and save the events file.

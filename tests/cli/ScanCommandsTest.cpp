@@ -131,6 +131,7 @@ protected:
         std::ostringstream err;
         CliContext context{out, err, clock};
         context.colour = colour;
+        context.terminal = colour;
         context.columns = columns;
         context.environment = environment;
         context.raceSeconds = 1;
@@ -150,9 +151,11 @@ TEST_F(ScanCommandsTest, scanPrintsEachSourceThenTheScoredIncidentsWhileAHanging
                                  "failed  Stuck Feed     Timed out after 20s\n\n";
     ASSERT_EQ(result.out.substr(0, statuses.size()), statuses) << result.out;
 
-    // The incidents are stored, and printed exactly as list prints them.
+    // The incidents are stored, and printed exactly as list prints them but for its row numbers.
     const std::string incidents = result.out.substr(statuses.size());
-    EXPECT_EQ(incidents, run({"list"}).out);
+    EXPECT_EQ("1  " + incidents.substr(0, incidents.find('\n') + 1) + "2  " +
+                  incidents.substr(incidents.find('\n') + 1),
+              run({"list"}).out);
     std::istringstream lines(incidents);
     std::string first;
     std::string second;

@@ -172,15 +172,21 @@ TEST_F(ScoreCommandTest, badInputIsNamedOnStandardError) {
         const char* name;
         std::vector<std::string> args;
         std::string expected;
+        int status = 1;
     };
     const std::vector<Case> cases = {
-        {"not JSON", {data.write("bad.json", "[{").string()}, "not valid JSON"},
+        {"not JSON",
+         {data.write("bad.json", "[\n  {\"title\": x}").string()},
+         "bad.json: not valid JSON, the error is at line 2, column 13\n"},
+        {"empty",
+         {data.write("empty.json", " \n").string()},
+         "empty.json: not valid JSON: it is empty\n"},
         {"missing key",
          {data.write("m.json", missingTier.dump()).string()},
          "items[2]: missing key \"tier\""},
         {"not a list", {data.write("o.json", "{}").string()}, "\"items\" must be an array"},
         {"missing file", {(data.path() / "nothing.json").string()}, "cannot read the file"},
-        {"bad time", {itemsFile(), "--now", "yesterday"}, "--now: expected a UTC time"},
+        {"bad time", {itemsFile(), "--now", "yesterday"}, "--now: expected a UTC time", 2},
         {"bad known incidents",
          {itemsFile(), "--existing", data.write("e.json", R"({"raw": []})").string()},
          "expected an array of incidents or an object with \"events\""},
@@ -190,8 +196,9 @@ TEST_F(ScoreCommandTest, badInputIsNamedOnStandardError) {
     };
     for (const auto& c : cases) {
         const Output result = run(c.args);
-        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(result.err.find("json.exception"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.name << ": " << result.err;
     }
 }

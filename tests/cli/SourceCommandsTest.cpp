@@ -1,4 +1,5 @@
 #include "Cli.hpp"
+#include "model/FeedTitles.hpp"
 #include "model/SettingsIO.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
@@ -56,7 +57,7 @@ TEST_F(SourceCommandsTest, feedsAreAddedTrimmedOnceAndRemovedEverywhere) {
               std::vector<std::string>{"https://feeds.example/security.xml"});
 
     for (const std::string refused : {"ftp://feeds.example/feed", "feeds.example/feed", ""}) {
-        EXPECT_EQ(run({"feeds", "add", refused}), 1) << refused;
+        EXPECT_EQ(run({"feeds", "add", refused}), 2) << refused;
         EXPECT_NE(err.str().find("Not an http or https feed address"), std::string::npos);
     }
 
@@ -68,6 +69,17 @@ TEST_F(SourceCommandsTest, feedsAreAddedTrimmedOnceAndRemovedEverywhere) {
               std::vector<std::string>{"http://b.example/f"});
     EXPECT_EQ(run({"feeds", "remove", "http://a.example/f"}), 1);
     EXPECT_EQ(err.str(), "Not in the list: http://a.example/f\n");
+}
+
+TEST_F(SourceCommandsTest, feedsListPrintsOneAddressALineWithItsTitle) {
+    EXPECT_EQ(run({"feeds", "list"}), 0);
+    EXPECT_EQ(out.str(), "No extra feeds. Add one with: korvane feeds add URL\n");
+    Settings settings;
+    settings.extraFeeds = {"https://a.example/f", "https://b.example/f"};
+    SettingsIO::saveTo(folder, settings);
+    FeedTitles::save(folder, {{"https://b.example/f", "B\x1b[2Jnews"}});
+    EXPECT_EQ(run({"feeds", "list"}), 0);
+    EXPECT_EQ(out.str(), "https://a.example/f\nhttps://b.example/f  B\uFFFD[2Jnews\n");
 }
 
 TEST_F(SourceCommandsTest, sourcesListsEveryEntryWithItsState) {

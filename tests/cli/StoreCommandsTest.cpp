@@ -258,7 +258,8 @@ TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
     const Result unknown = run({"dismiss", "nope"});
     EXPECT_EQ(unknown.code, 1);
     EXPECT_EQ(unknown.err, "No current incident with id nope\n");
-    EXPECT_EQ(run({"dismiss"}).code, 1);
+    EXPECT_EQ(run({"dismiss"}).code, 2);
+    EXPECT_EQ(run({"dismiss", "pinned", "--critical"}).code, 2);
 
     clock.set(now + 1min);
     EXPECT_EQ(run({"dismiss", "--critical"}).out, "Dismissed 1 critical incident.\n");
@@ -388,7 +389,7 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
         std::vector<std::string> args{"settings"};
         args.insert(args.end(), c.value.begin(), c.value.end());
         const Result result = run(args);
-        EXPECT_EQ(result.code, c.ok ? 0 : 1) << c.value[0];
+        EXPECT_EQ(result.code, c.ok ? 0 : 2) << c.value[0];
         EXPECT_EQ(c.ok ? result.out : result.err, c.printed);
         if (!c.ok) {
             EXPECT_EQ(SettingsIO::loadFrom(folder), before) << c.value[0];
@@ -403,7 +404,7 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
     const Result printed = run({"settings"});
     EXPECT_NE(printed.out.find("homeCountry              GB\n"), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("disabledSourceIDs        hibp,cisa-kev\n"), std::string::npos);
-    EXPECT_EQ(run({"settings", "notifyHigh"}).code, 1);
+    EXPECT_EQ(run({"settings", "notifyHigh"}).code, 2);
 }
 
 TEST_F(StoreCommandsTest, aBadSettingsValueCostsOnlyItsKeyAndTheFileIsKeptBesideBeforeAChange) {
@@ -474,4 +475,34 @@ TEST_F(StoreCommandsTest, whileAnotherProcessOwnsTheFolderChangesAreRefusedAndRe
     ::close(down[1]);
     ::waitpid(owner, nullptr, 0);
     EXPECT_EQ(run({"dismiss", "pinned"}).code, 0);
+}
+
+TEST_F(StoreCommandsTest, theNumbersOfTheLastListingNameIncidents) {
+    const Result early = run({"show", "1"});
+    EXPECT_EQ(early.code, 1);
+    EXPECT_NE(early.err.find("No numbered list yet"), std::string::npos) << early.err;
+    // An argument that names another command is an argument, never that command.
+    EXPECT_EQ(run({"dismiss", "clear"}).err, "No current incident with id clear\n");
+    EXPECT_EQ(run({"history", "clear"}).out, "No matches.\n");
+
+    const Result list = run({"list"});
+    EXPECT_TRUE(list.out.starts_with("1  Critical")) << list.out;
+    EXPECT_NE(list.out.find("\n2  High"), std::string::npos) << list.out;
+    EXPECT_NE(run({"show", "2"}).out.find("Bank breach"), std::string::npos);
+    run({"history", "phishing"}); // the numbers now follow the history
+    EXPECT_NE(run({"show", "1"}).out.find("Old phishing wave"), std::string::npos);
+    run({"list", "--json"}); // JSON carries the ids and leaves the numbers alone
+    EXPECT_NE(run({"show", "1"}).out.find("Old phishing wave"), std::string::npos);
+
+    run({"list"});
+    for (const std::string bad : {"0", "3"}) {
+        const Result outside = run({"show", bad});
+        EXPECT_EQ(outside.code, 1);
+        EXPECT_EQ(outside.err, "No incident numbered " + bad + " in the last list (it had 2)\n");
+    }
+    const Result dismissed = run({"dismiss", "2", "9", "pinned"});
+    EXPECT_EQ(dismissed.code, 1);
+    EXPECT_EQ(dismissed.out, "Dismissed high.\nDismissed pinned.\n");
+    EXPECT_EQ(dismissed.err, "No incident numbered 9 in the last list (it had 2)\n");
+    EXPECT_EQ(run({"list"}).out, "No current incidents.\n");
 }
