@@ -54,6 +54,7 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     EventsFile::Loaded loaded = EventsFile::load(m_eventsPath);
     m_events = std::move(loaded.contents.events);
     m_allRaw = std::move(loaded.contents.raw);
+    m_seen.restore(loaded.contents.seen, m_allRaw, m_clock.now());
     m_history = std::move(loaded.contents.history);
     if (loaded.problem) {
         m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
@@ -220,9 +221,10 @@ void EventStore::merge(const std::vector<RawItem>& items) {
     for (const auto& item : m_allRaw) {
         known.insert(item.id);
     }
+    m_seen.observe(items, m_clock.now());
     for (const auto& item : items) {
         if (!known.contains(item.id)) {
-            m_allRaw.push_back(item);
+            m_allRaw.push_back(m_seen.dated(item));
         }
     }
     const TimePoint windowStart = m_clock.now() - rawWindow;
@@ -439,7 +441,7 @@ void EventStore::saveToDisk() {
     std::optional<std::string> error;
     try {
         keepUnreadableOriginal();
-        EventsFile::write(m_eventsPath, m_events, m_allRaw, m_history);
+        EventsFile::write(m_eventsPath, m_events, m_allRaw, m_history, m_seen.entries());
     } catch (const std::system_error& failure) {
         error = failure.code().message();
     }

@@ -13,6 +13,7 @@
 #include "runtime/Executor.hpp"
 #include "runtime/Signal.hpp"
 #include "store/EventsFile.hpp"
+#include "store/SeenItems.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -180,6 +181,7 @@ private:
     Settings m_settings;
     SettingsIO::Report m_settingsReport;
     std::vector<RawItem> m_allRaw;
+    SeenItems m_seen;
     std::optional<LoadProblem> m_loadProblem;
     std::optional<std::string> m_saveError;
 
