@@ -702,6 +702,47 @@ TEST_F(EventStoreTest, settingsChangedSavesRescoresEverythingAndRestartsTheLoop)
     ASSERT_TRUE(executor.waitForPost());
 }
 
+// The welcome window's "Start" and later edits change the settings while the first scan runs:
+// it is never cancelled, its items are scored with the new settings, and only a change of
+// sources brings a new scan once it ends.
+TEST_F(EventStoreTest, aSettingsChangeDuringAScanLetsItFinishAndRescansOnlyForOtherSources) {
+    const SourceStatus answered{"feed", "Feed", true, {}, t0, 1};
+    setNextScan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})}, {answered});
+    open();
+    holdFetch = true;
+    store->start();
+    executor.runPending();
+    ASSERT_TRUE(store->isRefreshing());
+    Settings edited = store->settings();
+    for (const char* country : {"GB", "GB"}) { // two edits within one scan
+        edited.homeCountry = country;
+        edited.onboarded = !edited.onboarded;
+        store->setSettings(edited);
+        store->settingsChanged();
+    }
+    release();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_FALSE(fetchSawStop);
+    EXPECT_EQ(store->statuses(), std::vector<SourceStatus>{answered});
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
+    executor.runPending();
+    EXPECT_FALSE(store->isRefreshing());
+    EXPECT_EQ(fetches, 1);
+
+    holdFetch = true;
+    store->refresh();
+    edited.extraFeeds = {"https://example.com/feed.xml"};
+    store->setSettings(edited);
+    store->settingsChanged();
+    release();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_FALSE(fetchSawStop);
+    executor.runPending();
+    EXPECT_TRUE(store->isRefreshing());
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(fetches, 3);
+}
+
 TEST_F(EventStoreTest, updateSettingsSavesAtOnceWithoutRescoring) {
     saveSettings([](Settings& s) { s.homeCountry = "AU"; });
     open();
