@@ -16,6 +16,11 @@ int runCli(const std::vector<std::string>& args, CliContext& context) {
     app.set_version_flag("--version", "korvane 1.0.0");
     addCommands(app, context);
 
+    const auto verb = std::find_if(args.begin(), args.end(),
+                                   [](const std::string& arg) { return !arg.starts_with('-'); });
+    if (verb != args.end()) {
+        context.command = *verb;
+    }
     // CLI11 parses in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
