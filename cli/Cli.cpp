@@ -120,6 +120,11 @@ int runCli(const std::vector<std::string>& args, CliContext& context) {
     addHelpCommand(app);
     addCompletionCommand(app, context);
 
+    const auto verb = std::find_if(args.begin(), args.end(),
+                                   [](const std::string& arg) { return !arg.starts_with('-'); });
+    if (verb != args.end()) {
+        context.command = *verb;
+    }
     if (args.empty()) {
         context.err << "korvane: a command is required\n" << app.help();
         return exitUsage;

@@ -26,6 +26,8 @@ struct CliContext {
     std::optional<double> raceSeconds = std::nullopt;
     int exitCode = 0;
     std::istream* in = nullptr; // what "-" reads; main passes std::cin
+    // The command being run ("watch"), which the data folder's lock names to other processes.
+    std::string command = {};
     // The data folder, bundle and locale come from here, never from the process environment.
     Composition::Environment environment = {};
 };

@@ -32,7 +32,7 @@ std::filesystem::path bundle(const CliContext& context) {
 void whileOwning(CliContext& context, const std::function<void()>& work) {
     std::optional<InstanceLock> lock;
     try {
-        lock.emplace(path(context));
+        lock.emplace(path(context), "korvane " + context.command);
     } catch (const std::exception& error) {
         context.err << error.what() << "\n";
         context.exitCode = 1;

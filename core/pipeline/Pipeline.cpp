@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <tuple>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -45,7 +46,8 @@ struct Scored {
 struct Slot {
     CyberEvent event;
     const Scored* group = nullptr;
-    bool fromKnown = false; // the group continues a known incident
+
+    bool ownsItsID() const { return group != nullptr && *group->key == event.id; }
 };
 
 int tierWeight(SourceTier tier) {
@@ -197,7 +199,9 @@ private:
     bool scoreGroup(Scored& scored, const std::vector<const Entry*>& relevant) const;
     bool isVulnerabilityDatabaseNoise(const Scored& scored) const;
     std::string incidentIDFor(const Scored& scored) const;
+    const CyberEvent* knownWithID(const std::string& id) const;
     std::optional<Slot> place(Slot slot);
+    void placeSplitting(Slot slot);
 
     const ScoringEngine& m_engine;
     const Rules& m_rules;
@@ -355,7 +359,13 @@ std::string Run::incidentIDFor(const Scored& scored) const {
     return *scored.key;
 }
 
-// Keeps the higher total under an id, the later group on a tie; returns the other one.
+const CyberEvent* Run::knownWithID(const std::string& id) const {
+    const auto it = m_knownByID.find(id);
+    return it == m_knownByID.end() ? nullptr : it->second;
+}
+
+// Under one id, a group whose key is that id wins, then the higher total, then the later group;
+// returns the other one.
 std::optional<Slot> Run::place(Slot slot) {
     const auto [it, inserted] = m_slotByID.try_emplace(slot.event.id, m_slots.size());
     if (inserted) {
@@ -363,12 +373,29 @@ std::optional<Slot> Run::place(Slot slot) {
         return std::nullopt;
     }
     Slot& held = m_slots[it->second];
-    const double total = slot.event.breakdown.total;
-    const double heldTotal = held.event.breakdown.total;
-    if (total > heldTotal || (total == heldTotal && slot.group->order > held.group->order)) {
+    const auto rank = [](const Slot& s) {
+        return std::tuple(s.ownsItsID(), s.event.breakdown.total, s.group->order);
+    };
+    if (rank(slot) > rank(held)) {
         std::swap(held, slot);
     }
     return slot;
+}
+
+// Two groups that continue one known incident: the other one becomes an incident under its own
+// key instead of vanishing, continuing the known incident of that id if there is one, else
+// keeping the state of the incident its items came from, so a split is never announced again.
+// Each group moves to its own key at most once, where nothing can displace it.
+void Run::placeSplitting(Slot slot) {
+    std::optional<Slot> loser = place(std::move(slot));
+    while (loser && !loser->ownsItsID()) {
+        const Scored& group = *loser->group;
+        const CyberEvent* known = knownWithID(*group.key);
+        if (known == nullptr) {
+            known = knownWithID(loser->event.id);
+        }
+        loser = place({buildEvent(group, *group.key, known, m_now, m_rules), &group});
+    }
 }
 
 void Run::buildIncidents() {
@@ -391,16 +418,7 @@ void Run::buildIncidents() {
             continue;
         }
         const std::string id = incidentIDFor(scored);
-        const auto knownIt = m_knownByID.find(id);
-        const CyberEvent* known = knownIt == m_knownByID.end() ? nullptr : knownIt->second;
-        const auto loser =
-            place({buildEvent(scored, id, known, m_now, m_rules), &scored, known != nullptr});
-        // Two groups that continue one known incident: the weaker one becomes a new incident
-        // under its own key instead of vanishing.
-        if (loser && loser->fromKnown && m_slots[m_slotByID.at(loser->event.id)].fromKnown) {
-            const Scored& weaker = *loser->group;
-            place({buildEvent(weaker, *weaker.key, nullptr, m_now, m_rules), &weaker, false});
-        }
+        placeSplitting({buildEvent(scored, id, knownWithID(id), m_now, m_rules), &scored});
     }
 }
 
@@ -409,7 +427,7 @@ void Run::carryOver(const std::vector<CyberEvent>& existing, bool rescoreAll) {
     for (const auto& event : existing) {
         if ((!rescoreAll || event.sources.empty()) &&
             m_slotByID.try_emplace(event.id, m_slots.size()).second) {
-            m_slots.push_back({event, nullptr, false});
+            m_slots.push_back({event, nullptr});
         }
     }
 }

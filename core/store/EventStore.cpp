@@ -25,6 +25,11 @@ constexpr auto tickPeriod = seconds(60);
 // Longer waits would overflow the timers' clocks; a century between scans means never.
 constexpr long long longestScanIntervalMinutes = 100LL * 365 * 24 * 60;
 
+// The fetch reads nothing else of the settings.
+bool fetchesTheSameSources(const Settings& a, const Settings& b) {
+    return a.disabledSourceIDs == b.disabledSourceIDs && a.extraFeeds == b.extraFeeds;
+}
+
 bool isPinned(const CyberEvent& event) {
     return event.severity() == Severity::critical && !event.dismissed;
 }
@@ -54,6 +59,7 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     EventsFile::Loaded loaded = EventsFile::load(m_eventsPath);
     m_events = std::move(loaded.contents.events);
     m_allRaw = std::move(loaded.contents.raw);
+    m_seen.restore(loaded.contents.seen, m_allRaw, m_clock.now());
     m_history = std::move(loaded.contents.history);
     if (loaded.problem) {
         m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
@@ -121,6 +127,7 @@ void EventStore::stop() {
     m_scanTask.cancel();
     m_tickTask.cancel();
     ++m_loopGeneration;
+    m_rescanAfterRefresh = false;
     if (m_isRefreshing && m_fetchForScanLoop) {
         m_fetchThread.request_stop();
     }
@@ -158,6 +165,7 @@ void EventStore::beginRefresh(bool forScanLoop, std::function<void()> done) {
     }
     setIsRefreshing(true);
     m_fetchForScanLoop = forScanLoop;
+    m_fetchSettings = m_settings;
     // Shared by the fetching thread and the failure to start it.
     auto finished = std::make_shared<std::function<void()>>(std::move(done));
     // Whatever the fetch throws ends this scan as failed, never the process, and the loop goes on.
@@ -206,12 +214,20 @@ void EventStore::finishRefresh(ScanResult result) {
     setLastChecked(m_clock.now());
     setLastScanError(std::nullopt);
     merge(result.items);
-    setIsRefreshing(false);
+    endRefresh();
 }
 
 void EventStore::failRefresh(std::string reason) {
     setLastScanError("The scan could not run: " + reason);
+    endRefresh();
+}
+
+void EventStore::endRefresh() {
     setIsRefreshing(false);
+    if (m_rescanAfterRefresh) {
+        m_rescanAfterRefresh = false;
+        start();
+    }
 }
 
 void EventStore::merge(const std::vector<RawItem>& items) {
@@ -220,9 +236,10 @@ void EventStore::merge(const std::vector<RawItem>& items) {
     for (const auto& item : m_allRaw) {
         known.insert(item.id);
     }
+    m_seen.observe(items, m_clock.now());
     for (const auto& item : items) {
         if (!known.contains(item.id)) {
-            m_allRaw.push_back(item);
+            m_allRaw.push_back(m_seen.dated(item));
         }
     }
     const TimePoint windowStart = m_clock.now() - rawWindow;
@@ -392,7 +409,15 @@ void EventStore::settingsChanged() {
     }
     setEvents(m_pipeline->process(m_allRaw, existing, m_settings, m_clock.now(), true).events);
     commit(false);
-    start();
+    if (!m_isRefreshing) {
+        start();
+        return;
+    }
+    // A running scan is never cancelled for a settings change: it finishes, scored with the new
+    // settings, and when it fetched other sources than they name, a new scan follows at once.
+    if (!fetchesTheSameSources(m_fetchSettings, m_settings)) {
+        m_rescanAfterRefresh = true;
+    }
 }
 
 // Reminders
@@ -439,7 +464,7 @@ void EventStore::saveToDisk() {
     std::optional<std::string> error;
     try {
         keepUnreadableOriginal();
-        EventsFile::write(m_eventsPath, m_events, m_allRaw, m_history);
+        EventsFile::write(m_eventsPath, m_events, m_allRaw, m_history, m_seen.entries());
     } catch (const std::system_error& failure) {
         error = failure.code().message();
     }

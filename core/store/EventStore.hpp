@@ -13,6 +13,7 @@
 #include "runtime/Executor.hpp"
 #include "runtime/Signal.hpp"
 #include "store/EventsFile.hpp"
+#include "store/SeenItems.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,7 +140,8 @@ public:
     // Replaces the live settings without saving, as the settings window does while the user edits;
     // settingsChanged() follows once editing stops.
     void setSettings(Settings settings);
-    // Saves the settings, re-scores every raw item with them and restarts the loops.
+    // Saves the settings, re-scores every raw item with them and restarts the loops; a running
+    // scan is left to finish, and is followed by a new one when the sources changed.
     void settingsChanged();
 
 private:
@@ -148,6 +150,7 @@ private:
     void beginRefresh(bool forScanLoop, std::function<void()> done);
     void finishRefresh(ScanResult result);
     void failRefresh(std::string reason);
+    void endRefresh();
     void scanCycle(std::uint64_t generation);
     void scheduleTick();
     void merge(const std::vector<RawItem>& items);
@@ -180,6 +183,7 @@ private:
     Settings m_settings;
     SettingsIO::Report m_settingsReport;
     std::vector<RawItem> m_allRaw;
+    SeenItems m_seen;
     std::optional<LoadProblem> m_loadProblem;
     std::optional<std::string> m_saveError;
 
@@ -196,6 +200,9 @@ private:
     // next one.
     std::uint64_t m_loopGeneration = 0;
     bool m_fetchForScanLoop = false;
+    // What the running fetch was given.
+    Settings m_fetchSettings;
+    bool m_rescanAfterRefresh = false;
     // Tasks hold this weakly to find out whether the store still exists.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::jthread m_fetchThread;

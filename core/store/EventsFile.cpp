@@ -93,6 +93,22 @@ std::optional<Problem> problemOf(const std::array<ListRead, 3>& reads) {
     return Problem{Problem::Kind::damaged, *reason, lost, kept};
 }
 
+std::vector<SeenItem> readSeen(od::value value) {
+    std::vector<SeenItem> seen;
+    od::array array;
+    if (value.get_array().get(array)) {
+        RecordReader::validate(value);
+        return seen;
+    }
+    for (auto element : array) {
+        try {
+            seen.push_back(RecordReader::seenItem(RecordReader::get(std::move(element))));
+        } catch (const DecodeError&) {
+        }
+    }
+    return seen;
+}
+
 // Throws BrokenJson for text that is not JSON.
 Loaded decodeDocument(simdjson::padded_string_view text) {
     od::parser parser;
@@ -110,8 +126,13 @@ Loaded decodeDocument(simdjson::padded_string_view text) {
     Contents& contents = loaded.contents;
     std::array<ListRead, 3> reads;
     for (auto field : root) {
-        const auto list = listNamed(RecordReader::get(field.unescaped_key()));
+        const std::string_view key = RecordReader::get(field.unescaped_key());
+        const auto list = listNamed(key);
         od::value value = RecordReader::get(field.value());
+        if (key == "seen") {
+            contents.seen = readSeen(value);
+            continue;
+        }
         if (!list) {
             RecordReader::validate(value);
             continue;
@@ -384,6 +405,20 @@ void writeEvents(JsonWriter& out, const std::vector<CyberEvent>& events) {
     out.raw("]");
 }
 
+void writeSeen(JsonWriter& out, const std::vector<SeenItem>& seen) {
+    out.raw("[");
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        out.raw(i == 0 ? R"({"firstSeen":)" : R"(,{"firstSeen":)");
+        out.date(seen[i].firstSeen);
+        out.raw(R"(,"id":)");
+        out.string(seen[i].id);
+        out.raw(R"(,"lastSeen":)");
+        out.date(seen[i].lastSeen);
+        out.raw("}");
+    }
+    out.raw("]");
+}
+
 } // namespace
 
 Loaded decodeTolerant(std::string_view text) {
@@ -400,7 +435,7 @@ Contents decode(std::string_view text) {
 }
 
 std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawItem>& raw,
-                   const std::vector<CyberEvent>& history) {
+                   const std::vector<CyberEvent>& history, const std::vector<SeenItem>& seen) {
     std::string text;
     JsonWriter out(text);
     out.raw(R"({"events":)");
@@ -409,6 +444,10 @@ std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawI
     writeEvents(out, history);
     out.raw(R"(,"raw":)");
     writeItems(out, raw);
+    if (!seen.empty()) {
+        out.raw(R"(,"seen":)");
+        writeSeen(out, seen);
+    }
     out.raw("}");
     return text;
 }
@@ -427,8 +466,9 @@ Loaded load(const std::filesystem::path& path) {
 }
 
 void write(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
-           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history) {
-    FileIO::replaceAtomically(path, encode(events, raw, history));
+           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history,
+           const std::vector<SeenItem>& seen) {
+    FileIO::replaceAtomically(path, encode(events, raw, history, seen));
 }
 
 bool save(const std::filesystem::path& path, const std::vector<CyberEvent>& events,

@@ -2,6 +2,7 @@
 
 #include "model/CyberEvent.hpp"
 #include "model/RawItem.hpp"
+#include "store/SeenItems.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -10,14 +11,16 @@
 #include <string_view>
 #include <vector>
 
-// events.json: {"events": [...], "raw": [...], "history": [...]} with the records' strict JSON
-// forms and whole-second ISO 8601 dates.
+// events.json: {"events": [...], "raw": [...], "history": [...], "seen": [...]} with the records'
+// strict JSON forms and whole-second ISO 8601 dates. "seen" is optional: files before it load, and
+// an entry that does not decode is skipped, since it only dates an item.
 namespace korvane::EventsFile {
 
 struct Contents {
     std::vector<CyberEvent> events;
     std::vector<RawItem> raw;
     std::vector<CyberEvent> history;
+    std::vector<SeenItem> seen;
 };
 
 // Why a file did not load whole.
@@ -48,13 +51,14 @@ Loaded decodeTolerant(std::string_view text);
 // Strict: the first record or part that does not decode throws DecodeError with the reason.
 Contents decode(std::string_view text);
 std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawItem>& raw,
-                   const std::vector<CyberEvent>& history);
+                   const std::vector<CyberEvent>& history, const std::vector<SeenItem>& seen = {});
 
 // decodeTolerant of the file; a missing file is empty without a problem.
 Loaded load(const std::filesystem::path& path);
 // Atomic; throws std::system_error, leaving the previous file in place.
 void write(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
-           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history);
+           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history,
+           const std::vector<SeenItem>& seen = {});
 // write, with false for a failure.
 bool save(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history);

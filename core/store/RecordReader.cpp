@@ -457,6 +457,31 @@ CyberEvent event(od::value value) {
     return event;
 }
 
+namespace Seen {
+enum Key : std::size_t { id, firstSeen, lastSeen };
+constexpr std::array<std::string_view, 3> keys{"id", "firstSeen", "lastSeen"};
+} // namespace Seen
+
+SeenItem seenItem(od::value value) {
+    using namespace Seen;
+    SeenItem seen;
+    const auto read = [&](std::size_t i, od::value member) {
+        switch (Key(i)) {
+        case id:
+            seen.id = asString(member, keys[i]);
+            break;
+        case firstSeen:
+            seen.firstSeen = asTime(member, keys[i]);
+            break;
+        case lastSeen:
+            seen.lastSeen = asTime(member, keys[i]);
+            break;
+        }
+    };
+    readFields(value, keys, 0, "a seen item", read, missingKey);
+    return seen;
+}
+
 namespace {
 
 template <typename Value>

@@ -2,6 +2,7 @@
 
 #include "model/CyberEvent.hpp"
 #include "model/RawItem.hpp"
+#include "store/SeenItems.hpp"
 
 #include <simdjson.h>
 
@@ -23,6 +24,7 @@ struct BrokenJson : std::runtime_error {
 // text that is not JSON.
 RawItem rawItem(simdjson::ondemand::value value);
 CyberEvent event(simdjson::ondemand::value value);
+SeenItem seenItem(simdjson::ondemand::value value);
 
 // Reads a value, or a whole document, to its end; BrokenJson unless it is valid JSON.
 void validate(simdjson::ondemand::value value);

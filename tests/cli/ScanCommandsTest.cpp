@@ -226,16 +226,22 @@ TEST_F(ScanCommandsTest, aScanThatCannotBeSavedEndsWithAnError) {
 
 TEST_F(ScanCommandsTest, scanAndWatchAreRefusedWhileAnotherOwnerHoldsTheFolder) {
     configure();
-    const InstanceLock owner(folder);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"scan"}, {"scan", "--json"}, {"watch"}}) {
-        const Result result = run(args);
-        EXPECT_EQ(result.code, 1) << args.back();
-        EXPECT_EQ(result.err,
-                  "KorvaneDock is already running (pid " + std::to_string(::getpid()) + ")\n");
-        EXPECT_EQ(result.out, "");
+    {
+        const InstanceLock owner(folder, "korvane watch");
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"scan"}, {"scan", "--json"}, {"watch"}}) {
+            const Result result = run(args);
+            EXPECT_EQ(result.code, 1) << args.back();
+            EXPECT_EQ(result.err, "korvane watch is already running (pid " +
+                                      std::to_string(::getpid()) + ")\n");
+            EXPECT_EQ(result.out, "");
+        }
+        EXPECT_FALSE(fs::exists(folder / "events.json"));
     }
-    EXPECT_FALSE(fs::exists(folder / "events.json"));
+    // A command records itself as the owner, for the refusals of others.
+    ASSERT_EQ(run({"scan"}).code, 0);
+    EXPECT_EQ(test::readFile(folder / InstanceLock::fileName),
+              std::to_string(::getpid()) + "\nkorvane scan\n");
 }
 
 TEST_F(ScanCommandsTest, aBrokenSourceListInTheBundleFailsTheScanWithTheReason) {

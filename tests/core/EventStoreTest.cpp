@@ -318,6 +318,59 @@ TEST_F(EventStoreTest, theRawWindowKeepsItsNewestItemsUpToItsBound) {
     EXPECT_EQ(store->allRaw(), items);
 }
 
+// An item without a date is dated when fetched each time; one dated ahead stays ahead. Both age
+// from when they were first seen, once, across restarts, and never return as new.
+TEST_F(EventStoreTest, anItemIsDatedNoLaterThanWhenItWasFirstSeen) {
+    struct Case {
+        const char* name;
+        std::function<TimePoint(TimePoint fetchedAt)> published;
+    };
+    const std::vector<Case> cases = {
+        {"undated", [](TimePoint fetchedAt) { return fetchedAt; }},
+        {"dated in 2261", [](TimePoint) { return utcTime(2261, 1, 1, 0); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove(eventsPath);
+        executor.clock().set(t0);
+        notifications.clear();
+        open();
+        const auto listed = [&] {
+            return item("i", "zzhigh Alphacorp", c.published(executor.clock().now()));
+        };
+        scan({listed()});
+        ASSERT_EQ(notifications.size(), 1u) << c.name;
+        EXPECT_EQ(store->allRaw().at(0).published, t0) << c.name;
+        store->dismiss("ent:alphacorp");
+
+        // Every six hours for ten days, with a restart on the third.
+        for (int step = 1; step <= 40; ++step) {
+            executor.clock().set(t0 + step * 6h);
+            if (step == 12) {
+                open();
+            }
+            scan({listed()});
+        }
+        EXPECT_EQ(notifications.size(), 1u) << c.name;
+        EXPECT_TRUE(store->allRaw().empty()) << c.name;
+        EXPECT_TRUE(store->events().empty()) << c.name;
+    }
+}
+
+// Files written before first-seen times were kept load, and their items' dates count as first
+// seen, no later than when the file is loaded.
+TEST_F(EventStoreTest, anOlderFileWithoutFirstSeenTimesDatesItsItems) {
+    ASSERT_TRUE(EventsFile::save(
+        eventsPath, {},
+        {item("ahead", "zzlow Alphacorp", t0 + 1000h), item("b", "zzlow B", t0 - 1h)}, {}));
+    open();
+    ASSERT_EQ(store->allRaw().size(), 2u);
+    EXPECT_EQ(store->allRaw()[0].published, t0);
+    EXPECT_EQ(store->allRaw()[1].published, t0 - 1h);
+    scan({});
+    const auto stored = EventsFile::load(eventsPath).contents.seen;
+    EXPECT_EQ(stored, (std::vector<SeenItem>{{"ahead", t0, t0}, {"b", t0 - 1h, t0 - 1h}}));
+}
+
 TEST_F(EventStoreTest, aScanThatCannotRunEndsAsFailedAndTheNextOneRuns) {
     std::atomic<int> calls = 0;
     EventStore failing(makePipeline(), folder, executor, executor.clock(),
@@ -649,6 +702,47 @@ TEST_F(EventStoreTest, settingsChangedSavesRescoresEverythingAndRestartsTheLoop)
     ASSERT_TRUE(executor.waitForPost());
 }
 
+// The welcome window's "Start" and later edits change the settings while the first scan runs:
+// it is never cancelled, its items are scored with the new settings, and only a change of
+// sources brings a new scan once it ends.
+TEST_F(EventStoreTest, aSettingsChangeDuringAScanLetsItFinishAndRescansOnlyForOtherSources) {
+    const SourceStatus answered{"feed", "Feed", true, {}, t0, 1};
+    setNextScan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})}, {answered});
+    open();
+    holdFetch = true;
+    store->start();
+    executor.runPending();
+    ASSERT_TRUE(store->isRefreshing());
+    Settings edited = store->settings();
+    for (const char* country : {"GB", "GB"}) { // two edits within one scan
+        edited.homeCountry = country;
+        edited.onboarded = !edited.onboarded;
+        store->setSettings(edited);
+        store->settingsChanged();
+    }
+    release();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_FALSE(fetchSawStop);
+    EXPECT_EQ(store->statuses(), std::vector<SourceStatus>{answered});
+    EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
+    executor.runPending();
+    EXPECT_FALSE(store->isRefreshing());
+    EXPECT_EQ(fetches, 1);
+
+    holdFetch = true;
+    store->refresh();
+    edited.extraFeeds = {"https://example.com/feed.xml"};
+    store->setSettings(edited);
+    store->settingsChanged();
+    release();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_FALSE(fetchSawStop);
+    executor.runPending();
+    EXPECT_TRUE(store->isRefreshing());
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(fetches, 3);
+}
+
 TEST_F(EventStoreTest, updateSettingsSavesAtOnceWithoutRescoring) {
     saveSettings([](Settings& s) { s.homeCountry = "AU"; });
     open();
@@ -871,4 +965,25 @@ TEST_F(EventStoreTest, aSaveThatRunsOutOfSpaceIsReportedAndLeavesThePreviousFile
     for (const auto& entry : fs::directory_iterator(folder)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
     }
+}
+
+TEST(SeenItemsTest, forgetsIdsNotListedForAWeekThenTheLongestUnlistedBeyondItsBound) {
+    SeenItems seen;
+    seen.observe({item("a", "", t0), item("b", "", t0)}, t0);
+    seen.observe({item("a", "", t0)}, t0 + SeenItems::retention);
+    EXPECT_EQ(seen.entries().size(), 2u);
+    seen.observe({item("a", "", t0)}, t0 + SeenItems::retention + 1s);
+    EXPECT_EQ(seen.entries(), (std::vector<SeenItem>{{"a", t0, t0 + SeenItems::retention + 1s}}));
+
+    std::vector<RawItem> many;
+    for (std::size_t i = 0; i < SeenItems::maxEntries; ++i) {
+        many.push_back(item("m" + std::to_string(i), "", t0));
+    }
+    SeenItems bounded;
+    bounded.observe(many, t0);
+    bounded.observe({item("new", "", t0)}, t0 + 1h);
+    const auto entries = bounded.entries();
+    EXPECT_EQ(entries.size(), SeenItems::maxEntries);
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](const SeenItem& e) { return e.id == "new"; }));
 }

@@ -439,7 +439,8 @@ TEST(EventsFileTest, filesOfThePreviousVersionLoadAndSaveUnchanged) {
         test::readFile(test::fixture("store/WrittenByThePreviousVersion.json"));
     const auto loaded = EventsFile::decodeTolerant(written);
     ASSERT_FALSE(loaded.problem) << loaded.problem->reason;
-    const auto& [events, raw, history] = loaded.contents;
+    const auto& [events, raw, history, seen] = loaded.contents;
+    EXPECT_TRUE(seen.empty());
     EXPECT_EQ(events.size(), 6u);
     EXPECT_EQ(EventsFile::encode(events, raw, history), written);
 }
@@ -580,5 +581,29 @@ TEST(EventsFileTest, filesThatCannotBeReadOrHoldNoRecords) {
         const auto loaded = EventsFile::load(c.path);
         EXPECT_EQ(loaded.problem, c.problem) << c.name;
         EXPECT_EQ(loaded.contents.events.size(), c.events) << c.name;
+    }
+}
+
+// First-seen times only date items: they round-trip, and an entry that does not decode costs
+// itself without marking the file damaged, so it is never kept beside for it.
+TEST(EventsFileTest, firstSeenTimesAreOptionalAndEachBadOneCostsOnlyItself) {
+    const TimePoint t = utcTime(2026, 3, 1, 8, 15, 0);
+    const std::vector<SeenItem> seen{{"a", t - 1h, t}, {"b", t, t}};
+    const std::string text = EventsFile::encode({incident("e1")}, {item("r1")}, {}, seen);
+    EXPECT_EQ(EventsFile::decode(text).seen, seen);
+    EXPECT_EQ(EventsFile::encode({incident("e1")}, {item("r1")}, {}).find("seen"),
+              std::string::npos);
+
+    const auto loaded = EventsFile::decodeTolerant(
+        R"({"events": [], "raw": [], "seen": [{"id": "a", "firstSeen": "2026-03-01T07:15:00Z",)"
+        R"( "lastSeen": "2026-03-01T08:15:00Z"}, {"id": 3}, {"id": "c", "firstSeen": "soon",)"
+        R"( "lastSeen": "2026-03-01T08:15:00Z"}]})");
+    EXPECT_EQ(loaded.problem, std::nullopt);
+    EXPECT_EQ(loaded.contents.seen, (std::vector<SeenItem>{seen[0]}));
+    for (const char* odd : {R"({"events": [], "raw": [], "seen": null})",
+                            R"({"events": [], "raw": [], "seen": {"a": 1}})"}) {
+        const auto read = EventsFile::decodeTolerant(odd);
+        EXPECT_EQ(read.problem, std::nullopt) << odd;
+        EXPECT_TRUE(read.contents.seen.empty()) << odd;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,38 @@ TEST(InstanceLockTest, aSecondOwnerIsRefusedWithTheFirstOwnersPid) {
     // The kernel releases the lock with the owner.
     owner.exit();
     EXPECT_NO_THROW(InstanceLock{folder.path()});
+}
+
+// The refusal names whoever owns the folder; a lock file of an older version (the pid alone) or
+// one with an unusable name still refuses, without naming anyone.
+TEST(InstanceLockTest, aRefusalNamesTheOwnerTheLockFileRecords) {
+    TempDir folder;
+    const InstanceLock owner(folder.path(), "korvane watch");
+    const std::string pid = std::to_string(::getpid());
+    const auto refusal = [&] {
+        try {
+            InstanceLock second(folder.path());
+        } catch (const AlreadyRunningError& error) {
+            return std::string(error.what());
+        }
+        return std::string("not refused");
+    };
+    EXPECT_EQ(refusal(), "korvane watch is already running (pid " + pid + ")");
+
+    struct Case {
+        std::string contents;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {pid + "\n", "Another KorvaneDock process is running (pid " + pid + ")"},
+        {pid + "\nkorvane\tscan\n", "Another KorvaneDock process is running (pid " + pid + ")"},
+        {"", "Another KorvaneDock process is running"},
+        {"x\nKorvaneDock\n", "KorvaneDock is already running"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder.path() / InstanceLock::fileName, std::ios::trunc) << c.contents;
+        EXPECT_EQ(refusal(), c.message) << c.contents;
+    }
 }
 
 TEST(InstanceLockTest, theLockIsHeldUntilItsOwnerIsDestroyed) {

@@ -432,22 +432,33 @@ TEST_F(PipelineTest, knownIncidentsThatWereNotRebuilt) {
 }
 
 // Two groups that both hold items of one known incident: the stronger keeps it, the other
-// becomes a new incident under its own key.
+// becomes an incident under its own key that keeps the known incident's state, so a dismissed
+// incident never comes back and nothing is announced again.
 TEST_F(PipelineTest, twoGroupsContinuingOneIncident) {
     const RawItem bank = raw("a", "Acme Bank ransomware", SourceTier::press, 1h);        // 77.35
     const RawItem flaw = raw("b", "Critical flaw CVE-2026-5555", SourceTier::press, 2h); // 38.25
     const CyberEvent known = knownIncident("k", {bank, flaw}, Severity::high);
 
+    const auto expectKnownState = [&](const CyberEvent& e, const std::string& name) {
+        EXPECT_EQ(e.firstSeen, known.firstSeen) << name;
+        EXPECT_TRUE(e.dismissed) << name;
+        EXPECT_EQ(e.dismissedAt, known.dismissedAt) << name;
+        EXPECT_EQ(e.lastReminderAt, known.lastReminderAt) << name;
+        EXPECT_TRUE(e.notified) << name;
+        EXPECT_EQ(e.notifiedSeverity, Severity::high) << name;
+    };
     for (const auto& order : {std::vector<RawItem>{bank, flaw}, std::vector<RawItem>{flaw, bank}}) {
         const auto events = run(order, {known});
         ASSERT_EQ(ids(events), (std::vector<std::string>{"cve:CVE-2026-5555", "k"}));
         EXPECT_EQ(itemIDs(events[1]), (std::vector<std::string>{"a"}));
-        EXPECT_TRUE(events[1].dismissed);
-        const CyberEvent& split = events[0];
-        EXPECT_EQ(itemIDs(split), (std::vector<std::string>{"b"}));
-        EXPECT_EQ(split.firstSeen, now);
-        EXPECT_FALSE(split.dismissed);
-        EXPECT_FALSE(split.notified);
+        expectKnownState(events[1], "kept");
+        EXPECT_EQ(itemIDs(events[0]), (std::vector<std::string>{"b"}));
+        expectKnownState(events[0], "split");
+
+        // The next scan continues both under their ids.
+        const auto again = run(order, events);
+        EXPECT_EQ(ids(again), ids(events));
+        expectKnownState(again[0], "split, next scan");
     }
 
     // Equal totals: the later group keeps the id.
@@ -455,13 +466,27 @@ TEST_F(PipelineTest, twoGroupsContinuingOneIncident) {
     const auto tied = run({bank, other}, {knownIncident("k", {bank, other}, Severity::high)});
     ASSERT_EQ(ids(tied), (std::vector<std::string>{"ent:acme bank", "k"}));
     EXPECT_EQ(itemIDs(tied[1]), (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(tied[0].dismissed);
 
-    // The weaker group's own key is the known id itself: it is taken, so the weaker one goes.
+    // The weaker group's own key is the known id: it keeps it, and the stronger one moves to its
+    // own key instead of one of them vanishing.
     const RawItem weak = raw("d", "Acme Bank phishing", SourceTier::press, 1h); // 59.5
-    const auto taken =
+    const auto honoured =
         run({weak, other}, {knownIncident("ent:acme bank", {weak, other}, Severity::high)});
-    ASSERT_EQ(ids(taken), (std::vector<std::string>{"ent:acme bank"}));
-    EXPECT_EQ(itemIDs(taken[0]), (std::vector<std::string>{"c"}));
+    ASSERT_EQ(ids(honoured), (std::vector<std::string>{"ent:acme bank", "ent:northwind bank"}));
+    EXPECT_EQ(itemIDs(honoured[0]), (std::vector<std::string>{"d"}));
+    EXPECT_EQ(itemIDs(honoured[1]), (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(honoured[1].dismissed);
+    EXPECT_EQ(honoured[1].firstSeen, now - 20h);
+
+    // A split group whose own key names another known incident continues that one.
+    CyberEvent elsewhere = knownIncident("cve:CVE-2026-5555", {}, Severity::medium);
+    elsewhere.firstSeen = now - 50h;
+    elsewhere.dismissed = false;
+    const auto continued = run({bank, flaw}, {known, elsewhere});
+    ASSERT_EQ(ids(continued), (std::vector<std::string>{"cve:CVE-2026-5555", "k"}));
+    EXPECT_EQ(continued[0].firstSeen, now - 50h);
+    EXPECT_FALSE(continued[0].dismissed);
 }
 
 // A realistic window: every item lands in at most one incident, and a second scan over the
