@@ -99,18 +99,18 @@ std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& st
     const std::string id = "[" + remote(event.id) + "]";
     const std::string dismissed = event.dismissed ? " (dismissed)" : "";
     std::string headline = remote(event.headline);
-    bool withId = true;
+    bool withID = true;
     if (layout.width > 0) {
         const std::size_t fixed = displayLength(number) + 8 + displayLength(rest);
         const std::size_t tail = 2 + displayLength(id) + dismissed.size();
         const std::size_t room = layout.width > fixed ? layout.width - fixed : 0;
         // The id goes first: the number names the incident on a terminal.
-        withId = room >= tail + shortestHeadline || room >= tail + displayLength(headline);
-        const std::size_t left = withId ? room - tail : room - std::min(room, dismissed.size());
+        withID = room >= tail + shortestHeadline || room >= tail + displayLength(headline);
+        const std::size_t left = withID ? room - tail : room - std::min(room, dismissed.size());
         headline = fittedAtWord(headline, std::max(left, shortestHeadline));
     }
     std::string line = number + style.severity(event.severity(), 8) + rest + headline;
-    if (withId) {
+    if (withID) {
         line += "  " + style.dim(id);
     }
     return line + (event.dismissed ? style.dim(dismissed) : "");

@@ -3,7 +3,7 @@
 #include "Format.hpp"
 #include "ShortNumbers.hpp"
 
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "model/RecordJson.hpp"
 #include "model/Region.hpp"
 #include "present/FileProblemText.hpp"
@@ -120,7 +120,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
 }
 
 bool isWebLink(const std::string& url) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
 }
 
@@ -138,7 +138,7 @@ std::optional<CyberEvent> findIncident(CliContext& context, const std::string& i
 }
 
 // The id a number of the last listing or a full id names; nullopt, with the reason, otherwise.
-std::optional<std::string> resolveId(CliContext& context, const std::string& argument) {
+std::optional<std::string> resolveID(CliContext& context, const std::string& argument) {
     ShortNumbers::Resolved resolved = ShortNumbers::resolve(DataFolder::path(context), argument);
     if (!resolved.id) {
         fail(context, resolved.error);
@@ -184,7 +184,7 @@ void printScoreDetails(std::ostream& out, const ScoreBreakdown& breakdown, const
 }
 
 void showIncident(CliContext& context, const std::string& argument, bool json) {
-    const std::optional<std::string> id = resolveId(context, argument);
+    const std::optional<std::string> id = resolveID(context, argument);
     if (!id) {
         return;
     }
@@ -264,7 +264,7 @@ void dismissIncidents(CliContext& context, const std::vector<std::string>& argum
     }
     std::vector<std::string> ids;
     for (const std::string& argument : arguments) {
-        if (const auto id = resolveId(context, argument)) {
+        if (const auto id = resolveID(context, argument)) {
             ids.push_back(*id);
         }
     }
@@ -308,24 +308,24 @@ void addReadingCommands(CLI::App& app, CliContext& context) {
     history->callback([&context, words] { searchHistory(context, *words); });
 
     auto* show = app.add_subcommand("show", "An incident's details and score breakdown");
-    auto showId = std::make_shared<std::string>();
-    show->add_option("incident", *showId, "Its number in the last list or history, or its id")
+    auto showID = std::make_shared<std::string>();
+    show->add_option("incident", *showID, "Its number in the last list or history, or its id")
         ->required();
     auto showJson = std::make_shared<bool>(false);
     show->add_flag("--json", *showJson, "Print the incident's record as JSON");
-    show->callback([&context, showId, showJson] { showIncident(context, *showId, *showJson); });
+    show->callback([&context, showID, showJson] { showIncident(context, *showID, *showJson); });
 }
 
 void addChangingCommands(CLI::App& app, CliContext& context) {
     auto* dismiss = app.add_subcommand(
         "dismiss", "Dismiss incidents, e.g. dismiss 3 5 8, or every critical one");
-    auto dismissIds = std::make_shared<std::vector<std::string>>();
-    dismiss->add_option("incidents", *dismissIds,
+    auto dismissIDs = std::make_shared<std::vector<std::string>>();
+    dismiss->add_option("incidents", *dismissIDs,
                         "Their numbers in the last list or history, or their ids");
     auto critical = std::make_shared<bool>(false);
     dismiss->add_flag("--critical", *critical, "Dismiss every undismissed critical incident");
     dismiss->callback(
-        [&context, dismissIds, critical] { dismissIncidents(context, *dismissIds, *critical); });
+        [&context, dismissIDs, critical] { dismissIncidents(context, *dismissIDs, *critical); });
 
     auto* clear = app.add_subcommand("clear", "Dismiss every current incident");
     clear->callback([&context] { clearIncidents(context); });

@@ -1,7 +1,7 @@
 #include "Cli.hpp"
 
 #include "runtime/Clock.hpp"
-#include "text/LocaleId.hpp"
+#include "text/LocaleID.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
     context.in = &std::cin;
     context.environment = {variable("XDG_DATA_HOME"), variable("HOME"), variable("KORVANE_BUNDLE"),
-                           korvane::LocaleId::fromEnvironment(
+                           korvane::LocaleID::fromEnvironment(
                                variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))};
     return korvane::runCli(args, context);
 }

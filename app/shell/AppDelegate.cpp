@@ -32,7 +32,7 @@ void AppDelegate::launch() {
         m_notificationServer = std::make_unique<DBusNotificationServer>(m_bus);
         m_notifier = std::make_unique<Notifier>(
             *m_notificationServer, *m_sounds, m_executor,
-            Notifier::Hooks{[this](const QUrl& url) { m_model.openUrl(url.toString()); },
+            Notifier::Hooks{[this](const QUrl& url) { m_model.openURL(url.toString()); },
                             [this] { openPopover(); }});
         m_notifier->setUp(store);
     }

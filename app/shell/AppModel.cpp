@@ -38,8 +38,8 @@ AppPlatform withDesktopDefaults(AppPlatform platform) {
     if (!platform.terminate) {
         platform.terminate = terminateProcess;
     }
-    if (!platform.openUrl) {
-        platform.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (!platform.openURL) {
+        platform.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     }
     return platform;
 }
@@ -129,9 +129,9 @@ void AppModel::showSettings() {
     m_windows->showSettings();
 }
 
-void AppModel::openUrl(const QString& url) {
+void AppModel::openURL(const QString& url) {
     if (const auto link = WebLink::parse(url)) {
-        m_platform.openUrl(*link);
+        m_platform.openURL(*link);
     }
 }
 

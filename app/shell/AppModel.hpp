@@ -26,7 +26,7 @@ struct AppPlatform {
     std::function<void(QMessageBox&)> runDialog;
     // Ends the process.
     std::function<void()> terminate;
-    std::function<void(const QUrl&)> openUrl;
+    std::function<void(const QUrl&)> openURL;
 };
 
 // The one application model: builds the core (rules, entities, engine, pipeline, store over the
@@ -58,7 +58,7 @@ public:
     std::optional<QString> setLaunchAtLogin(bool enabled) override;
     void requestQuit() override;
     void showSettings() override;
-    void openUrl(const QString& url) override;
+    void openURL(const QString& url) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,
                                           const QStringList& filters) override;
     std::optional<QString> chooseOpenFile(const QString& title,

@@ -94,7 +94,7 @@ void DBusNotificationServer::send(const Notification& notification, Posted poste
         hints.insert(QStringLiteral("suppress-sound"), true);
     }
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
-    call << QStringLiteral("KorvaneDock") << notification.replacesId
+    call << QStringLiteral("KorvaneDock") << notification.replacesID
          << QStringLiteral("korvanedock") << notification.title
          << bodyFor(notification.body, *m_bodyMarkup)
          << QStringList{defaultAction, QStringLiteral("Open")} << hints << qint32(-1);

@@ -11,7 +11,7 @@ struct Notification {
     QString title;
     QString body;
     // The id of the notification this one replaces; 0 for a new one.
-    quint32 replacesId = 0;
+    quint32 replacesID = 0;
     // Shown even in do-not-disturb modes (urgency critical).
     bool timeSensitive = false;
     // The program plays its own sound, so the server should stay quiet.

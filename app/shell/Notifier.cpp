@@ -49,7 +49,7 @@ void Notifier::setUp(EventStore& store) {
     });
 }
 
-std::optional<quint32> Notifier::notificationId(const std::string& incident) const {
+std::optional<quint32> Notifier::notificationID(const std::string& incident) const {
     const auto found = m_idByIncident.find(incident);
     if (found == m_idByIncident.end()) {
         return std::nullopt;
@@ -67,7 +67,7 @@ void Notifier::post(const CyberEvent& event, bool critical) {
         notification.suppressSound = true;
     }
     const auto last = m_idByIncident.find(event.id);
-    notification.replacesId = last == m_idByIncident.end() ? 0 : last->second;
+    notification.replacesID = last == m_idByIncident.end() ? 0 : last->second;
     show(notification, event.id, fromStd(event.url));
 }
 
@@ -80,7 +80,7 @@ void Notifier::remind(int count) {
     notification.body = fromStd(AlertText::reminderBody(std::size_t(count)));
     notification.timeSensitive = true;
     notification.suppressSound = true;
-    notification.replacesId = m_reminderId.value_or(0);
+    notification.replacesID = m_reminderID.value_or(0);
     show(notification, std::nullopt, QString());
 }
 
@@ -93,29 +93,29 @@ void Notifier::playAlert() {
 void Notifier::show(const Notification& notification, const std::optional<std::string>& incident,
                     const QString& link) {
     m_server.notify(notification, [self = QPointer<Notifier>(this),
-                                   replaced = notification.replacesId, incident, link](quint32 id) {
+                                   replaced = notification.replacesID, incident, link](quint32 id) {
         if (!self) {
             return;
         }
         if (replaced != 0 && replaced != id) {
-            self->m_linkById.erase(replaced);
+            self->m_linkByID.erase(replaced);
         }
-        self->m_linkById[id] = link;
+        self->m_linkByID[id] = link;
         if (incident) {
             self->m_idByIncident[*incident] = id;
         } else {
-            self->m_reminderId = id;
+            self->m_reminderID = id;
         }
     });
 }
 
 void Notifier::onActionInvoked(quint32 id, const QString& action) {
-    const auto ours = m_linkById.find(id);
-    if (action != u"default" || ours == m_linkById.end()) {
+    const auto ours = m_linkByID.find(id);
+    if (action != u"default" || ours == m_linkByID.end()) {
         return;
     }
-    if (const auto url = WebLink::parse(ours->second); url && m_hooks.openUrl) {
-        m_hooks.openUrl(*url);
+    if (const auto url = WebLink::parse(ours->second); url && m_hooks.openURL) {
+        m_hooks.openURL(*url);
     }
     if (m_hooks.openPopover) {
         m_hooks.openPopover();

@@ -25,7 +25,7 @@ class Notifier : public QObject {
 public:
     struct Hooks {
         // Receives only http and https links.
-        std::function<void(const QUrl&)> openUrl;
+        std::function<void(const QUrl&)> openURL;
         std::function<void()> openPopover;
     };
 
@@ -40,8 +40,8 @@ public:
 
     // The server's id of the last notification shown for an incident, or of the last reminder;
     // known once the server has answered.
-    std::optional<quint32> notificationId(const std::string& incident) const;
-    std::optional<quint32> reminderId() const { return m_reminderId; }
+    std::optional<quint32> notificationID(const std::string& incident) const;
+    std::optional<quint32> reminderID() const { return m_reminderID; }
 
 private:
     // The theme's instant-message sound, else its bell; nothing when neither plays.
@@ -57,9 +57,9 @@ private:
     EventStore* m_store = nullptr;
     // The last notification shown for each incident, which the next one for it replaces.
     std::map<std::string, quint32> m_idByIncident;
-    std::optional<quint32> m_reminderId;
+    std::optional<quint32> m_reminderID;
     // Every notification of ours still known, with the link its click opens (empty for none).
-    std::map<quint32, QString> m_linkById;
+    std::map<quint32, QString> m_linkByID;
 };
 
 } // namespace korvane

@@ -6,7 +6,7 @@
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
 #include "store/Composition.hpp"
-#include "text/LocaleId.hpp"
+#include "text/LocaleID.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,7 +32,7 @@ std::optional<std::string> variable(const char* name) {
 Composition::Environment readEnvironment() {
     return {
         variable("XDG_DATA_HOME"), variable("HOME"), variable("KORVANE_BUNDLE"),
-        LocaleId::fromEnvironment(variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))};
+        LocaleID::fromEnvironment(variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"))};
 }
 
 void fatal(const FatalError& error) {

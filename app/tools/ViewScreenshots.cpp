@@ -43,7 +43,7 @@ public:
     std::optional<QString> setLaunchAtLogin(bool) override { return std::nullopt; }
     void requestQuit() override {}
     void showSettings() override {}
-    void openUrl(const QString&) override {}
+    void openURL(const QString&) override {}
     std::optional<QString> chooseSaveFile(const QString&, const QString&,
                                           const QStringList&) override {
         return std::nullopt;
@@ -254,7 +254,7 @@ void saveViewScreenshots(const QString& dir) {
     }
 
     for (EventRow* row : expanded.findChildren<EventRow*>()) {
-        if (row->eventId() == "vpn") {
+        if (row->eventID() == "vpn") {
             row->findChild<ClickableArea*>()->click();
             wait(300ms);
             row->findChild<QToolButton*>(QStringLiteral("scoreDetailsToggle"))->click();

@@ -20,7 +20,7 @@ public:
     virtual void requestQuit() = 0;
     virtual void showSettings() = 0;
     // Opens an incident link in the default browser; only http and https links are opened.
-    virtual void openUrl(const QString& url) = 0;
+    virtual void openURL(const QString& url) = 0;
     // Asks where to save a file, offering the filters ("CSV (*.csv)"); a name typed without an
     // extension gets the chosen filter's. Absent when the user cancels.
     virtual std::optional<QString> chooseSaveFile(const QString& title,

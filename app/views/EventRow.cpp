@@ -208,7 +208,7 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     if (const auto ssvc = SSVCCard::rows(m_event); !ssvc.empty()) {
         auto* card = new SsvcCard(ssvc, details);
         connect(card, &SsvcCard::linkActivated, this,
-                [this](const QString& url) { m_actions.openUrl(url); });
+                [this](const QString& url) { m_actions.openURL(url); });
         layout->addWidget(card);
     }
 
@@ -240,7 +240,7 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
             new LinkButton(QStringLiteral("Open article"), caption, QPalette::Link, details);
         open->setObjectName(QStringLiteral("openArticle"));
         connect(open, &LinkButton::clicked, this,
-                [this] { m_actions.openUrl(QString::fromStdString(m_event.url)); });
+                [this] { m_actions.openURL(QString::fromStdString(m_event.url)); });
         layout->addWidget(open, 0, Qt::AlignLeft);
     }
     return details;

@@ -28,7 +28,7 @@ public:
     EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppActions& actions,
              const Clock& clock, QWidget* parent = nullptr);
 
-    const std::string& eventId() const { return m_event.id; }
+    const std::string& eventID() const { return m_event.id; }
     bool isOpen() const { return m_details != nullptr; }
     // Animated when the user opened or closed it, at once when the popover is redrawn.
     void setOpen(bool open, bool animated);

@@ -413,7 +413,7 @@ void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
     // Rows are kept by incident id, so an open row keeps its score details across redraws.
     std::unordered_map<std::string, EventRow*> previous;
     for (EventRow* row : rows) {
-        previous.emplace(row->eventId(), row);
+        previous.emplace(row->eventID(), row);
         layout->removeWidget(row);
     }
     std::vector<EventRow*> next;
@@ -447,7 +447,7 @@ void PopoverView::toggleRow(const QString& id) {
     }
     for (auto* rows : {&m_pinnedRows, &m_otherRows}) {
         for (EventRow* row : *rows) {
-            row->setOpen(m_expanded == row->eventId(), true);
+            row->setOpen(m_expanded == row->eventID(), true);
         }
     }
 }
@@ -468,7 +468,7 @@ void PopoverView::drawHistory() {
         const std::string url = history[i].url;
         connect(row, &HistoryRow::clicked, this, [this, url] {
             if (WebLink::parse(QString::fromStdString(url))) {
-                m_actions.openUrl(QString::fromStdString(url));
+                m_actions.openURL(QString::fromStdString(url));
             }
         });
         m_historyLayout->addWidget(row);

@@ -16,7 +16,7 @@ struct CurlMultiDelete {
 struct CurlSlistDelete {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct CurlUrlDelete {
+struct CurlURLDelete {
     void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
 struct CurlStringDelete {
@@ -26,7 +26,7 @@ struct CurlStringDelete {
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDelete>;
 using CurlMulti = std::unique_ptr<CURLM, CurlMultiDelete>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDelete>;
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDelete>;
+using CurlURL = std::unique_ptr<CURLU, CurlURLDelete>;
 using CurlString = std::unique_ptr<char, CurlStringDelete>;
 
 // libcurl's global state, set up once per process before the first handle (reference-counted by

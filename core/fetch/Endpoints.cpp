@@ -1,6 +1,6 @@
 #include "fetch/Endpoints.hpp"
 
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 #include <optional>
 #include <utility>
@@ -15,7 +15,7 @@ std::optional<std::string> origin(const Json& value) {
     if (!value.is_string()) {
         return std::nullopt;
     }
-    const auto parts = Url::parse(value.get<std::string>());
+    const auto parts = URL::parse(value.get<std::string>());
     if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty() ||
         parts->user || parts->query || parts->fragment ||
         (!parts->path.empty() && parts->path != "/")) {
@@ -33,7 +33,7 @@ std::optional<std::string> base(const Json& value) {
     if (!value.is_string()) {
         return std::nullopt;
     }
-    const auto parts = Url::parse(value.get<std::string>());
+    const auto parts = URL::parse(value.get<std::string>());
     if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty() ||
         parts->user || parts->query || parts->fragment) {
         return std::nullopt;

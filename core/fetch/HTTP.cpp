@@ -3,7 +3,7 @@
 #include "fetch/CurlHandles.hpp"
 #include "fetch/FetchErrors.hpp"
 #include "fetch/TransferPool.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ std::string transportMessage(CURLcode result, const char* curlText, const std::s
 
 std::string get(const std::string& url, const std::string& accept, double timeoutSeconds,
                 std::stop_token stop, std::optional<double> totalSeconds) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     if (!parts) {
         throw HTTPError("Invalid URL");
     }

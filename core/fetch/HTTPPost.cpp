@@ -3,7 +3,7 @@
 #include "fetch/CurlHandles.hpp"
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ CurlSlist headerList(const PostRequest& request) {
 
 PostResponse post(const std::string& url, const PostRequest& request, double timeoutSeconds,
                   std::stop_token stop) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     if (!parts) {
         throw HTTPError("Invalid URL");
     }

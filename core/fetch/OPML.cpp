@@ -1,6 +1,6 @@
 #include "fetch/OPML.hpp"
 
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "fetch/XmlEncoding.hpp"
 
 #include <algorithm>
@@ -129,7 +129,7 @@ std::string rfc822(TimePoint time) {
 }
 
 bool acceptableAddress(const std::string& url) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     return parts && (parts->scheme == "http" || parts->scheme == "https") && !parts->host.empty();
 }
 
@@ -196,7 +196,7 @@ std::vector<Feed> titled(const std::vector<std::string>& urls, const FeedTitles:
         std::string title;
         if (const auto stored = titles.find(url); stored != titles.end()) {
             title = stored->second;
-        } else if (const auto parts = Url::parse(url); parts && !parts->host.empty()) {
+        } else if (const auto parts = URL::parse(url); parts && !parts->host.empty()) {
             title = parts->host;
         } else {
             title = url;

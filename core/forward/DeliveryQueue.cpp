@@ -1,7 +1,7 @@
 #include "forward/DeliveryQueue.hpp"
 
 #include "fetch/FetchErrors.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 namespace korvane {
 
@@ -19,7 +19,7 @@ Attempt attempt(const std::string& url, const HTTP::PostRequest& request, double
         if (response.status >= 200 && response.status <= 299) {
             return {};
         }
-        const auto parts = Url::parse(url);
+        const auto parts = URL::parse(url);
         const long status = response.status;
         return {"HTTP " + std::to_string(status) + " from " + (parts ? parts->host : ""),
                 status >= 500 || status == 408 || status == 429};

@@ -1,6 +1,6 @@
 #include "forward/TargetAddress.hpp"
 
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +41,7 @@ std::string maskedSegment(std::string_view segment) {
 } // namespace
 
 std::optional<std::string> problem(std::string_view url) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     if (!parts || (parts->scheme != "http" && parts->scheme != "https")) {
         return "Not an http or https address";
     }
@@ -52,7 +52,7 @@ std::optional<std::string> problem(std::string_view url) {
 }
 
 ForwardKind detectKind(std::string_view url) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     if (!parts) {
         return ForwardKind::webhook;
     }
@@ -72,7 +72,7 @@ ForwardKind detectKind(std::string_view url) {
 }
 
 std::string masked(std::string_view url) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     if (!parts) {
         return "(not a valid address)";
     }

@@ -1,7 +1,7 @@
 #include "ingestion/Ingestor.hpp"
 
 #include "fetch/FetchRace.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "ingestion/sources/BlueskySource.hpp"
 #include "ingestion/sources/CISAKEVSource.hpp"
 #include "ingestion/sources/EPSSClient.hpp"
@@ -280,7 +280,7 @@ Sources sourcesOf(const std::optional<Config>& config, const Settings& settings)
         if (contains(settings.disabledSourceIDs, id)) {
             continue;
         }
-        const auto parts = Url::parse(feed);
+        const auto parts = URL::parse(feed);
         std::string name = parts && !parts->host.empty() ? parts->host : feed;
         sources.push_back(std::make_unique<RSSSource>(std::move(id), std::move(name), feed,
                                                       SourceTier::extra, std::vector<std::string>{},

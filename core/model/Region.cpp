@@ -1,6 +1,6 @@
 #include "model/Region.hpp"
 
-#include "text/LocaleId.hpp"
+#include "text/LocaleID.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -125,8 +125,8 @@ GeoWeight multiplier(const std::optional<std::string>& victimCountry, std::strin
     return {};
 }
 
-std::string countryOfLocale(std::string_view localeId) {
-    const icu::Locale locale(LocaleId::toIcu(localeId).c_str());
+std::string countryOfLocale(std::string_view localeID) {
+    const icu::Locale locale(LocaleID::toIcu(localeID).c_str());
     // ICU reads the C/POSIX locale as en_US_POSIX; that says nothing about where the user is.
     if (std::strcmp(locale.getVariant(), "POSIX") == 0) {
         return "AU";

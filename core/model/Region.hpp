@@ -35,7 +35,7 @@ GeoWeight multiplier(const std::optional<std::string>& victimCountry, std::strin
                      const std::vector<std::string>& alsoWatch);
 // The default home country: the region of a locale ("pt_BR" or "en_GB.UTF-8" give "BR" and "GB")
 // when it is a known country, else "AU". The front ends pass the user's locale.
-std::string countryOfLocale(std::string_view localeId);
+std::string countryOfLocale(std::string_view localeID);
 
 } // namespace Region
 

@@ -1,6 +1,6 @@
 #include "present/FeedAddress.hpp"
 
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 namespace korvane::FeedAddress {
 
@@ -18,7 +18,7 @@ std::optional<std::string> accepted(std::string_view typed) {
     if (!address.starts_with("http://") && !address.starts_with("https://")) {
         return std::nullopt;
     }
-    const auto parts = Url::parse(address);
+    const auto parts = URL::parse(address);
     if (!parts || parts->host.empty()) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "present/RelativeTime.hpp"
 
-#include "text/LocaleId.hpp"
+#include "text/LocaleID.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -27,8 +27,8 @@ constexpr Unit units[] = {
 
 constexpr double secondsPerDay = 86400;
 
-icu::Locale localeOf(std::string_view localeId) {
-    return icu::Locale::createFromName(LocaleId::toIcu(localeId).c_str());
+icu::Locale localeOf(std::string_view localeID) {
+    return icu::Locale::createFromName(LocaleID::toIcu(localeID).c_str());
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -36,9 +36,9 @@ std::string utf8(const icu::UnicodeString& text) {
     return text.toUTF8String(result);
 }
 
-std::string dayAndMonth(TimePoint date, std::string_view localeId) {
+std::string dayAndMonth(TimePoint date, std::string_view localeID) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::SimpleDateFormat format(icu::UnicodeString(u"d MMM"), localeOf(localeId), status);
+    const icu::SimpleDateFormat format(icu::UnicodeString(u"d MMM"), localeOf(localeID), status);
     if (U_FAILURE(status)) {
         return {};
     }
@@ -49,7 +49,7 @@ std::string dayAndMonth(TimePoint date, std::string_view localeId) {
 
 } // namespace
 
-std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
+std::string format(TimePoint date, TimePoint now, std::string_view localeID) {
     const double offset = secondsBetween(now, date);
     double value = std::trunc(offset);
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
@@ -65,7 +65,7 @@ std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
         value = -0.0;
     }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::RelativeDateTimeFormatter formatter(localeOf(localeId), nullptr, UDAT_STYLE_SHORT,
+    const icu::RelativeDateTimeFormatter formatter(localeOf(localeID), nullptr, UDAT_STYLE_SHORT,
                                                    UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.formatNumeric(value, unit, text, status);
@@ -76,11 +76,11 @@ std::string format(TimePoint date, TimePoint now, std::string_view localeId) {
     return utf8(text);
 }
 
-std::string historyDate(TimePoint date, TimePoint now, std::string_view localeId) {
+std::string historyDate(TimePoint date, TimePoint now, std::string_view localeID) {
     if (secondsBetween(date, now) < secondsPerDay) {
-        return format(date, now, localeId);
+        return format(date, now, localeID);
     }
-    return dayAndMonth(date, localeId);
+    return dayAndMonth(date, localeID);
 }
 
 } // namespace korvane::RelativeTime

@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-// Dates as both front ends show them, in the user's language. localeId is a POSIX or ICU locale
+// Dates as both front ends show them, in the user's language. localeID is a POSIX or ICU locale
 // name ("de_DE.UTF-8", "en_GB"); an empty one means the C locale.
 namespace korvane::RelativeTime {
 
 // A date relative to now in short units ("5 min. ago", "in 2 hr."): the largest unit of which at
 // least one whole unit has passed (seconds up to years), rounded toward zero.
-std::string format(TimePoint date, TimePoint now, std::string_view localeId = {});
+std::string format(TimePoint date, TimePoint now, std::string_view localeID = {});
 
 // The history's date: relative while less than a day old (future dates included), else day and
 // abbreviated month ("3 Mar") in the local time zone.
-std::string historyDate(TimePoint date, TimePoint now, std::string_view localeId = {});
+std::string historyDate(TimePoint date, TimePoint now, std::string_view localeID = {});
 
 } // namespace korvane::RelativeTime

@@ -9,7 +9,7 @@ namespace korvane {
 TermGroups::Group TermGroups::add(const std::vector<std::string>& terms) {
     const Group group = m_count++;
     for (const auto& term : terms) {
-        const TermIndex::TermId id = m_terms.add(term);
+        const TermIndex::TermID id = m_terms.add(term);
         if (id >= m_groupsOfTerm.size()) {
             m_groupsOfTerm.resize(id + 1);
         }

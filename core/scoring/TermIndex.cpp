@@ -5,12 +5,12 @@
 
 namespace korvane {
 
-TermIndex::TermId TermIndex::add(std::string_view term) {
+TermIndex::TermID TermIndex::add(std::string_view term) {
     if (!m_next.empty()) {
         throw std::logic_error("TermIndex::add after build");
     }
     const auto [it, inserted] =
-        m_ids.try_emplace(std::string(term), static_cast<TermId>(m_terms.size()));
+        m_ids.try_emplace(std::string(term), static_cast<TermID>(m_terms.size()));
     if (inserted) {
         m_terms.emplace_back(term);
     }
@@ -31,7 +31,7 @@ void TermIndex::build() {
     constexpr uint32_t none = UINT32_MAX;
     m_next.assign(m_classes, none);
     m_termAt.assign(1, noTerm);
-    for (TermId id = 0; id < m_terms.size(); ++id) {
+    for (TermID id = 0; id < m_terms.size(); ++id) {
         if (m_terms[id].empty()) {
             continue;
         }
@@ -95,7 +95,7 @@ std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
         state = m_next[state * m_classes + m_byteClass[static_cast<unsigned char>(text[i])]];
         uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state];
         while (node != 0) {
-            const TermId id = m_termAt[node];
+            const TermID id = m_termAt[node];
             const size_t end = i + 1;
             const size_t begin = end - m_terms[id].size();
             auto entry = std::find_if(found.begin(), found.end(),

@@ -15,7 +15,7 @@ namespace korvane {
 // word-boundary test then runs only for the few terms that occur at all.
 class TermIndex {
 public:
-    using TermId = uint32_t;
+    using TermID = uint32_t;
 
     // A byte range [begin, end) of the scanned text.
     struct Span {
@@ -24,15 +24,15 @@ public:
     };
 
     // The id of a term, adding it on first use; equal terms share an id. Only before build().
-    TermId add(std::string_view term);
-    const std::string& term(TermId id) const { return m_terms[id]; }
+    TermID add(std::string_view term);
+    const std::string& term(TermID id) const { return m_terms[id]; }
     size_t size() const { return m_terms.size(); }
 
     // Freezes the set of terms; scan() needs it.
     void build();
 
     struct Occurrence {
-        TermId term = 0;
+        TermID term = 0;
         uint8_t spans = 0; // bit i: the term occurs wholly inside spans[i]
     };
     // The terms that occur in text, each once, with the spans (at most 8) that hold one of their
@@ -43,7 +43,7 @@ private:
     static constexpr uint32_t noTerm = UINT32_MAX;
 
     std::vector<std::string> m_terms;
-    std::unordered_map<std::string, TermId> m_ids;
+    std::unordered_map<std::string, TermID> m_ids;
 
     // Bytes that occur in no term share class 0, which keeps the transition table small.
     std::array<uint8_t, 256> m_byteClass{};

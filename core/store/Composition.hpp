@@ -20,7 +20,7 @@ struct Environment {
     std::optional<std::string> xdgDataHome; // XDG_DATA_HOME
     std::optional<std::string> home;        // HOME
     std::optional<std::string> bundle;      // KORVANE_BUNDLE
-    // LocaleId::fromEnvironment of LC_ALL, LC_MESSAGES and LANG.
+    // LocaleID::fromEnvironment of LC_ALL, LC_MESSAGES and LANG.
     std::string locale;
 };
 

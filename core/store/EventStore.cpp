@@ -257,9 +257,9 @@ void EventStore::commit(bool notify) {
 
     // History: the stored incidents updated by the current ones, within 30 days, newest first.
     std::vector<CyberEvent> history;
-    std::unordered_map<std::string, size_t> indexById;
+    std::unordered_map<std::string, size_t> indexByID;
     const auto add = [&](const CyberEvent& event, bool replace) {
-        const auto [it, inserted] = indexById.try_emplace(event.id, history.size());
+        const auto [it, inserted] = indexByID.try_emplace(event.id, history.size());
         if (inserted) {
             history.push_back(event);
         } else if (replace) {
@@ -434,12 +434,12 @@ void EventStore::tick() {
         }
     }
     if (!due.empty()) {
-        std::unordered_set<std::string> dueIds;
+        std::unordered_set<std::string> dueIDs;
         for (const auto& event : due) {
-            dueIds.insert(event.id);
+            dueIDs.insert(event.id);
         }
         for (auto& event : m_events) {
-            if (dueIds.contains(event.id)) {
+            if (dueIDs.contains(event.id)) {
                 event.lastReminderAt = now;
             }
         }

@@ -217,10 +217,10 @@ private slots:
         ManualExecutor executor(start);
         QList<QUrl> urls;
         AppPlatform platform;
-        platform.openUrl = [&urls](const QUrl& url) { urls << url; };
+        platform.openURL = [&urls](const QUrl& url) { urls << url; };
         AppModel model(environment.locations(), Settings(), executor, executor.clock(),
                        test::noSources, platform);
-        model.openUrl(link);
+        model.openURL(link);
         QCOMPARE(urls.size(), opened ? 1 : 0);
     }
 

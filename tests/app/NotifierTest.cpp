@@ -24,7 +24,7 @@ class FakeNotificationService : public QObject {
 public:
     struct Request {
         QString appName;
-        quint32 replacesId;
+        quint32 replacesID;
         QString title;
         QString body;
         QStringList actions;
@@ -58,18 +58,18 @@ public:
 public slots:
     QStringList GetCapabilities() { return m_capabilities; }
 
-    quint32 Notify(const QString& appName, quint32 replacesId, const QString&, const QString& title,
+    quint32 Notify(const QString& appName, quint32 replacesID, const QString&, const QString& title,
                    const QString& body, const QStringList& actions, const QVariantMap& hints,
                    qint32) {
-        const quint32 id = replacesId != 0 ? replacesId : ++m_lastId;
-        requests << Request{appName, replacesId, title, body, actions, hints, id};
+        const quint32 id = replacesID != 0 ? replacesID : ++m_lastID;
+        requests << Request{appName, replacesID, title, body, actions, hints, id};
         return id;
     }
 
 private:
     QDBusConnection m_bus;
     QStringList m_capabilities;
-    quint32 m_lastId = 100;
+    quint32 m_lastID = 100;
 };
 
 class FakeSoundPlayer final : public SoundPlayer {
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(request.appName, u"KorvaneDock"_s);
         QCOMPARE(request.title, u"CRITICAL: Hospital ransomware"_s);
         QCOMPARE(request.body, u"Systems are down."_s);
-        QCOMPARE(request.replacesId, 0u);
+        QCOMPARE(request.replacesID, 0u);
         QVERIFY(request.actions.contains(u"default"_s));
         QCOMPARE(request.hints.value(u"urgency"_s).metaType(), QMetaType::fromType<uchar>());
         QCOMPARE(request.hints.value(u"urgency"_s).toInt(), 2);
@@ -192,12 +192,12 @@ private slots:
         Fixture fixture;
         const CyberEvent event = announced("c1", Severity::high, "Breach", "why", "s");
         fixture.notifier.post(event, false);
-        QTRY_VERIFY(fixture.notifier.notificationId("c1").has_value());
+        QTRY_VERIFY(fixture.notifier.notificationID("c1").has_value());
         fixture.notifier.post(announced("other", Severity::high, "Other", "why", "s"), false);
         fixture.notifier.post(event, true);
         QTRY_COMPARE(service.requests.size(), 3);
-        QCOMPARE(service.requests.at(1).replacesId, 0u);
-        QCOMPARE(service.requests.at(2).replacesId, service.requests.at(0).id);
+        QCOMPARE(service.requests.at(1).replacesID, 0u);
+        QCOMPARE(service.requests.at(2).replacesID, service.requests.at(0).id);
         QCOMPARE(service.requests.at(2).title, u"CRITICAL: Breach"_s);
     }
 
@@ -205,14 +205,14 @@ private slots:
         FakeNotificationService service({u"body-markup"_s});
         Fixture fixture;
         fixture.notifier.remind(1);
-        QTRY_VERIFY(fixture.notifier.reminderId().has_value());
+        QTRY_VERIFY(fixture.notifier.reminderID().has_value());
         fixture.notifier.remind(3);
         QTRY_COMPARE(service.requests.size(), 2);
         QCOMPARE(service.requests.at(0).title, u"KorvaneDock"_s);
         QCOMPARE(service.requests.at(0).body, u"1 critical alert still undismissed"_s);
         QCOMPARE(service.requests.at(0).hints.value(u"urgency"_s).toInt(), 2);
         QCOMPARE(service.requests.at(1).body, u"3 critical alerts still undismissed"_s);
-        QCOMPARE(service.requests.at(1).replacesId, service.requests.at(0).id);
+        QCOMPARE(service.requests.at(1).replacesID, service.requests.at(0).id);
     }
 
     void remoteTextReachesAMarkupServerEscaped_data() {
@@ -249,16 +249,16 @@ private slots:
         fixture.notifier.post(
             announced("file", Severity::critical, "C", "w", "s", "file:///etc/passwd"), true);
         fixture.notifier.remind(2);
-        QTRY_VERIFY(fixture.notifier.reminderId().has_value());
-        QTRY_VERIFY(fixture.notifier.notificationId("file").has_value());
+        QTRY_VERIFY(fixture.notifier.reminderID().has_value());
+        QTRY_VERIFY(fixture.notifier.notificationID("file").has_value());
 
-        service.click(*fixture.notifier.notificationId("web"));
+        service.click(*fixture.notifier.notificationID("web"));
         QTRY_COMPARE(fixture.popovers, 1);
         QCOMPARE(fixture.opened, QList<QUrl>{QUrl(u"https://example.org/news/1"_s)});
 
-        service.click(*fixture.notifier.notificationId("script"));
-        service.click(*fixture.notifier.notificationId("file"));
-        service.click(*fixture.notifier.reminderId());
+        service.click(*fixture.notifier.notificationID("script"));
+        service.click(*fixture.notifier.notificationID("file"));
+        service.click(*fixture.notifier.reminderID());
         QTRY_COMPARE(fixture.popovers, 4);
         QCOMPARE(fixture.opened.size(), 1);
     }
@@ -267,8 +267,8 @@ private slots:
         FakeNotificationService service({u"body-markup"_s});
         Fixture fixture;
         fixture.notifier.post(announced("web", Severity::critical, "A", "w", "s"), true);
-        QTRY_VERIFY(fixture.notifier.notificationId("web").has_value());
-        const quint32 ours = *fixture.notifier.notificationId("web");
+        QTRY_VERIFY(fixture.notifier.notificationID("web").has_value());
+        const quint32 ours = *fixture.notifier.notificationID("web");
 
         service.click(ours + 1000);
         service.click(ours, u"other-action"_s);

@@ -91,7 +91,7 @@ TEST(FeedParserTest, summaryIsCutAtFourHundredCharacters) {
     EXPECT_EQ(entries[0].summary, std::string(399, 'x') + "\u2026");
 }
 
-TEST(FeedParserTest, sourceElementGivesThePublisherAndItsUrl) {
+TEST(FeedParserTest, sourceElementGivesThePublisherAndItsURL) {
     const std::string data = test::readFile(test::fixture("feeds/GoogleNewsSourceElement.xml"));
     const auto entries = FeedParser::parse(data);
     ASSERT_EQ(entries.size(), 1u);

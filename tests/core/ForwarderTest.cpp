@@ -82,17 +82,17 @@ TEST_F(ForwarderTest, eachTargetGetsTheIncidentsFromItsMinimumOnInTheFormItExpec
 
     const auto received = server.received();
     std::vector<std::string> ntfyTitles;
-    std::vector<std::string> hookIds;
+    std::vector<std::string> hookIDs;
     for (const auto& request : received) {
         if (request.path == "/ntfy/alerts") {
             ntfyTitles.push_back(request.headers.at("title"));
             EXPECT_EQ(request.body, "Why " + request.headers.at("title").substr(9));
         } else {
-            hookIds.push_back(RecordJson::eventFromJson(Json::parse(request.body)).id);
+            hookIDs.push_back(RecordJson::eventFromJson(Json::parse(request.body)).id);
         }
     }
     EXPECT_EQ(ntfyTitles, (std::vector<std::string>{"Incident high", "Incident critical"}));
-    EXPECT_EQ(hookIds, std::vector<std::string>{"critical"});
+    EXPECT_EQ(hookIDs, std::vector<std::string>{"critical"});
 
     for (const auto& result : results) {
         EXPECT_FALSE(result.error) << *result.error;

@@ -22,7 +22,7 @@ TEST(TermIndexTest, reportsEveryTermOccurringInEachSpan) {
 
     const std::string text = "ushers hello"; // title "ushers", summary "hello"
     const std::vector<Span> spans = {{0, 6}, {7, text.size()}, {0, text.size()}};
-    std::map<TermIndex::TermId, uint8_t> found;
+    std::map<TermIndex::TermID, uint8_t> found;
     for (const auto& occurrence : index.scan(text, spans)) {
         EXPECT_TRUE(found.emplace(occurrence.term, occurrence.spans).second) << "reported twice";
     }
@@ -47,7 +47,7 @@ TEST(TermIndexTest, agreesWithPlainSearchOnRandomText) {
         return text;
     };
     TermIndex index;
-    std::vector<std::pair<std::string, TermIndex::TermId>> terms;
+    std::vector<std::pair<std::string, TermIndex::TermID>> terms;
     for (int i = 0; i < 300; ++i) {
         const std::string term = randomText(1 + random() % 5);
         terms.emplace_back(term, index.add(term));
@@ -56,7 +56,7 @@ TEST(TermIndexTest, agreesWithPlainSearchOnRandomText) {
     for (int round = 0; round < 200; ++round) {
         const std::string text = randomText(random() % 60);
         const std::vector<Span> whole = {{0, text.size()}};
-        std::set<TermIndex::TermId> found;
+        std::set<TermIndex::TermID> found;
         for (const auto& occurrence : index.scan(text, whole)) {
             found.insert(occurrence.term);
         }

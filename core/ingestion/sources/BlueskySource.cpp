@@ -3,7 +3,7 @@
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
 #include "fetch/Keywords.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/DateParsing.hpp"
 #include "text/TextClean.hpp"
@@ -45,7 +45,7 @@ BlueskySource::BlueskySource(std::string id, std::string name, std::string handl
     , m_name(std::move(name))
     , m_handle(std::move(handle))
     , m_feedURL(endpoints.bluesky + "/xrpc/app.bsky.feed.getAuthorFeed?actor=" +
-                Url::encodeQueryComponent(m_handle) + "&limit=30&filter=posts_no_replies")
+                URL::encodeQueryComponent(m_handle) + "&limit=30&filter=posts_no_replies")
     , m_site(endpoints.blueskySite)
     , m_kind(SourceKinds::of(m_id, m_name)) {}
 
@@ -88,8 +88,8 @@ std::vector<RawItem> BlueskySource::parse(std::string_view body, TimePoint now) 
             .title = title(cleaned),
             .summary = TextClean::prefix(cleaned, summaryLimit),
             .url = m_site + "/profile/" +
-                   Url::encodePathSegment(authorHandle != nullptr ? *authorHandle : m_handle) +
-                   "/post/" + Url::encodePathSegment(recordKey(*uri)),
+                   URL::encodePathSegment(authorHandle != nullptr ? *authorHandle : m_handle) +
+                   "/post/" + URL::encodePathSegment(recordKey(*uri)),
             .published = published.value_or(now),
             .meta = {},
             .facts = {.source = m_kind},

@@ -2,7 +2,7 @@
 
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/TextClean.hpp"
 
@@ -86,7 +86,7 @@ std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) 
             .title = "CISA adds " + vendor + " " + product + " " + *cve +
                      " to Known Exploited Vulnerabilities",
             .summary = TextClean::prefix(cleaned, 400),
-            .url = m_nvdSite + "/vuln/detail/" + Url::encodePathSegment(*cve),
+            .url = m_nvdSite + "/vuln/detail/" + URL::encodePathSegment(*cve),
             .published = *added,
             .meta = {{"cve", *cve}, {"vendor", vendor}, {"product", product}},
         });

@@ -1,7 +1,7 @@
 #include "ingestion/sources/EPSSClient.hpp"
 
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/Decimal.hpp"
 #include "text/TextMatch.hpp"
@@ -66,7 +66,7 @@ std::map<std::string, double> EPSSClient::scores(const std::vector<std::string>&
         std::string url = m_api + "?cve=";
         const std::size_t end = std::min(ids.size(), first + batchSize);
         for (std::size_t i = first; i < end; ++i) {
-            url += (i == first ? "" : ",") + Url::encodeQueryComponent(ids[i]);
+            url += (i == first ? "" : ",") + URL::encodeQueryComponent(ids[i]);
         }
         try {
             const std::string body = HTTP::get(url, "application/json", requestTimeLimitSeconds,

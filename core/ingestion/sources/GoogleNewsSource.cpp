@@ -2,7 +2,7 @@
 
 #include "fetch/FeedParser.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "text/TextClean.hpp"
 
 #include <unicode/locid.h>
@@ -78,7 +78,7 @@ bool GoogleNewsSource::allowed(std::string_view publisher) const {
 
 std::string GoogleNewsSource::requestURL() const {
     // Every "+" of the query is encoded, so it reaches the server as a plus and not as a blank.
-    return m_origin + "/rss/search?q=" + Url::encodeQueryComponent(m_query) +
+    return m_origin + "/rss/search?q=" + URL::encodeQueryComponent(m_query) +
            "&hl=en-AU&gl=AU&ceid=AU:en";
 }
 

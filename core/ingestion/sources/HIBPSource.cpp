@@ -2,7 +2,7 @@
 
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/DateParsing.hpp"
 #include "text/TextClean.hpp"
@@ -103,7 +103,7 @@ std::vector<RawItem> HIBPSource::parse(std::string_view body, TimePoint now) con
             .title = (title != nullptr ? *title : *name) + " data breach: " +
                      grouping.format(std::to_string(*records)) + " accounts exposed",
             .summary = TextClean::plain(description != nullptr ? *description : "", 400),
-            .url = m_site + "/Breach/" + Url::encodePathSegment(*name),
+            .url = m_site + "/Breach/" + URL::encodePathSegment(*name),
             .published = *added,
             .meta = {{"victim", *name}},
         });

@@ -2,7 +2,7 @@
 
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "ingestion/sources/CVERecord.hpp"
 #include "ingestion/sources/RemoteJson.hpp"
 #include "text/DateParsing.hpp"
@@ -76,8 +76,8 @@ NVDSource::NVDSource(const Endpoints& endpoints)
 
 std::string NVDSource::requestURL(TimePoint end) const {
     const TimePoint start = end - std::chrono::hours{24};
-    return m_api + "?pubStartDate=" + Url::encodeQueryComponent(queryTime(start)) +
-           "&pubEndDate=" + Url::encodeQueryComponent(queryTime(end)) + "&cvssV3Severity=CRITICAL";
+    return m_api + "?pubStartDate=" + URL::encodeQueryComponent(queryTime(start)) +
+           "&pubEndDate=" + URL::encodeQueryComponent(queryTime(end)) + "&cvssV3Severity=CRITICAL";
 }
 
 std::vector<RawItem> NVDSource::fetch(const FetchContext& context) const {
@@ -122,7 +122,7 @@ std::vector<RawItem> NVDSource::parse(std::string_view body, TimePoint now) cons
             .tier = SourceTier::official,
             .title = *id + ": " + TextClean::prefix(cleaned, 110),
             .summary = TextClean::prefix(cleaned, 400),
-            .url = m_nvdSite + "/vuln/detail/" + Url::encodePathSegment(*id),
+            .url = m_nvdSite + "/vuln/detail/" + URL::encodePathSegment(*id),
             .published = published.value_or(now),
             .meta = {{"cve", *id}},
             .facts = {.source = SourceKind::vulnerabilityDatabase},

@@ -1,6 +1,6 @@
 #include "ingestion/sources/RemoteJson.hpp"
 
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "text/UTF8.hpp"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ std::string_view kindOf(std::string_view body) {
 } // namespace
 
 std::string notJSONMessage(std::string_view body, std::size_t errorByte, std::string_view url) {
-    const auto parts = Url::parse(url);
+    const auto parts = URL::parse(url);
     const std::string host(parts && !parts->host.empty() ? std::string_view(parts->host) : url);
     const std::size_t start = body.find_first_not_of(" \t\r\n");
     const bool jsonShaped =

@@ -2,7 +2,7 @@
 
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 #include "text/TextMatch.hpp"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ SSVCClient::SSVCClient(const Endpoints& endpoints, double timeLimitSeconds)
     , m_timeLimit(timeLimitSeconds) {}
 
 std::string SSVCClient::recordURL(std::string_view cve) const {
-    return m_base + "/" + Url::encodePathSegment(cve);
+    return m_base + "/" + URL::encodePathSegment(cve);
 }
 
 std::optional<CVERecord::CISAJudgement> SSVCClient::judgement(const std::string& cve,

@@ -33,17 +33,17 @@ bool shown(QWidget& popover, const QString& name) {
 }
 
 // The incident ids of the rows in a section of the feed, top to bottom.
-QStringList rowIds(QWidget& popover, const QString& section) {
+QStringList rowIDs(QWidget& popover, const QString& section) {
     QStringList ids;
     for (EventRow* row : child(popover, section)->findChildren<EventRow*>()) {
-        ids << QString::fromStdString(row->eventId());
+        ids << QString::fromStdString(row->eventID());
     }
     return ids;
 }
 
 EventRow* row(QWidget& popover, const QString& section, const std::string& id) {
     for (EventRow* row : child(popover, section)->findChildren<EventRow*>()) {
-        if (row->eventId() == id) {
+        if (row->eventID() == id) {
             return row;
         }
     }
@@ -167,10 +167,10 @@ private slots:
         QVERIFY(shown(popover, u"criticalSection"_s));
         QVERIFY(!shown(popover, u"dismissAllButton"_s));
         QVERIFY(!shown(popover, u"emptyState"_s));
-        QCOMPARE(rowIds(popover, u"criticalSection"_s), QStringList{u"c"_s});
+        QCOMPARE(rowIDs(popover, u"criticalSection"_s), QStringList{u"c"_s});
         QVERIFY(
             row(popover, u"criticalSection"_s, "c")->findChild<QPushButton*>(u"dismissButton"_s));
-        QCOMPARE(rowIds(popover, u"otherEvents"_s), QStringList({u"c"_s, u"h"_s}));
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList({u"c"_s, u"h"_s}));
         QVERIFY(!child(popover, u"otherEvents"_s)->findChild<QPushButton*>(u"dismissButton"_s));
         QCOMPARE(scrollHeight(popover), 440);
 
@@ -179,7 +179,7 @@ private slots:
             ->click();
         settle();
         QVERIFY(!shown(popover, u"criticalSection"_s));
-        QCOMPARE(rowIds(popover, u"otherEvents"_s), QStringList{u"h"_s});
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList{u"h"_s});
     }
 
     void twoPinnedIncidentsCanBeDismissedTogether() {
@@ -208,7 +208,7 @@ private slots:
         child<QPushButton>(popover, u"clearAllButton"_s)->click();
         settle();
         QVERIFY(fixture.store().otherEvents().empty());
-        QVERIFY(rowIds(popover, u"otherEvents"_s).isEmpty());
+        QVERIFY(rowIDs(popover, u"otherEvents"_s).isEmpty());
         QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
     }
 
@@ -220,7 +220,7 @@ private slots:
         StoreFixture fixture(events);
         FakeActions actions;
         PopoverView popover(fixture.store(), actions, fixture.clock());
-        const QStringList ids = rowIds(popover, u"otherEvents"_s);
+        const QStringList ids = rowIDs(popover, u"otherEvents"_s);
         QCOMPARE(ids.size(), 40);
         QCOMPARE(ids.front(), u"e0"_s);
         QCOMPARE(ids.back(), u"e39"_s);
@@ -265,7 +265,7 @@ private slots:
 
         fixture.store().dismiss("b");
         settle();
-        QCOMPARE(rowIds(popover, u"otherEvents"_s), QStringList{u"a"_s});
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList{u"a"_s});
         QCOMPARE(row(popover, u"otherEvents"_s, "a"), opened);
         QVERIFY(opened->isOpen());
         QVERIFY(opened->findChild<QWidget*>(u"scoreDetails"_s)->isVisibleTo(opened));

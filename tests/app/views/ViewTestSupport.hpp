@@ -46,7 +46,7 @@ public:
     }
     void requestQuit() override { ++quits; }
     void showSettings() override { ++settingsShown; }
-    void openUrl(const QString& url) override { opened << url; }
+    void openURL(const QString& url) override { opened << url; }
     std::optional<QString> chooseSaveFile(const QString&, const QString&,
                                           const QStringList& filters) override {
         offeredFilters = filters;

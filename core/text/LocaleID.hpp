@@ -6,7 +6,7 @@
 
 // Locale names as the environment gives them, turned into ICU locale ids. The front ends read the
 // variables; the core only interprets their values.
-namespace korvane::LocaleId {
+namespace korvane::LocaleID {
 
 // The locale the C library and ICU would choose: the first non-empty of LC_ALL, LC_MESSAGES and
 // LANG, else "".
@@ -18,4 +18,4 @@ std::string fromEnvironment(const std::optional<std::string>& lcAll,
 // "", "C", "POSIX" and "C.UTF-8" give "en_US_POSIX", as ICU's own default would.
 std::string toIcu(std::string_view posixName);
 
-} // namespace korvane::LocaleId
+} // namespace korvane::LocaleID

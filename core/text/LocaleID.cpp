@@ -1,6 +1,6 @@
-#include "text/LocaleId.hpp"
+#include "text/LocaleID.hpp"
 
-namespace korvane::LocaleId {
+namespace korvane::LocaleID {
 
 std::string fromEnvironment(const std::optional<std::string>& lcAll,
                             const std::optional<std::string>& lcMessages,
@@ -21,4 +21,4 @@ std::string toIcu(std::string_view posixName) {
     return std::string(name);
 }
 
-} // namespace korvane::LocaleId
+} // namespace korvane::LocaleID

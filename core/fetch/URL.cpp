@@ -1,8 +1,8 @@
-#include "fetch/Url.hpp"
+#include "fetch/URL.hpp"
 
 #include "fetch/CurlHandles.hpp"
 
-namespace korvane::Url {
+namespace korvane::URL {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<Parts> parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    const CurlUrl url(curl_url());
+    const CurlURL url(curl_url());
     if (!url) {
         return std::nullopt;
     }
@@ -77,4 +77,4 @@ std::string encodePathSegment(std::string_view text) {
     return percentEncode(text, isUnreserved);
 }
 
-} // namespace korvane::Url
+} // namespace korvane::URL

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane::Url {
+namespace korvane::URL {
 
 // The pieces of an absolute URL as libcurl's URL parser reads it.
 struct Parts {
@@ -27,4 +27,4 @@ std::string encodeQueryComponent(std::string_view text);
 // of a path ("/" and ".." cannot escape it).
 std::string encodePathSegment(std::string_view text);
 
-} // namespace korvane::Url
+} // namespace korvane::URL
