@@ -115,7 +115,7 @@ TEST(CVERecordReader, hostileRecordsGiveOnlyWhatCISASaid) {
     const auto kevOnly = read("CisaContainerWithoutSsvc.json", "CVE-2025-0005");
     EXPECT_FALSE(kevOnly.ssvc);
     EXPECT_EQ(kevOnly.kevDateAdded, "2025-05-02");
-    EXPECT_EQ(CVERecord::read(R"({"cveMetadata": {"cveID": "CVE-2025-0006"}, "containers": {}})",
+    EXPECT_EQ(CVERecord::read(R"({"cveMetadata": {"cveId": "CVE-2025-0006"}, "containers": {}})",
                               "CVE-2025-0006"),
               CVERecord::CISAJudgement{});
 }

@@ -311,12 +311,21 @@ RawItem obscureKEV(const Meta& extra = {}) {
                     extra);
 }
 
+// A press report of a flaw in an obscure product: below High on its own.
+RawItem obscureReport(const Meta& extra = {}) {
+    Meta meta = {{"cve", "CVE-2026-20002"}};
+    meta.insert(extra.begin(), extra.end());
+    return withMeta(news("Acme Widgets patches vulnerability CVE-2026-20002 in Widget Manager",
+                         "A path traversal flaw in Widget Manager was fixed in version 4.2."),
+                    meta);
+}
+
 } // namespace
 
 TEST_F(RubricTest, cisasSSVCDecisionFloorsTheIncidentAndTrackRaisesNothing) {
     check({
         {"Act", {obscureKEV({{"ssvc", "active,yes,total"}})}, Severity::critical},
-        {"Attend", {obscureKEV({{"ssvc", "active,no,total"}})}, Severity::high},
+        {"Attend", {obscureReport({{"ssvc", "active,no,total"}})}, Severity::high},
     });
     const auto scored = [this](const std::vector<RawItem>& items) {
         Settings settings;
@@ -328,8 +337,10 @@ TEST_F(RubricTest, cisasSSVCDecisionFloorsTheIncidentAndTrackRaisesNothing) {
     EXPECT_NE(act.whyLine.find("CISA SSVC: Act"), std::string::npos) << act.whyLine;
 
     // A Track decision, even with active exploitation, scores as no decision at all.
+    // Every catalogue entry is at least High, so only Act can tell there; a report shows Attend.
+    EXPECT_EQ(scored({obscureKEV()}).severity, Severity::high);
+    EXPECT_LT(scored({obscureReport()}).severity, Severity::high);
     const ScoreBreakdown plain = scored({obscureKEV()});
-    EXPECT_LT(plain.severity, Severity::high) << plain.whyLine; // so the floors above tell
     for (const char* track : {"active,no,partial", "none,yes,total", "poc,yes,partial"}) {
         const ScoreBreakdown tracked = scored({obscureKEV({{"ssvc", track}})});
         EXPECT_EQ(tracked.total, plain.total) << track;
@@ -351,5 +362,6 @@ TEST_F(RubricTest, ransomwareCampaignUseHasItsOwnLine) {
     });
     ASSERT_NE(line, b.lines.end());
     EXPECT_GT(line->points, 0);
-    EXPECT_GT(b.total, without.events.front().breakdown.total);
+    // Compared before the floor, which lifts every catalogue entry to High.
+    EXPECT_GT(b.subtotal, without.events.front().breakdown.subtotal);
 }

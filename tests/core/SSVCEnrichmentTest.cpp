@@ -22,7 +22,7 @@ namespace {
 
 std::string record(const std::string& cve, const std::string& options,
                    const std::string& padding = "") {
-    return R"({"cveMetadata": {"cveID": ")" + cve + R"("}, "containers": {"cna": {"descriptions":
+    return R"({"cveMetadata": {"cveId": ")" + cve + R"("}, "containers": {"cna": {"descriptions":
         [{"lang": "en", "value": ")" +
            padding + R"("}]}, "adp": [{"providerMetadata":
         {"shortName": "CISA-ADP"}, "metrics": [{"other": {"type": "ssvc", "content": {"options": )" +
@@ -162,7 +162,7 @@ TEST_F(SSVCEnrichmentTest, hostileAnswersLeaveOnlyTheirItemWithoutADecision) {
     const std::string tenMegabytes(10 * 1024 * 1024, 'x');
     const std::vector<Case> cases = {
         {"no ADP container", "CVE-2026-2001",
-         R"({"cveMetadata": {"cveID": "CVE-2026-2001"}, "containers": {"cna": {}}})", "", false},
+         R"({"cveMetadata": {"cveId": "CVE-2026-2001"}, "containers": {"cna": {}}})", "", false},
         {"unknown values", "CVE-2026-2002",
          record(
              "CVE-2026-2002",

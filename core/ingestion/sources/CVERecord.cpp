@@ -123,7 +123,7 @@ CISAJudgement read(std::string_view body, std::string_view cveID) {
     }
     // Shortened copies may leave the metadata out; a record that names another CVE is refused.
     const Json* metadata = RemoteJson::object(document, "cveMetadata");
-    const std::string* id = metadata != nullptr ? RemoteJson::string(*metadata, "cveID") : nullptr;
+    const std::string* id = metadata != nullptr ? RemoteJson::string(*metadata, "cveId") : nullptr;
     if (id != nullptr && !sameID(*id, cveID)) {
         throw RecordError("The record of " + *id + " answered for " + std::string(cveID));
     }
