@@ -74,7 +74,8 @@ std::optional<std::string> targetNamed(const std::vector<ForwardTarget>& targets
 // A forwarder over the data folder, for a command that owns it; a file it had to set aside is
 // reported.
 std::unique_ptr<Forwarder> openForwarder(Executor& executor, CliContext& context) {
-    auto forwarder = std::make_unique<Forwarder>(DataFolder::path(context), executor, context.clock);
+    auto forwarder =
+        std::make_unique<Forwarder>(DataFolder::path(context), executor, context.clock);
     if (const auto problem = forwarder->problem()) {
         context.err << *problem << "\n";
     }

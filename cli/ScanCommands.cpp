@@ -6,9 +6,9 @@
 #include "forward/Forwarder.hpp"
 #include "forward/TargetAddress.hpp"
 #include "model/RecordJson.hpp"
+#include "model/SettingsIO.hpp"
 #include "present/AlertText.hpp"
 #include "present/FileProblemText.hpp"
-#include "model/SettingsIO.hpp"
 #include "runtime/RunLoop.hpp"
 
 #include <CLI/CLI.hpp>

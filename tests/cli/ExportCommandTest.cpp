@@ -49,8 +49,7 @@ protected:
         const std::vector<CyberEvent> history = {incident("high-now", Severity::high, 1h),
                                                  incident("crit-old", Severity::critical, 24h * 10),
                                                  incident("low-recent", Severity::low, 2h)};
-        ASSERT_TRUE(
-            EventsFile::save(folder / "events.json", current, {}, history));
+        ASSERT_TRUE(EventsFile::save(folder / "events.json", current, {}, history));
     }
 
     Result run(const std::vector<std::string>& args) {

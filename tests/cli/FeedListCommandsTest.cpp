@@ -36,9 +36,7 @@ protected:
     ManualClock clock{utcTime(2026, 3, 1, 12)};
 
     // Moves to a fresh, empty data folder.
-    void freshDataFolder() {
-        data = std::make_unique<TempDir>();
-    }
+    void freshDataFolder() { data = std::make_unique<TempDir>(); }
 
     Result run(const std::vector<std::string>& args) {
         std::ostringstream out;
@@ -77,8 +75,7 @@ TEST_F(FeedListCommandsTest, anImportAddsNewFeedsWithTitlesAndAnExportReadsBackT
     freshDataFolder();
     EXPECT_EQ(run({"feeds", "import", list.string()}).out, "Added 4 feeds.\n");
     EXPECT_EQ(SettingsIO::loadFrom(folder()).extraFeeds, expected);
-    EXPECT_EQ(FeedTitles::load(folder()).at("https://own.example/rss"),
-              "own.example");
+    EXPECT_EQ(FeedTitles::load(folder()).at("https://own.example/rss"), "own.example");
     EXPECT_EQ(run({"feeds", "export"}).out, document);
 }
 

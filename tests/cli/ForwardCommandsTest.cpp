@@ -53,8 +53,7 @@ TEST_F(ForwardCommandsTest, targetsAreAddedListedAndRemovedWithoutShowingTheirSe
               "above).\n");
     EXPECT_EQ(run({"forward", "add", " " + ntfy, "--min", "critical"}).out,
               "Added ntfy target https://ntfy.sh/kor… (Critical only).\n");
-    EXPECT_EQ(fs::status(folder / "forwarding.json").permissions() &
-                  fs::perms::all,
+    EXPECT_EQ(fs::status(folder / "forwarding.json").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
