@@ -1,6 +1,7 @@
 #include "fetch/FeedParser.hpp"
 
 #include "fetch/FetchErrors.hpp"
+#include "fetch/XmlEncoding.hpp"
 #include "text/Base64.hpp"
 #include "text/DateParsing.hpp"
 #include "text/TextClean.hpp"
@@ -29,43 +30,6 @@ struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 using XmlParser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
-
-struct ConverterClose {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterClose>;
-
-// expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself. For any other declared encoding it
-// asks for a table of the 256 byte values; ICU's converters fill it for single-byte encodings
-// (windows-1252, KOI8-R, ISO-8859-x...). Multibyte ones are refused, and their name is kept in
-// the handler's data so the document can say which encoding it could not read.
-int XMLCALL mapSingleByteEncoding(void* refused, const XML_Char* name, XML_Encoding* info) {
-    const auto refuse = [&] {
-        *static_cast<std::optional<std::string>*>(refused) = name;
-        return XML_STATUS_ERROR;
-    };
-    UErrorCode status = U_ZERO_ERROR;
-    // An empty name would open ICU's default converter.
-    const Converter converter(*name ? ucnv_open(name, &status) : nullptr);
-    if (!converter || U_FAILURE(status) || ucnv_getMaxCharSize(converter.get()) != 1) {
-        return refuse();
-    }
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-    for (int byte = 0; byte < 256; ++byte) {
-        const char in = char(byte);
-        std::array<UChar, 4> out{};
-        UErrorCode byteStatus = U_ZERO_ERROR;
-        const int32_t length =
-            ucnv_toUChars(converter.get(), out.data(), int32_t(out.size()), &in, 1, &byteStatus);
-        const bool single = U_SUCCESS(byteStatus) && length == 1 && !U16_IS_SURROGATE(out[0]);
-        info->map[byte] = single ? int(out[0]) : -1; // -1: not a character of this encoding
-    }
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return U_SUCCESS(status) ? XML_STATUS_OK : refuse();
-}
 
 // The value of the encoding declaration at the start of data, or absent.
 std::optional<std::string_view> declaredEncoding(std::string_view data) {
@@ -437,7 +401,7 @@ ParsedFeed read(std::string_view data) {
         throw std::bad_alloc();
     }
     std::optional<std::string> refusedEncoding;
-    XML_SetUnknownEncodingHandler(parser.get(), &mapSingleByteEncoding, &refusedEncoding);
+    XmlEncoding::acceptSingleByteEncodings(parser.get(), &refusedEncoding);
     Delegate delegate(parser.get(), repairs);
     // One call for the whole document when it fits expat's int length (always, in practice).
     const std::size_t size = data.size();

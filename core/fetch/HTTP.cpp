@@ -1,9 +1,9 @@
 #include "fetch/HTTP.hpp"
 
 #include "fetch/CurlHandles.hpp"
+#include "fetch/CurlTransfer.hpp"
 #include "fetch/FetchErrors.hpp"
 #include "fetch/TransferPool.hpp"
-#include "fetch/URL.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,28 +12,7 @@ namespace korvane::HTTP {
 
 namespace {
 
-struct Body {
-    std::string bytes;
-    bool tooLarge = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& body = *static_cast<Body*>(user);
-    const std::size_t length = size * count;
-    if (length > maxResponseBytes - body.bytes.size()) {
-        body.tooLarge = true;
-        return 0; // anything but length aborts the transfer
-    }
-    body.bytes.append(data, length);
-    return length;
-}
-
-template <class Value>
-void setOption(CURL* easy, CURLoption option, Value value) {
-    if (const CURLcode code = curl_easy_setopt(easy, option, value); code != CURLE_OK) {
-        throw TransportError(curl_easy_strerror(code));
-    }
-}
+using CurlTransfer::setOption;
 
 long milliseconds(double seconds) {
     return std::lround(seconds * 1000);
@@ -102,22 +81,15 @@ std::string transportMessage(CURLcode result, const char* curlText, const std::s
 
 std::string get(const std::string& url, const std::string& accept, double timeoutSeconds,
                 std::stop_token stop, std::optional<double> totalSeconds) {
-    const auto parts = URL::parse(url);
-    if (!parts) {
-        throw HTTPError("Invalid URL");
-    }
-    // Only web addresses: a feed must never make us read file:// or speak another protocol.
-    if (parts->scheme != "http" && parts->scheme != "https") {
-        throw HTTPError("Not an http or https address");
-    }
-    const std::string& host = parts->host.empty() ? url : parts->host;
+    const std::string webHost = CurlTransfer::webHost(url);
+    const std::string& host = webHost.empty() ? url : webHost;
     TransferPool& pool = TransferPool::shared();
 
     // Declared before the easy handle, which refers to them until it is cleaned up.
     const std::string acceptHeader = "Accept: " + accept;
     const CurlSlist headers(curl_slist_append(nullptr, acceptHeader.c_str()));
     char errorText[CURL_ERROR_SIZE] = {};
-    Body body;
+    CurlTransfer::CappedBody body(maxResponseBytes);
     const CurlEasy easy(curl_easy_init());
     if (!headers || !easy) {
         throw TransportError("Could not initialise libcurl");
@@ -143,8 +115,7 @@ std::string get(const std::string& url, const std::string& accept, double timeou
         setOption(handle, CURLOPT_TIMEOUT_MS, milliseconds(*totalSeconds));
     }
     setOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes));
-    setOption(handle, CURLOPT_WRITEFUNCTION, collect);
-    setOption(handle, CURLOPT_WRITEDATA, &body);
+    CurlTransfer::collectInto(handle, body);
     setOption(handle, CURLOPT_ERRORBUFFER, errorText);
     // Transfers run on the pool's thread; signals must not be used for DNS timeouts.
     setOption(handle, CURLOPT_NOSIGNAL, 1L);

@@ -1,9 +1,10 @@
 #include "fetch/HTTPPost.hpp"
 
 #include "fetch/CurlHandles.hpp"
+#include "fetch/CurlTransfer.hpp"
 #include "fetch/FetchErrors.hpp"
 #include "fetch/HTTP.hpp"
-#include "fetch/URL.hpp"
+#include "fetch/TransferPool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,33 +13,7 @@ namespace korvane::HTTP {
 
 namespace {
 
-struct Answer {
-    std::string bytes;
-    bool tooLarge = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& answer = *static_cast<Answer*>(user);
-    const std::size_t length = size * count;
-    if (length > maxPostAnswerBytes - answer.bytes.size()) {
-        answer.tooLarge = true;
-        return 0; // anything but length aborts the transfer
-    }
-    answer.bytes.append(data, length);
-    return length;
-}
-
-// Called by curl about once a second at least, also while waiting; non-zero aborts.
-int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
-}
-
-template <class Value>
-void setOption(CURL* easy, CURLoption option, Value value) {
-    if (const CURLcode code = curl_easy_setopt(easy, option, value); code != CURLE_OK) {
-        throw TransportError(curl_easy_strerror(code));
-    }
-}
+using CurlTransfer::setOption;
 
 std::string headerLine(const std::string& name, const std::string& value) {
     std::string line = name + ": " + value;
@@ -70,22 +45,14 @@ CurlSlist headerList(const PostRequest& request) {
 
 PostResponse post(const std::string& url, const PostRequest& request, double timeoutSeconds,
                   std::stop_token stop) {
-    const auto parts = URL::parse(url);
-    if (!parts) {
-        throw HTTPError("Invalid URL");
-    }
-    if (parts->scheme != "http" && parts->scheme != "https") {
-        throw HTTPError("Not an http or https address");
-    }
-    if (!curlGlobalReady()) {
-        throw TransportError("Could not initialise libcurl");
-    }
-    const std::string& host = parts->host;
+    const std::string host = CurlTransfer::webHost(url);
+    // Sent on the pool every transfer shares, under its caps on connections.
+    TransferPool& pool = TransferPool::shared();
 
     // Declared before the easy handle, which refers to them until it is cleaned up.
     const CurlSlist headers = headerList(request);
     char errorText[CURL_ERROR_SIZE] = {};
-    Answer answer;
+    CurlTransfer::CappedBody answer(maxPostAnswerBytes);
     const CurlEasy easy(curl_easy_init());
     if (!easy) {
         throw TransportError("Could not initialise libcurl");
@@ -107,18 +74,13 @@ PostResponse post(const std::string& url, const PostRequest& request, double tim
               static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     setOption(handle, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
     setOption(handle, CURLOPT_TIMEOUT_MS, limitMs);
-    setOption(handle, CURLOPT_WRITEFUNCTION, collect);
-    setOption(handle, CURLOPT_WRITEDATA, &answer);
-    setOption(handle, CURLOPT_NOPROGRESS, 0L);
-    setOption(handle, CURLOPT_XFERINFOFUNCTION, checkStop);
-    setOption(handle, CURLOPT_XFERINFODATA, &stop);
+    CurlTransfer::collectInto(handle, answer);
     setOption(handle, CURLOPT_ERRORBUFFER, errorText);
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
+    // As for a GET on the pool: a connection ends with its transfer and is never kept idle.
+    setOption(handle, CURLOPT_FORBID_REUSE, 1L);
 
-    const CURLcode result = curl_easy_perform(handle);
-    if (stop.stop_requested()) {
-        throw CancelledError();
-    }
+    const CURLcode result = pool.perform(handle, stop);
     if (answer.tooLarge) {
         throw HTTPError("Response too large from " + host);
     }

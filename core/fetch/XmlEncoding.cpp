@@ -15,12 +15,18 @@ struct ConverterClose {
 using Converter = std::unique_ptr<UConverter, ConverterClose>;
 
 // expat asks for the character of each of the 256 byte values; ICU's converter answers.
-int XMLCALL mapSingleByteEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+int XMLCALL mapSingleByteEncoding(void* refused, const XML_Char* name, XML_Encoding* info) {
+    const auto refuse = [&] {
+        if (refused != nullptr) {
+            *static_cast<std::optional<std::string>*>(refused) = name;
+        }
+        return XML_STATUS_ERROR;
+    };
     UErrorCode status = U_ZERO_ERROR;
     // An empty name would open ICU's default converter.
     const Converter converter(*name ? ucnv_open(name, &status) : nullptr);
     if (!converter || U_FAILURE(status) || ucnv_getMaxCharSize(converter.get()) != 1) {
-        return XML_STATUS_ERROR;
+        return refuse();
     }
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                         &status);
@@ -36,13 +42,13 @@ int XMLCALL mapSingleByteEncoding(void*, const XML_Char* name, XML_Encoding* inf
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;
-    return U_SUCCESS(status) ? XML_STATUS_OK : XML_STATUS_ERROR;
+    return U_SUCCESS(status) ? XML_STATUS_OK : refuse();
 }
 
 } // namespace
 
-void acceptSingleByteEncodings(XML_Parser parser) {
-    XML_SetUnknownEncodingHandler(parser, &mapSingleByteEncoding, nullptr);
+void acceptSingleByteEncodings(XML_Parser parser, std::optional<std::string>* refused) {
+    XML_SetUnknownEncodingHandler(parser, &mapSingleByteEncoding, refused);
 }
 
 } // namespace korvane::XmlEncoding
