@@ -306,33 +306,41 @@ void writeItem(JsonWriter& out, const RawItem& item) {
     out.raw("}");
 }
 
-void writeStrings(JsonWriter& out, const std::vector<std::string>& list) {
+// "[a,b,...]", each element written by writeOne.
+template <class Element, class WriteOne>
+void writeList(JsonWriter& out, const std::vector<Element>& list, WriteOne writeOne) {
     out.raw("[");
     for (std::size_t i = 0; i < list.size(); ++i) {
         out.raw(i == 0 ? "" : ",");
-        out.string(list[i]);
+        writeOne(out, list[i]);
     }
     out.raw("]");
 }
 
+void writeString(JsonWriter& out, const std::string& text) {
+    out.string(text);
+}
+
+void writeLine(JsonWriter& out, const ScoreLine& line) {
+    out.raw(R"({"label":)");
+    out.string(line.label);
+    out.raw(R"(,"points":)");
+    out.number(line.points);
+    out.raw("}");
+}
+
 void writeBreakdown(JsonWriter& out, const ScoreBreakdown& breakdown) {
     out.raw(R"({"caps":)");
-    writeStrings(out, breakdown.caps);
+    writeList(out, breakdown.caps, writeString);
     out.raw(R"(,"confirmationMultiplier":)");
     out.number(breakdown.confirmationMultiplier);
     out.raw(R"(,"floors":)");
-    writeStrings(out, breakdown.floors);
+    writeList(out, breakdown.floors, writeString);
     out.raw(R"(,"geoMultiplier":)");
     out.number(breakdown.geoMultiplier);
-    out.raw(R"(,"lines":[)");
-    for (std::size_t i = 0; i < breakdown.lines.size(); ++i) {
-        out.raw(i == 0 ? R"({"label":)" : R"(,{"label":)");
-        out.string(breakdown.lines[i].label);
-        out.raw(R"(,"points":)");
-        out.number(breakdown.lines[i].points);
-        out.raw("}");
-    }
-    out.raw(R"(],"severity":)");
+    out.raw(R"(,"lines":)");
+    writeList(out, breakdown.lines, writeLine);
+    out.raw(R"(,"severity":)");
     out.integer(SeverityInfo::number(breakdown.severity));
     out.raw(R"(,"subtotal":)");
     out.number(breakdown.subtotal);
@@ -341,15 +349,6 @@ void writeBreakdown(JsonWriter& out, const ScoreBreakdown& breakdown) {
     out.raw(R"(,"whyLine":)");
     out.string(breakdown.whyLine);
     out.raw("}");
-}
-
-void writeItems(JsonWriter& out, const std::vector<RawItem>& items) {
-    out.raw("[");
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        out.raw(i == 0 ? "" : ",");
-        writeItem(out, items[i]);
-    }
-    out.raw("]");
 }
 
 void writeEvent(JsonWriter& out, const CyberEvent& event) {
@@ -388,7 +387,7 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.raw(R"(,"raisedAt":)");
     out.date(event.raisedAt);
     out.raw(R"(,"sources":)");
-    writeItems(out, event.sources);
+    writeList(out, event.sources, writeItem);
     out.raw(R"(,"summary":)");
     out.string(event.summary);
     out.raw(R"(,"url":)");
@@ -396,27 +395,14 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.raw("}");
 }
 
-void writeEvents(JsonWriter& out, const std::vector<CyberEvent>& events) {
-    out.raw("[");
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        out.raw(i == 0 ? "" : ",");
-        writeEvent(out, events[i]);
-    }
-    out.raw("]");
-}
-
-void writeSeen(JsonWriter& out, const std::vector<SeenItem>& seen) {
-    out.raw("[");
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        out.raw(i == 0 ? R"({"firstSeen":)" : R"(,{"firstSeen":)");
-        out.date(seen[i].firstSeen);
-        out.raw(R"(,"id":)");
-        out.string(seen[i].id);
-        out.raw(R"(,"lastSeen":)");
-        out.date(seen[i].lastSeen);
-        out.raw("}");
-    }
-    out.raw("]");
+void writeSeen(JsonWriter& out, const SeenItem& seen) {
+    out.raw(R"({"firstSeen":)");
+    out.date(seen.firstSeen);
+    out.raw(R"(,"id":)");
+    out.string(seen.id);
+    out.raw(R"(,"lastSeen":)");
+    out.date(seen.lastSeen);
+    out.raw("}");
 }
 
 } // namespace
@@ -439,14 +425,14 @@ std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawI
     std::string text;
     JsonWriter out(text);
     out.raw(R"({"events":)");
-    writeEvents(out, events);
+    writeList(out, events, writeEvent);
     out.raw(R"(,"history":)");
-    writeEvents(out, history);
+    writeList(out, history, writeEvent);
     out.raw(R"(,"raw":)");
-    writeItems(out, raw);
+    writeList(out, raw, writeItem);
     if (!seen.empty()) {
         out.raw(R"(,"seen":)");
-        writeSeen(out, seen);
+        writeList(out, seen, writeSeen);
     }
     out.raw("}");
     return text;
