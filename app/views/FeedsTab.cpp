@@ -51,15 +51,10 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, const Clock& clock, Q
     connect(m_add, &QPushButton::clicked, this, &FeedsTab::add);
     m_add->setEnabled(false);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new QWidget();
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(m_list);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(ViewStyle::verticalScroller(m_list, this), 1);
     layout->addWidget(buildFileButtons());
 
     m_settingsChanged = m_store.propertyChanged().settings.connect([this] { m_redraw.request(); });

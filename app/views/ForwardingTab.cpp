@@ -103,15 +103,10 @@ ForwardingTab::ForwardingTab(Forwarder& forwarder, const Clock& clock, QWidget* 
     ViewStyle::makeSecondary(m_empty);
     layout->addWidget(m_empty);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new QWidget();
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(m_list);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(ViewStyle::verticalScroller(m_list, this), 1);
 
     m_changed = m_forwarder.changed().connect([this] { m_redraw.request(); });
     m_delivered = m_forwarder.delivered().connect([this](const DeliveryResult& result) {

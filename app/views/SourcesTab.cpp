@@ -30,15 +30,10 @@ SourcesTab::SourcesTab(EventStore& store, AppActions& actions, const Clock& cloc
     ViewStyle::makeSecondary(m_noScan);
     layout->addWidget(m_noScan);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rows = new QWidget();
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(m_rows);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(ViewStyle::verticalScroller(m_rows, this), 1);
 
     m_storeChanged = m_store.changed().connect([this] { m_redraw.request(); });
     redraw();

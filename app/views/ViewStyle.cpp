@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
 
 namespace korvane::ViewStyle {
 
@@ -89,6 +90,15 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     label->setText(text);
     label->setFont(font);
     return label;
+}
+
+QScrollArea* verticalScroller(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 void makeSecondary(QWidget* widget) {

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPalette;
+class QScrollArea;
 class QWidget;
 
 // The text styles, colours and small helpers the views share. Sizes are in points, which Qt
@@ -41,6 +42,8 @@ QString text(const std::string& utf8);
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 // Secondary text follows the palette's placeholder colour, so it adapts to light and dark.
 void makeSecondary(QWidget* widget);
+// A frameless area that scrolls content vertically, as wide as itself.
+QScrollArea* verticalScroller(QWidget* content, QWidget* parent);
 // A fixed colour for the label's text, such as red for errors.
 void setTextColor(QWidget* widget, const QColor& color);
 
