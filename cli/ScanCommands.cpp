@@ -235,6 +235,7 @@ void watch(CliContext& context) {
             const std::string body = AlertText::notificationBody(event);
             context.out << AlertText::notificationTitle(event, critical)
                         << (body.empty() ? "" : " — " + body) << std::endl;
+            return true;
         });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << AlertText::reminderBody(due.size()) << std::endl;

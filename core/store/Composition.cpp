@@ -64,14 +64,14 @@ std::shared_ptr<const Pipeline> pipeline(const std::filesystem::path& bundle) {
 
 std::unique_ptr<EventStore> openStore(const Locations& locations, Executor& executor,
                                       const Clock& clock, FetchFunction fetch,
-                                      const Settings& defaults) {
+                                      const Settings& defaults, Worker& worker) {
     if (!fetch) {
         Ingestor::FetchOptions options;
         options.dataFolder = locations.dataFolder;
         fetch = ingestorFetch(clock, locations.bundle, std::move(options));
     }
     return std::make_unique<EventStore>(pipeline(locations.bundle), locations.dataFolder, executor,
-                                        clock, std::move(fetch), defaults);
+                                        clock, std::move(fetch), defaults, worker);
 }
 
 } // namespace korvane::Composition

@@ -4,6 +4,7 @@
 #include "pipeline/Pipeline.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/Executor.hpp"
+#include "runtime/Worker.hpp"
 #include "store/EventStore.hpp"
 
 #include <filesystem>
@@ -48,9 +49,10 @@ std::shared_ptr<const Pipeline> pipeline(const std::filesystem::path& bundle);
 
 // The store over the data folder, scoring with the bundle's rules. Every scan calls fetch, or
 // scans the bundle's sources when fetch is empty (keeping the SSVC cache in the data folder).
-// FatalError as for pipeline().
+// Analysis and saves run on worker, inline when none is given. FatalError as for pipeline().
 std::unique_ptr<EventStore> openStore(const Locations& locations, Executor& executor,
                                       const Clock& clock, FetchFunction fetch = {},
-                                      const Settings& defaults = {});
+                                      const Settings& defaults = {},
+                                      Worker& worker = inlineWorker());
 
 } // namespace korvane::Composition

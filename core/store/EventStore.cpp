@@ -34,6 +34,28 @@ bool isPinned(const CyberEvent& event) {
     return event.severity() == Severity::critical && !event.dismissed;
 }
 
+// A full re-score rebuilds every incident from its items, so each id may continue only once.
+std::vector<CyberEvent> uniqueByID(const std::vector<CyberEvent>& events) {
+    std::vector<CyberEvent> unique;
+    std::unordered_set<std::string> ids;
+    for (const auto& event : events) {
+        if (ids.insert(event.id).second) {
+            unique.push_back(event);
+        }
+    }
+    return unique;
+}
+
+std::optional<std::string> writeEvents(const std::filesystem::path& path,
+                                       const EventsFile::Contents& contents) {
+    try {
+        EventsFile::write(path, contents.events, contents.raw, contents.history, contents.seen);
+    } catch (const std::system_error& failure) {
+        return failure.code().message();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
@@ -46,13 +68,14 @@ FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
 
 EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path dataFolder,
                        Executor& executor, const Clock& clock, FetchFunction fetch,
-                       const Settings& defaults)
+                       const Settings& defaults, Worker& worker)
     : m_pipeline(std::move(pipeline))
     , m_dataFolder(std::move(dataFolder))
     , m_eventsPath(m_dataFolder / "events.json")
     , m_executor(executor)
     , m_clock(clock)
-    , m_fetch(std::move(fetch)) {
+    , m_fetch(std::move(fetch))
+    , m_worker(worker) {
     SettingsIO::Loaded settings = SettingsIO::open(m_dataFolder, defaults, m_clock.now());
     m_settings = std::move(settings.settings);
     m_settingsReport = std::move(settings.report);
@@ -69,8 +92,17 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
 EventStore::~EventStore() {
     m_scanTask.cancel();
     m_tickTask.cancel();
+    flush();
     // Wait for a running fetch here, while everything it was given still exists.
     m_fetchThread = std::jthread();
+}
+
+void EventStore::flush() {
+    if (m_saveDue) {
+        // The worker runs jobs one at a time, so this save cannot overlap one under way.
+        startSave();
+    }
+    m_worker.drain();
 }
 
 Executor::Task EventStore::guarded(std::function<void()> task) const {
@@ -186,10 +218,10 @@ void EventStore::beginRefresh(bool forScanLoop, std::function<void()> done) {
                 return;
             }
             if (result) {
-                finishRefresh(std::move(*result));
-            } else {
-                failRefresh(failure);
+                finishRefresh(std::move(*result), std::move(*finished));
+                return;
             }
+            failRefresh(failure);
             if (*finished) {
                 (*finished)();
             }
@@ -209,12 +241,18 @@ void EventStore::beginRefresh(bool forScanLoop, std::function<void()> done) {
     }
 }
 
-void EventStore::finishRefresh(ScanResult result) {
-    setStatuses(std::move(result.statuses));
-    setLastChecked(m_clock.now());
-    setLastScanError(std::nullopt);
+void EventStore::finishRefresh(ScanResult result, std::function<void()> done) {
     merge(result.items);
-    endRefresh();
+    Analysis request;
+    request.notify = true;
+    request.statuses = std::move(result.statuses);
+    request.landed.push_back([this, done = std::move(done)] {
+        endRefresh();
+        if (done) {
+            done();
+        }
+    });
+    analyse(std::move(request));
 }
 
 void EventStore::failRefresh(std::string reason) {
@@ -245,9 +283,70 @@ void EventStore::merge(const std::vector<RawItem>& items) {
     const TimePoint windowStart = m_clock.now() - rawWindow;
     std::erase_if(m_allRaw, [&](const RawItem& item) { return item.published < windowStart; });
     keepNewest(m_allRaw, maxRawItems);
+}
 
-    setEvents(m_pipeline->process(m_allRaw, m_events, m_settings, m_clock.now(), false).events);
-    commit(true);
+// Analysis
+
+void EventStore::analyse(Analysis request) {
+    if (!m_nextAnalysis) {
+        m_nextAnalysis = std::move(request);
+    } else {
+        m_nextAnalysis->rescoreAll = m_nextAnalysis->rescoreAll || request.rescoreAll;
+        m_nextAnalysis->notify = m_nextAnalysis->notify || request.notify;
+        if (request.statuses) {
+            m_nextAnalysis->statuses = std::move(request.statuses);
+        }
+        for (auto& landed : request.landed) {
+            m_nextAnalysis->landed.push_back(std::move(landed));
+        }
+    }
+    if (!m_analysis) {
+        startAnalysis();
+    }
+}
+
+// Runs the next analysis on copies of the window and the incidents, as they are now.
+void EventStore::startAnalysis() {
+    if (!m_analysis) {
+        m_analysis = std::move(m_nextAnalysis);
+        m_nextAnalysis.reset();
+    }
+    const bool rescoreAll = m_analysis->rescoreAll;
+    m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), pipeline = m_pipeline,
+                     raw = m_allRaw, known = rescoreAll ? uniqueByID(m_events) : m_events,
+                     settings = m_settings, now = m_clock.now(), rescoreAll,
+                     edits = m_eventEdits]() -> Executor::Task {
+        auto events = pipeline->process(raw, known, settings, now, rescoreAll).events;
+        return [this, alive, edits, events = std::move(events)]() mutable {
+            if (!alive.expired()) {
+                analysisDone(edits, std::move(events));
+            }
+        };
+    });
+}
+
+void EventStore::analysisDone(std::uint64_t editsAtStart, std::vector<CyberEvent> events) {
+    if (editsAtStart != m_eventEdits) {
+        // The user dismissed or was reminded of incidents meanwhile: this result would undo
+        // that, so the same analysis runs again from what they see now.
+        startAnalysis();
+        return;
+    }
+    Analysis done = std::move(*m_analysis);
+    m_analysis.reset();
+    if (done.statuses) {
+        setStatuses(std::move(*done.statuses));
+        setLastChecked(m_clock.now());
+        setLastScanError(std::nullopt);
+    }
+    setEvents(std::move(events));
+    commit(done.notify);
+    for (const auto& landed : done.landed) {
+        landed();
+    }
+    if (m_nextAnalysis && !m_analysis) {
+        startAnalysis();
+    }
 }
 
 // Commit
@@ -300,51 +399,50 @@ void EventStore::commit(bool notify) {
         return a.raisedAt > b.raisedAt;
     });
     m_events = std::move(events);
-
     if (notify) {
-        // Called once the flags are set, so that a callback sees a consistent store.
-        std::vector<std::pair<CyberEvent, bool>> announcements;
-        std::vector<CyberEvent> decided;
-        for (auto& event : m_events) {
-            if (event.dismissed) {
-                continue;
-            }
-            const Severity severity = event.severity();
-            if (event.notified && severity <= event.notifiedSeverity.value_or(Severity::low)) {
-                continue;
-            }
-            const bool critical = severity == Severity::critical;
-            if (critical || (severity == Severity::high && m_settings.notifyHigh)) {
-                announcements.emplace_back(event, critical);
-            }
-            if (m_onNotifyDecision) {
-                decided.push_back(event);
-            }
-            event.notified = true;
-            event.notifiedSeverity = severity;
-            if (critical) {
-                // The notification counts as the first reminder.
-                event.lastReminderAt = now;
-            }
-        }
-        if (m_onNotify) {
-            for (const auto& [event, critical] : announcements) {
-                m_onNotify(event, critical);
-            }
-        }
-        if (m_onNotifyDecision) {
-            for (const auto& event : decided) {
-                m_onNotifyDecision(event);
-            }
-        }
+        announce();
     }
     publish(m_propertyChanged.events);
 
-    saveToDisk();
+    save();
     if (m_onIconChange) {
         m_onIconChange(iconState());
     }
     m_changed.publish();
+}
+
+// Shows what is due and marks it notified once shown; the forwarder hears of each decision once.
+void EventStore::announce() {
+    const TimePoint now = m_clock.now();
+    std::vector<CyberEvent> decided;
+    for (auto& event : m_events) {
+        if (event.dismissed) {
+            continue;
+        }
+        const Severity severity = event.severity();
+        if (event.notified && severity <= event.notifiedSeverity.value_or(Severity::low)) {
+            continue;
+        }
+        if (m_onNotifyDecision && !m_unshown.contains(event.id)) {
+            decided.push_back(event);
+        }
+        const bool critical = severity == Severity::critical;
+        if ((critical || (severity == Severity::high && m_settings.notifyHigh)) && m_onNotify &&
+            !m_onNotify(event, critical)) {
+            m_unshown.insert(event.id);
+            continue;
+        }
+        m_unshown.erase(event.id);
+        event.notified = true;
+        event.notifiedSeverity = severity;
+        if (critical) {
+            // The notification counts as the first reminder.
+            event.lastReminderAt = now;
+        }
+    }
+    for (const auto& event : decided) {
+        m_onNotifyDecision(event);
+    }
 }
 
 // User operations
@@ -357,6 +455,7 @@ void EventStore::dismiss(const std::string& id) {
     }
     it->dismissed = true;
     it->dismissedAt = m_clock.now();
+    eventsEdited();
     commit(false);
 }
 
@@ -367,6 +466,7 @@ void EventStore::dismissAllCritical() {
             event.dismissedAt = m_clock.now();
         }
     }
+    eventsEdited();
     commit(false);
 }
 
@@ -378,6 +478,7 @@ void EventStore::clearAll() {
             event.dismissedAt = now;
         }
     }
+    eventsEdited();
     commit(false);
 }
 
@@ -400,15 +501,9 @@ void EventStore::dismissSettingsReport() {
 
 void EventStore::settingsChanged() {
     SettingsIO::saveTo(m_dataFolder, m_settings);
-    std::vector<CyberEvent> existing;
-    std::unordered_set<std::string> ids;
-    for (const auto& event : m_events) {
-        if (ids.insert(event.id).second) {
-            existing.push_back(event);
-        }
-    }
-    setEvents(m_pipeline->process(m_allRaw, existing, m_settings, m_clock.now(), true).events);
-    commit(false);
+    Analysis rescore;
+    rescore.rescoreAll = true;
+    analyse(std::move(rescore));
     if (!m_isRefreshing) {
         start();
         return;
@@ -443,6 +538,7 @@ void EventStore::tick() {
                 event.lastReminderAt = now;
             }
         }
+        eventsEdited();
         publish(m_propertyChanged.events);
         if (m_onCriticalReminder) {
             m_onCriticalReminder(due);
@@ -450,7 +546,7 @@ void EventStore::tick() {
     }
     // A failed save is tried again every minute, so the state on disk catches up once it can.
     if (!due.empty() || m_saveError) {
-        saveToDisk();
+        save();
     }
     if (m_onIconChange) {
         m_onIconChange(iconState());
@@ -460,17 +556,42 @@ void EventStore::tick() {
 
 // Persistence and publishing
 
-void EventStore::saveToDisk() {
-    std::optional<std::string> error;
+void EventStore::save() {
+    m_saveDue = true;
+    if (!m_saving) {
+        startSave();
+    }
+}
+
+// Copies the state for the worker, which writes it while the main thread goes on.
+void EventStore::startSave() {
+    m_saveDue = false;
     try {
         keepUnreadableOriginal();
-        EventsFile::write(m_eventsPath, m_events, m_allRaw, m_history, m_seen.entries());
     } catch (const std::system_error& failure) {
-        error = failure.code().message();
+        saved(failure.code().message());
+        return;
     }
+    m_saving = true;
+    m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), path = m_eventsPath,
+                     contents = EventsFile::Contents{m_events, m_allRaw, m_history,
+                                                     m_seen.entries()}]() -> Executor::Task {
+        return [this, alive, error = writeEvents(path, contents)] {
+            if (!alive.expired()) {
+                saved(error);
+            }
+        };
+    });
+}
+
+void EventStore::saved(std::optional<std::string> error) {
+    m_saving = false;
     if (error != m_saveError) {
         m_saveError = std::move(error);
         publish(m_propertyChanged.saveError);
+    }
+    if (m_saveDue) {
+        startSave();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/Executor.hpp"
 #include "runtime/Signal.hpp"
+#include "runtime/Worker.hpp"
 #include "store/EventsFile.hpp"
 #include "store/SeenItems.hpp"
 
@@ -24,6 +25,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace korvane {
@@ -39,7 +41,9 @@ FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
 
 // The single owner of the live state: current incidents, the 30-day history, source statuses,
 // settings and the 72-hour window of raw items. It persists to events.json and runs the scan and
-// reminder loops. Everything but the fetch runs on the executor's thread.
+// reminder loops. Its state lives on the executor's thread; the fetch runs on a thread of its own,
+// and analysing the window and saving run on the worker, on copies, so the main thread only
+// swaps their results in.
 class EventStore {
 public:
     struct PropertySignals {
@@ -66,17 +70,21 @@ public:
     static constexpr std::size_t maxRawItems = 20'000;
     static constexpr std::size_t maxHistory = 10'000;
 
-    using NotifyCallback = std::function<void(const CyberEvent&, bool critical)>;
+    // Returns whether the notification was shown; one that was not is tried again at the next
+    // commit.
+    using NotifyCallback = std::function<bool(const CyberEvent&, bool critical)>;
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
     using IconCallback = std::function<void(const IconState&)>;
     using DecisionCallback = std::function<void(const CyberEvent&)>;
 
     // Loads settings.json (SettingsIO::open, on top of defaults) and events.json from dataFolder,
     // where it also saves them; starts nothing. Every scan calls fetch (ingestorFetch for the real
-    // sources). The executor must outlive the store.
+    // sources). Analysis and saves run on worker. The executor and the worker must outlive the
+    // store.
     EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem::path dataFolder,
                Executor& executor, const Clock& clock, FetchFunction fetch,
-               const Settings& defaults = {});
+               const Settings& defaults = {}, Worker& worker = inlineWorker());
+    // Waits for the worker and writes what is not saved yet (flush()).
     ~EventStore();
     EventStore(const EventStore&) = delete;
     EventStore& operator=(const EventStore&) = delete;
@@ -111,8 +119,8 @@ public:
     }
     void setOnIconChange(IconCallback callback) { m_onIconChange = std::move(callback); }
     // Called after onNotify, once for every incident whose notify decision a scan's commit took
-    // (new, or risen in severity), whatever its severity and whether or not it was announced;
-    // with the incident as it was before the decision.
+    // (new, or risen in severity), whatever its severity and whether or not it was announced or
+    // shown; with the incident as it was before the decision.
     void setOnNotifyDecision(DecisionCallback callback) {
         m_onNotifyDecision = std::move(callback);
     }
@@ -129,8 +137,12 @@ public:
     // applied.
     void stop();
     // One scan unless one is running already; done (if given) runs on the main thread once this
-    // scan is applied, or at once when it did not start.
+    // scan is applied, or at once when it did not start. A scan is refreshing until its items are
+    // analysed and its incidents published.
     void refresh(std::function<void()> done = {});
+    // Blocks until the worker is idle and the newest state is on disk, as a quit needs; results
+    // of analyses still waiting for the main thread are dropped.
+    void flush();
 
     void dismiss(const std::string& id);
     void dismissAllCritical();
@@ -145,18 +157,37 @@ public:
     void settingsChanged();
 
 private:
+    // What an analysis of the raw window is for. Requests made while one runs are merged into
+    // the next one.
+    struct Analysis {
+        bool rescoreAll = false;
+        bool notify = false;
+        // A scan's statuses, published with its incidents.
+        std::optional<std::vector<SourceStatus>> statuses;
+        // Run on the main thread once the incidents are published.
+        std::vector<std::function<void()>> landed;
+    };
+
     // Wraps a task so that it does nothing once the store is gone.
     Executor::Task guarded(std::function<void()> task) const;
     void beginRefresh(bool forScanLoop, std::function<void()> done);
-    void finishRefresh(ScanResult result);
+    void finishRefresh(ScanResult result, std::function<void()> done);
     void failRefresh(std::string reason);
     void endRefresh();
     void scanCycle(std::uint64_t generation);
     void scheduleTick();
     void merge(const std::vector<RawItem>& items);
+    void analyse(Analysis request);
+    void startAnalysis();
+    void analysisDone(std::uint64_t editsAtStart, std::vector<CyberEvent> events);
     void commit(bool notify);
+    void announce();
+    // The user changed incidents: an analysis under way started from an older state.
+    void eventsEdited() { ++m_eventEdits; }
     void tick();
-    void saveToDisk();
+    void save();
+    void startSave();
+    void saved(std::optional<std::string> error);
     void keepUnreadableOriginal();
 
     void setEvents(std::vector<CyberEvent> events);
@@ -173,6 +204,7 @@ private:
     Executor& m_executor;
     const Clock& m_clock;
     FetchFunction m_fetch;
+    Worker& m_worker;
 
     std::vector<CyberEvent> m_events;
     std::vector<CyberEvent> m_history;
@@ -206,6 +238,17 @@ private:
     // Tasks hold this weakly to find out whether the store still exists.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::jthread m_fetchThread;
+
+    // The analysis on the worker, and the one to run after it.
+    std::optional<Analysis> m_analysis;
+    std::optional<Analysis> m_nextAnalysis;
+    std::uint64_t m_eventEdits = 0;
+    // Saves coalesce: while one is on the worker, later changes only mark the state as due, and
+    // the newest state is saved once it ends.
+    bool m_saveDue = false;
+    bool m_saving = false;
+    // Incidents decided on but not shown yet: shown at a later commit, never forwarded twice.
+    std::unordered_set<std::string> m_unshown;
 };
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
 #include "runtime/ManualExecutor.hpp"
+#include "runtime/ManualWorker.hpp"
 #include "store/EventsFile.hpp"
 
 #include "TestSupport.hpp"
@@ -92,6 +93,8 @@ protected:
     const fs::path folder = data.path();
     const fs::path eventsPath = folder / "events.json";
     ManualExecutor executor{t0};
+    // For the tests that decide when the store's analyses and saves run; others run them inline.
+    ManualWorker worker{executor};
 
     std::mutex fetchMutex;
     std::condition_variable_any fetchWake;
@@ -102,22 +105,25 @@ protected:
 
     std::unique_ptr<EventStore> store;
     std::vector<std::pair<CyberEvent, bool>> notifications;
+    bool notificationsShow = true;
     std::vector<TimePoint> reminderTimes;
     std::vector<IconState> icons;
 
-    EventStore& open() {
+    EventStore& open(Worker& storeWorker = inlineWorker()) {
         store.reset();
-        store = std::make_unique<EventStore>(makePipeline(), folder, executor, executor.clock(),
-                                             [this](const Settings&, std::stop_token stop) {
-                                                 ++fetches;
-                                                 std::unique_lock lock(fetchMutex);
-                                                 fetchWake.wait(lock, stop,
-                                                                [this] { return !holdFetch; });
-                                                 fetchSawStop = stop.stop_requested();
-                                                 return nextScan;
-                                             });
+        store = std::make_unique<EventStore>(
+            makePipeline(), folder, executor, executor.clock(),
+            [this](const Settings&, std::stop_token stop) {
+                ++fetches;
+                std::unique_lock lock(fetchMutex);
+                fetchWake.wait(lock, stop, [this] { return !holdFetch; });
+                fetchSawStop = stop.stop_requested();
+                return nextScan;
+            },
+            Settings{}, storeWorker);
         store->setOnNotify([this](const CyberEvent& event, bool critical) {
             notifications.emplace_back(event, critical);
+            return notificationsShow;
         });
         store->setOnCriticalReminder([this](const std::vector<CyberEvent>&) {
             reminderTimes.push_back(executor.clock().now());
@@ -154,6 +160,25 @@ protected:
 
     void writeEvents(const std::vector<CyberEvent>& events) {
         ASSERT_TRUE(EventsFile::save(eventsPath, events, {}, events));
+    }
+
+    // Runs the worker's jobs and the main-thread tasks they lead to until both are idle.
+    void runWorker() {
+        while (worker.pending() > 0) {
+            worker.drain();
+            executor.runPending();
+        }
+    }
+
+    std::vector<std::string> dismissedOnDisk() const {
+        std::vector<std::string> dismissed;
+        for (const auto& event : EventsFile::load(eventsPath).contents.events) {
+            if (event.dismissed) {
+                dismissed.push_back(event.id);
+            }
+        }
+        std::sort(dismissed.begin(), dismissed.end());
+        return dismissed;
     }
 
     const CyberEvent& event(const std::string& id) const {
@@ -566,6 +591,27 @@ TEST_F(EventStoreTest, everyNotifyDecisionIsReportedOncePerSeverityWhateverItsLe
     executor.clock().set(t0 + 9h + 10min);
     scan({item("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
     EXPECT_EQ(decisions.size(), 1u);
+}
+
+TEST_F(EventStoreTest, anAnnouncementNotShownIsTriedAgainAtTheNextScanAndDecidedOnce) {
+    open();
+    int decisions = 0;
+    store->setOnNotifyDecision([&](const CyberEvent&) { ++decisions; });
+    notificationsShow = false;
+    scan({item("c", "zzcritical Alphacorp", t0)});
+    EXPECT_EQ(notifications.size(), 1u);
+    EXPECT_FALSE(event("ent:alphacorp").notified);
+    EXPECT_FALSE(event("ent:alphacorp").lastReminderAt);
+
+    notificationsShow = true;
+    executor.clock().set(t0 + 15min);
+    scan({});
+    EXPECT_EQ(notifications.size(), 2u);
+    EXPECT_TRUE(event("ent:alphacorp").notified);
+    EXPECT_EQ(event("ent:alphacorp").lastReminderAt, t0 + 15min);
+    scan({});
+    EXPECT_EQ(notifications.size(), 2u);
+    EXPECT_EQ(decisions, 1);
 }
 
 TEST_F(EventStoreTest, remindersComeEveryIntervalAfterTheLastOne) {
@@ -986,4 +1032,120 @@ TEST(SeenItemsTest, forgetsIdsNotListedForAWeekThenTheLongestUnlistedBeyondItsBo
     EXPECT_EQ(entries.size(), SeenItems::maxEntries);
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
                             [](const SeenItem& e) { return e.id == "new"; }));
+}
+
+// Work off the main thread
+
+TEST_F(EventStoreTest, aScanIsAnalysedOnTheWorkerAndPublishedWithItsStatusesOnTheMainThread) {
+    const SourceStatus ok{"feed", "Feed", true, std::nullopt, t0, 1};
+    open(worker);
+    setNextScan({item("c", "zzcritical Alphacorp", t0)}, {ok});
+    bool done = false;
+    store->refresh([&] { done = true; });
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(worker.pending(), 1u);
+    EXPECT_TRUE(store->isRefreshing());
+
+    worker.runNext();
+    EXPECT_TRUE(store->events().empty()) << "published before the main thread took it in";
+    EXPECT_TRUE(store->statuses().empty());
+    executor.runPending();
+    EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
+    EXPECT_EQ(store->statuses(), std::vector<SourceStatus>{ok});
+    EXPECT_EQ(notifications.size(), 1u);
+    EXPECT_FALSE(store->isRefreshing());
+    EXPECT_TRUE(done);
+
+    // The save is the worker's next job.
+    EXPECT_FALSE(fs::exists(eventsPath));
+    runWorker();
+    EXPECT_EQ(EventsFile::load(eventsPath).contents.events, store->events());
+}
+
+TEST_F(EventStoreTest, whatTheUserDoesWhileAScanIsAnalysedIsNeverUndoneByItsResult) {
+    struct Case {
+        const char* name;
+        std::function<void(EventStore&)> action;
+        std::vector<std::string> dismissed;
+    };
+    const std::vector<Case> cases = {
+        {"dismiss", [](EventStore& s) { s.dismiss("ent:alphacorp"); }, {"ent:alphacorp"}},
+        {"dismiss all critical", [](EventStore& s) { s.dismissAllCritical(); }, {"ent:alphacorp"}},
+        {"clear all", [](EventStore& s) { s.clearAll(); }, {"ent:alphacorp", "ent:bravocorp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(eventsPath);
+        open();
+        scan({item("c1", "zzcritical Alphacorp", t0), item("m1", "zzmedium Bravocorp", t0)});
+        open(worker);
+        // The scan brings more to both incidents; the user acts before its analysis lands.
+        setNextScan(
+            {item("c2", "zzcritical Alphacorp again", t0), item("m2", "zzmedium Bravocorp 2", t0)});
+        store->refresh();
+        ASSERT_TRUE(executor.waitForPost());
+        c.action(*store);
+        runWorker();
+
+        EXPECT_FALSE(store->isRefreshing());
+        std::vector<std::string> dismissed;
+        for (const auto& event : store->events()) {
+            EXPECT_EQ(event.sources.size(), 2u) << event.id;
+            if (event.dismissed) {
+                dismissed.push_back(event.id);
+            }
+        }
+        std::sort(dismissed.begin(), dismissed.end());
+        EXPECT_EQ(dismissed, c.dismissed);
+        EXPECT_EQ(dismissedOnDisk(), c.dismissed);
+    }
+}
+
+TEST_F(EventStoreTest, aSettingsChangeDuringAScansAnalysisFollowsItAndAnnouncesNothingTwice) {
+    open(worker);
+    setNextScan({item("c", "zzcritical Alphacorp", t0)});
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+    store->settingsChanged();
+    runWorker();
+    EXPECT_EQ(notifications.size(), 1u);
+    EXPECT_TRUE(event("ent:alphacorp").notified);
+
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+    runWorker();
+    EXPECT_EQ(notifications.size(), 1u);
+}
+
+TEST_F(EventStoreTest, savesOneAtATimeAndTheNewestStateWins) {
+    writeEvents({incident("a", Severity::medium, t0), incident("b", Severity::medium, t0),
+                 incident("c", Severity::medium, t0)});
+    open(worker);
+    store->dismiss("a");
+    store->dismiss("b");
+    EXPECT_EQ(worker.pending(), 1u);
+    worker.runNext();
+    EXPECT_EQ(dismissedOnDisk(), std::vector<std::string>{"a"});
+    store->dismiss("c");
+    EXPECT_EQ(worker.pending(), 0u) << "a second write while one is under way";
+    executor.runPending();
+    EXPECT_EQ(worker.pending(), 1u);
+    runWorker();
+    EXPECT_EQ(dismissedOnDisk(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(EventStoreTest, aQuitWaitsForTheLastSave) {
+    writeEvents({incident("a", Severity::medium, t0), incident("b", Severity::medium, t0),
+                 incident("c", Severity::medium, t0)});
+    open(worker);
+    store->dismiss("a");
+    store->dismiss("b");
+    store->flush();
+    EXPECT_EQ(dismissedOnDisk(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(worker.pending(), 0u);
+
+    // Closing the store is a flush too, also while the result of a save waits for the main thread.
+    store->dismiss("c");
+    store.reset();
+    EXPECT_EQ(dismissedOnDisk(), (std::vector<std::string>{"a", "b", "c"}));
 }

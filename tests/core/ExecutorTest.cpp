@@ -1,5 +1,6 @@
 #include "runtime/ManualExecutor.hpp"
 #include "runtime/RunLoop.hpp"
+#include "runtime/ThreadWorker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,37 @@ TEST(RunLoopTest, aQuitBeforeRunMakesItReturnAtOnce) {
     });
     loop.run();
     EXPECT_TRUE(ran);
+}
+
+TEST(ThreadWorkerTest, runsJobsInOrderOffTheCallingThreadAndPostsTheirTasks) {
+    ManualExecutor executor(start);
+    std::vector<int> ran;
+    std::vector<int> landed;
+    std::thread::id jobThread;
+    {
+        ThreadWorker worker(executor);
+        for (int i = 0; i < 3; ++i) {
+            worker.submit([&, i]() -> Executor::Task {
+                // Slow enough that a worker which let jobs overlap would be caught.
+                std::this_thread::sleep_for(5ms);
+                ran.push_back(i);
+                jobThread = std::this_thread::get_id();
+                return [&, i] { landed.push_back(i); };
+            });
+        }
+        worker.drain();
+        EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+        EXPECT_NE(jobThread, std::this_thread::get_id());
+        EXPECT_TRUE(landed.empty()) << "a task ran off the main thread";
+        ASSERT_TRUE(executor.waitForPost());
+        EXPECT_EQ(landed, (std::vector<int>{0, 1, 2}));
+
+        // Jobs still queued when the worker goes are run, not dropped.
+        worker.submit([&]() -> Executor::Task {
+            std::this_thread::sleep_for(20ms);
+            ran.push_back(3);
+            return [] {};
+        });
+    }
+    EXPECT_EQ(ran.back(), 3);
 }

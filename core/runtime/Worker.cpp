@@ -1,0 +1,10 @@
+#include "runtime/Worker.hpp"
+
+namespace korvane {
+
+Worker& inlineWorker() {
+    static InlineWorker worker;
+    return worker;
+}
+
+} // namespace korvane
