@@ -22,7 +22,7 @@ namespace korvane {
 namespace {
 
 // Leaving the event loop runs the destructors, which wait for a fetch in flight; past the deadline
-// the process ends without them (events.json is saved at every change already).
+// the process ends without them (events.json is saved before this).
 void terminateProcess() {
     std::thread([] {
         std::this_thread::sleep_for(AppModel::hardExitDelay);
@@ -48,12 +48,13 @@ AppPlatform withDesktopDefaults(AppPlatform platform) {
 
 AppModel::AppModel(const Composition::Locations& locations, const Settings& defaults,
                    Executor& executor, const Clock& clock, FetchFunction fetch,
-                   AppPlatform platform)
+                   AppPlatform platform, Worker& worker)
     : m_executor(executor)
     , m_clock(clock)
     , m_platform(withDesktopDefaults(std::move(platform)))
     , m_forwarder(std::make_unique<Forwarder>(locations.dataFolder, executor, clock))
-    , m_store(Composition::openStore(locations, executor, clock, std::move(fetch), defaults))
+    , m_store(
+          Composition::openStore(locations, executor, clock, std::move(fetch), defaults, worker))
     , m_icon(std::make_unique<IconModel>(executor, qGuiApp->devicePixelRatio()))
     , m_windows(std::make_unique<WindowManager>(*m_store, *m_forwarder, *this, clock,
                                                 defaults.homeCountry)) {
@@ -121,6 +122,8 @@ void AppModel::requestQuit() {
             }
         }
         m_store->stop();
+        // The hard exit could otherwise cut the last save short.
+        m_store->flush();
         m_platform.terminate();
     }));
 }

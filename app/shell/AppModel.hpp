@@ -39,9 +39,10 @@ public:
 
     // The store over locations, starting from defaults (the home country from the user's
     // locale). Throws FatalError when the bundle or the rule set is missing or invalid. Starts
-    // nothing.
+    // nothing. The store analyses and saves on worker, which must outlive the model.
     AppModel(const Composition::Locations& locations, const Settings& defaults, Executor& executor,
-             const Clock& clock, FetchFunction fetch, AppPlatform platform = {});
+             const Clock& clock, FetchFunction fetch, AppPlatform platform = {},
+             Worker& worker = inlineWorker());
     ~AppModel() override;
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;

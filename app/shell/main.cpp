@@ -1,8 +1,10 @@
 #include "runtime/Clock.hpp"
 #include "runtime/FatalError.hpp"
 #include "runtime/InstanceLock.hpp"
+#include "runtime/ThreadWorker.hpp"
 #include "shell/AppDelegate.hpp"
 #include "shell/AppModel.hpp"
+#include "shell/FolderLock.hpp"
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
 #include "store/Composition.hpp"
@@ -64,14 +66,21 @@ int main(int argc, char* argv[]) {
     QLocale::setDefault(QLocale(QString::fromStdString(environment.locale)));
     const auto dataFolder = Composition::dataFolder(environment);
     const QString serverName = SingleInstance::serverName(dataFolder);
-    std::optional<InstanceLock> lock;
+    std::unique_ptr<InstanceLock> lock;
     try {
-        lock.emplace(dataFolder);
-    } catch (const AlreadyRunningError& running) {
-        if (!SingleInstance::handOff(serverName)) {
+        lock = FolderLock::acquire(dataFolder, [&](const AlreadyRunningError& running) {
+            // A running tray app shows itself instead; a command is named to the user.
+            if (SingleInstance::handOff(serverName)) {
+                return false;
+            }
             std::cerr << running.what() << '\n';
+            const auto box = FolderLock::ownerDialog(running);
+            box->exec();
+            return box->clickedButton() == box->defaultButton();
+        });
+        if (!lock) {
+            return 0;
         }
-        return 0;
     } catch (const UnsafeLockFileError& unsafe) {
         std::cerr << unsafe.what() << '\n';
         QMessageBox::critical(nullptr, QStringLiteral("KorvaneDock"),
@@ -82,11 +91,13 @@ int main(int argc, char* argv[]) {
     }
 
     QtExecutor executor;
+    ThreadWorker worker(executor);
     std::unique_ptr<AppModel> model;
     try {
         model = std::make_unique<AppModel>(
             Composition::Locations{dataFolder, Composition::bundle(environment)},
-            Composition::defaultSettings(environment), executor, systemClock(), FetchFunction());
+            Composition::defaultSettings(environment), executor, systemClock(), FetchFunction(),
+            AppPlatform(), worker);
     } catch (const FatalError& error) {
         fatal(error);
         return 1;

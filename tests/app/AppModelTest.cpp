@@ -3,7 +3,9 @@
 #include "model/SettingsIO.hpp"
 #include "runtime/FatalError.hpp"
 #include "runtime/ManualExecutor.hpp"
+#include "runtime/ManualWorker.hpp"
 #include "shell/WindowManager.hpp"
+#include "store/EventsFile.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -178,6 +180,29 @@ private slots:
         executor.advance(15min);
         QVERIFY(executor.waitForPost());
         QCOMPARE(fetches.load(), 2);
+    }
+
+    void aQuitEndsTheProgramOnlyOnceTheLastChangeIsSaved() {
+        test::ShellEnvironment environment;
+        environment.writeEvents({test::incident("high", Severity::high, start - 1min)});
+        ManualExecutor executor(start);
+        ManualWorker worker(executor);
+        QuitRecord record;
+        AppPlatform platform = answering(record, QStringLiteral("Quit"));
+        const auto eventsFile = environment.supportDir() / "events.json";
+        bool savedAtExit = false;
+        platform.terminate = [&] {
+            ++record.terminated;
+            savedAtExit = EventsFile::load(eventsFile).contents.events.at(0).dismissed;
+        };
+        AppModel model(environment.locations(), Settings(), executor, executor.clock(),
+                       test::noSources, std::move(platform), worker);
+
+        model.store().dismiss("high");
+        model.requestQuit();
+        executor.runPending();
+        QCOMPARE(record.terminated, 1);
+        QVERIFY(savedAtExit);
     }
 
     void quittingStopsTheScanLoop() {
