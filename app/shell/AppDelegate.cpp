@@ -27,15 +27,23 @@ void AppDelegate::start() {
 
 void AppDelegate::launch() {
     EventStore& store = m_model.store();
-    if (DBusNotificationServer::available(m_bus)) {
-        m_sounds = std::make_unique<CanberraSoundPlayer>();
-        m_notificationServer = std::make_unique<DBusNotificationServer>(m_bus);
-        m_notifier = std::make_unique<Notifier>(
-            *m_notificationServer, *m_sounds, m_executor,
-            Notifier::Hooks{[this](const QUrl& url) { m_model.openURL(url.toString()); },
-                            [this] { openPopover(); }});
-        m_notifier->setUp(store);
-    }
+    // Set up whether or not a notification service runs yet: it is looked up when one is due.
+    m_sounds = std::make_unique<CanberraSoundPlayer>();
+    m_notificationServer = std::make_unique<DBusNotificationServer>(m_bus);
+    QSystemTrayIcon& tray = m_statusItem.trayIcon();
+    m_notifier = std::make_unique<Notifier>(
+        *m_notificationServer, *m_sounds, m_executor,
+        Notifier::Hooks{
+            [this](const QUrl& url) { m_model.openURL(url.toString()); }, [this] { openPopover(); },
+            [&tray] { return tray.isVisible() && QSystemTrayIcon::supportsMessages(); },
+            [&tray](const Notification& notification) {
+                tray.showMessage(notification.title, notification.body,
+                                 notification.timeSensitive ? QSystemTrayIcon::Critical
+                                                            : QSystemTrayIcon::Information);
+            }});
+    m_notifier->setUp(store);
+    QObject::connect(&tray, &QSystemTrayIcon::messageClicked, m_notifier.get(),
+                     [this] { openPopover(); });
     m_model.applyAppearance();
     m_model.icon().bind(store);
     m_statusMenu.install(m_statusItem.trayIcon());

@@ -28,7 +28,7 @@ public:
     void openPopover();
     void openPopoverAsWindow();
 
-    // Absent when the session has no notification service.
+    // Absent until the launch sequence has run.
     Notifier* notifier() const { return m_notifier.get(); }
     StatusItem& statusItem() { return m_statusItem; }
 

@@ -42,16 +42,27 @@ DBusNotificationServer::DBusNotificationServer(QDBusConnection bus)
     : m_bus(std::move(bus)) {
     m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(quint32, QString)));
+    askCapabilities();
+}
+
+void DBusNotificationServer::askCapabilities() {
+    if (m_asking) {
+        return;
+    }
+    m_asking = true;
     auto* watcher = new QDBusPendingCallWatcher(
         m_bus.asyncCall(methodCall(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
+                m_asking = false;
                 const QDBusPendingReply<QStringList> reply = *call;
-                m_bodyMarkup =
-                    !reply.isValid() || reply.value().contains(QStringLiteral("body-markup"));
+                if (reply.isValid()) {
+                    m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+                }
+                // Without an answer, escaping is the form that is never read as markup.
                 for (auto& [notification, posted] : std::exchange(m_waiting, {})) {
-                    send(notification, std::move(posted));
+                    send(notification, m_bodyMarkup.value_or(true), std::move(posted));
                 }
             });
 }
@@ -79,12 +90,14 @@ QString DBusNotificationServer::bodyFor(const QString& body, bool serverReadsMar
 void DBusNotificationServer::notify(const Notification& notification, Posted posted) {
     if (!m_bodyMarkup) {
         m_waiting.emplace_back(notification, std::move(posted));
+        askCapabilities();
         return;
     }
-    send(notification, std::move(posted));
+    send(notification, *m_bodyMarkup, std::move(posted));
 }
 
-void DBusNotificationServer::send(const Notification& notification, Posted posted) {
+void DBusNotificationServer::send(const Notification& notification, bool bodyMarkup,
+                                  Posted posted) {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvanedock"));
     if (notification.timeSensitive) {
@@ -96,15 +109,15 @@ void DBusNotificationServer::send(const Notification& notification, Posted poste
     QDBusMessage call = methodCall(QStringLiteral("Notify"));
     call << QStringLiteral("KorvaneDock") << notification.replacesID
          << QStringLiteral("korvanedock") << notification.title
-         << bodyFor(notification.body, *m_bodyMarkup)
+         << bodyFor(notification.body, bodyMarkup)
          << QStringList{defaultAction, QStringLiteral("Open")} << hints << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [posted = std::move(posted)](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<quint32> reply = *call;
-                if (reply.isValid() && posted) {
-                    posted(reply.value());
+                if (posted) {
+                    posted(reply.isValid() ? std::optional(reply.value()) : std::nullopt);
                 }
             });
 }

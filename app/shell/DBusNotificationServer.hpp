@@ -22,6 +22,7 @@ public:
 
     explicit DBusNotificationServer(QDBusConnection bus);
 
+    bool available() const override { return available(m_bus); }
     void notify(const Notification& notification, Posted posted) override;
 
     // Servers that read the body as markup get it with &, < and > escaped, so that remote text
@@ -32,11 +33,14 @@ private slots:
     void onActionInvoked(quint32 id, const QString& action);
 
 private:
-    void send(const Notification& notification, Posted posted);
+    // Asked again while no server has answered, since one may start after the program.
+    void askCapabilities();
+    void send(const Notification& notification, bool bodyMarkup, Posted posted);
 
     QDBusConnection m_bus;
-    // Absent until the server has told its capabilities; notifications wait for them.
+    // Absent until a server has told its capabilities; notifications wait for the answer.
     std::optional<bool> m_bodyMarkup;
+    bool m_asking = false;
     std::vector<std::pair<Notification, Posted>> m_waiting;
 };
 

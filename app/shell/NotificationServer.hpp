@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace korvane {
 
@@ -23,10 +24,12 @@ class NotificationServer : public QObject {
     Q_OBJECT
 
 public:
-    using Posted = std::function<void(quint32 id)>;
+    // The server's id for the notification, or none when it refused or did not answer.
+    using Posted = std::function<void(std::optional<quint32> id)>;
 
-    // Shows the notification; posted receives the server's id for it (never called when the
-    // server refuses or does not answer).
+    // Whether a server runs now (one may start or stop at any time during a session).
+    virtual bool available() const = 0;
+    // Shows the notification; posted receives the server's answer.
     virtual void notify(const Notification& notification, Posted posted) = 0;
 
 signals:

@@ -34,11 +34,15 @@ Notifier::~Notifier() {
 void Notifier::setUp(EventStore& store) {
     m_store = &store;
     store.setOnNotify([this](const CyberEvent& event, bool critical) {
+        if (!canShow()) {
+            return false;
+        }
         m_executor.post([self = QPointer<Notifier>(this), event, critical] {
             if (self) {
                 self->post(event, critical);
             }
         });
+        return true;
     });
     store.setOnCriticalReminder([this](const std::vector<CyberEvent>& due) {
         m_executor.post([self = QPointer<Notifier>(this), count = static_cast<int>(due.size())] {
@@ -47,6 +51,10 @@ void Notifier::setUp(EventStore& store) {
             }
         });
     });
+}
+
+bool Notifier::canShow() const {
+    return m_server.available() || (m_hooks.canShowMessage && m_hooks.canShowMessage());
 }
 
 std::optional<quint32> Notifier::notificationID(const std::string& incident) const {
@@ -92,11 +100,21 @@ void Notifier::playAlert() {
 
 void Notifier::show(const Notification& notification, const std::optional<std::string>& incident,
                     const QString& link) {
-    m_server.notify(notification, [self = QPointer<Notifier>(this),
-                                   replaced = notification.replacesID, incident, link](quint32 id) {
+    if (!m_server.available()) {
+        showMessage(notification);
+        return;
+    }
+    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, incident,
+                                   link](std::optional<quint32> answer) {
         if (!self) {
             return;
         }
+        if (!answer) {
+            self->showMessage(notification);
+            return;
+        }
+        const quint32 id = *answer;
+        const quint32 replaced = notification.replacesID;
         if (replaced != 0 && replaced != id) {
             self->m_linkByID.erase(replaced);
         }
@@ -107,6 +125,12 @@ void Notifier::show(const Notification& notification, const std::optional<std::s
             self->m_reminderID = id;
         }
     });
+}
+
+void Notifier::showMessage(const Notification& notification) {
+    if (m_hooks.canShowMessage && m_hooks.canShowMessage() && m_hooks.showMessage) {
+        m_hooks.showMessage(notification);
+    }
 }
 
 void Notifier::onActionInvoked(quint32 id, const QString& action) {

@@ -17,8 +17,10 @@ namespace korvane {
 class EventStore;
 
 // Shows the store's notification decisions: one notification per announced incident, a reminder
-// while Critical incidents stay undismissed, and the alert sound. A click on one of its
-// notifications opens the incident's article and the popover.
+// while Critical incidents stay undismissed, and the alert sound. The notification server is
+// looked up each time one is due; without one, or when it refuses, the tray icon's message
+// balloon shows it. A click on one of its notifications opens the incident's article and the
+// popover.
 class Notifier : public QObject {
     Q_OBJECT
 
@@ -27,6 +29,9 @@ public:
         // Receives only http and https links.
         std::function<void(const QUrl&)> openURL;
         std::function<void()> openPopover;
+        // The tray's message balloon: whether it can show one now, and showing one.
+        std::function<bool()> canShowMessage;
+        std::function<void(const Notification&)> showMessage;
     };
 
     Notifier(NotificationServer& server, SoundPlayer& sounds, Executor& executor, Hooks hooks);
@@ -35,6 +40,8 @@ public:
     // Takes the store's notify and reminder callbacks. The store must outlive the notifier.
     void setUp(EventStore& store);
 
+    // Whether a notification can be shown now, by the server or the balloon.
+    bool canShow() const;
     void post(const CyberEvent& event, bool critical);
     void remind(int count);
 
@@ -48,6 +55,7 @@ private:
     void playAlert();
     void show(const Notification& notification, const std::optional<std::string>& incident,
               const QString& link);
+    void showMessage(const Notification& notification);
     void onActionInvoked(quint32 id, const QString& action);
 
     NotificationServer& m_server;

@@ -71,7 +71,8 @@ private slots:
         QVERIFY(!app.model.icon().state().has_value()); // the sequence runs as a queued task
         app.executor.runPending();
 
-        QVERIFY(app.delegate.notifier() == nullptr);
+        // Even without a notification service: one may start later in the session.
+        QVERIFY(app.delegate.notifier() != nullptr);
         QCOMPARE(app.model.icon().state(),
                  std::optional<IconState>(IconState{1, Severity::critical, true}));
         QVERIFY(app.delegate.statusItem().trayIcon().contextMenu() != nullptr);

@@ -5,6 +5,7 @@
 #include "shell/DBusNotificationServer.hpp"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QtTest>
 
@@ -17,7 +18,7 @@ const TimePoint start = TimePoint(std::chrono::seconds(1'770'000'000));
 const QString path = u"/org/freedesktop/Notifications"_s;
 
 // org.freedesktop.Notifications on its own connection to the private test bus.
-class FakeNotificationService : public QObject {
+class FakeNotificationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
@@ -54,6 +55,7 @@ public:
     }
 
     QList<Request> requests;
+    bool refuse = false;
 
 public slots:
     QStringList GetCapabilities() { return m_capabilities; }
@@ -61,6 +63,10 @@ public slots:
     quint32 Notify(const QString& appName, quint32 replacesID, const QString&, const QString& title,
                    const QString& body, const QStringList& actions, const QVariantMap& hints,
                    qint32) {
+        if (refuse) {
+            sendErrorReply(QDBusError::Failed, u"refused"_s);
+            return 0;
+        }
         const quint32 id = replacesID != 0 ? replacesID : ++m_lastID;
         requests << Request{appName, replacesID, title, body, actions, hints, id};
         return id;
@@ -95,10 +101,11 @@ CyberEvent announced(const std::string& id, Severity severity, const std::string
 
 // A notifier over the session bus with the given server, and what its clicks did.
 struct Fixture {
-    explicit Fixture(bool soundOnCritical = true) {
+    explicit Fixture(bool soundOnCritical = true, const std::vector<CyberEvent>& stored = {}) {
         Settings settings;
         settings.soundOnCritical = soundOnCritical;
         environment.writeSettings(settings);
+        environment.writeEvents(stored);
         model = std::make_unique<AppModel>(environment.locations(), Settings(), executor,
                                            executor.clock(), test::noSources);
         notifier.setUp(model->store());
@@ -111,9 +118,12 @@ struct Fixture {
     FakeSoundPlayer sounds;
     QList<QUrl> opened;
     int popovers = 0;
-    Notifier notifier{
-        server, sounds, executor,
-        Notifier::Hooks{[this](const QUrl& url) { opened << url; }, [this] { ++popovers; }}};
+    bool trayShowsMessages = true;
+    QList<Notification> balloons;
+    Notifier notifier{server, sounds, executor,
+                      Notifier::Hooks{[this](const QUrl& url) { opened << url; },
+                                      [this] { ++popovers; }, [this] { return trayShowsMessages; },
+                                      [this](const Notification& n) { balloons << n; }}};
 };
 
 } // namespace
@@ -261,6 +271,52 @@ private slots:
         service.click(*fixture.notifier.reminderID());
         QTRY_COMPARE(fixture.popovers, 4);
         QCOMPARE(fixture.opened.size(), 1);
+    }
+
+    void aServiceThatStartsAfterLaunchShowsWhatWasNotShownBefore() {
+        CyberEvent unannounced = announced("c1", Severity::critical, "Grid outage", "", "s");
+        unannounced.notified = false;
+        unannounced.notifiedSeverity.reset();
+        Fixture fixture(true, {unannounced});
+        fixture.trayShowsMessages = false;
+        EventStore& store = fixture.model->store();
+        store.refresh();
+        QVERIFY(fixture.executor.waitForPost());
+        QVERIFY(!store.events().at(0).notified);
+
+        FakeNotificationService service({u"body-markup"_s});
+        store.refresh();
+        QVERIFY(fixture.executor.waitForPost());
+        QVERIFY(store.events().at(0).notified);
+        QTRY_COMPARE(service.requests.size(), 1);
+        QCOMPARE(service.requests.at(0).title, u"CRITICAL: Grid outage"_s);
+    }
+
+    void theTrayBalloonShowsWhatNoServerShows_data() {
+        QTest::addColumn<bool>("serverRuns");
+        QTest::newRow("no server") << false;
+        QTest::newRow("a server that refuses") << true;
+    }
+
+    void theTrayBalloonShowsWhatNoServerShows() {
+        QFETCH(bool, serverRuns);
+        std::optional<FakeNotificationService> service;
+        if (serverRuns) {
+            service.emplace(QStringList{u"body-markup"_s});
+            service->refuse = true;
+        }
+        Fixture fixture;
+        QVERIFY(fixture.notifier.canShow());
+        fixture.notifier.post(announced("c1", Severity::critical, "Breach", "", "<b>s</b>"), true);
+        fixture.notifier.remind(2);
+        QTRY_COMPARE(fixture.balloons.size(), 2);
+        QCOMPARE(fixture.balloons.at(0).title, u"CRITICAL: Breach"_s);
+        QCOMPARE(fixture.balloons.at(0).body, u"<b>s</b>"_s);
+        QVERIFY(fixture.balloons.at(0).timeSensitive);
+        QCOMPARE(fixture.balloons.at(1).body, u"2 critical alerts still undismissed"_s);
+
+        fixture.trayShowsMessages = false;
+        QCOMPARE(fixture.notifier.canShow(), serverRuns);
     }
 
     void clicksOnOtherNotificationsAreIgnored() {
