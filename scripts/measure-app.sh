@@ -5,6 +5,8 @@
 # pulse) and settings with every source switched off (so scans reach no network). Once its first
 # scan has re-analysed the window and saved, the script reads the resident memory, then samples the
 # CPU time and wake-ups over SECONDS of idling, then opens the popover and reads the memory again.
+# The app's stall probe (KORVANE_STALL_PROBE) reports the longest gap of a 10 ms heartbeat on the
+# UI thread during the first scan and during a Dismiss of the top incident that follows it.
 # Usage: scripts/measure-app.sh [BUILD_DIR] [COUNT] [SECONDS]   (defaults: build 5000 60)
 set -euo pipefail
 
@@ -33,7 +35,7 @@ startTrayer
 
 before="$(stat -c %.9Y "$events")"
 started="$(date +%s.%N)"
-"$bin/korvanedock" >"$work/app.log" 2>&1 &
+KORVANE_STALL_PROBE=1 "$bin/korvanedock" >"$work/app.log" 2>&1 &
 app=$!
 pids+=("$app")
 # The first scan ends by saving the events file again.
@@ -41,7 +43,12 @@ rescanned() { [ "$(stat -c %.9Y "$events")" != "$before" ]; }
 waitFor 1200 rescanned || fail "no scan finished within 120 s"
 ready="$(date +%s.%N)"
 kill -0 "$app" 2>/dev/null || fail "korvanedock ended"
-sleep 5
+dismissMeasured() { grep -q '^stall: dismiss:' "$work/app.log"; }
+waitFor 300 dismissMeasured || fail "the stall probe did not report a Dismiss"
+stall() { awk -v phase="$1" -F': ' '$1 == "stall" && $2 == phase {print $3}' "$work/app.log"; }
+scanStall="$(stall "first scan")"
+dismissStall="$(stall dismiss)"
+sleep 3
 
 field() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$app/status"; }
 cpuTicks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
@@ -74,10 +81,12 @@ awk -v count="$count" -v rss="$rss" -v peak="$peak" -v popover="$popoverRss" \
     -v startup="$(awk -v a="$started" -v b="$ready" 'BEGIN {print b - a}')" \
     -v startupCpu="$startupTicks" -v hz="$ticksPerSecond" \
     -v ticks="$((ticks1 - ticks0))" -v wakes="$((wake1 - wake0))" -v t0="$t0" -v t1="$t1" \
-    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v scanStall="$scanStall" \
+    -v dismissStall="$dismissStall" 'BEGIN {
     span = t1 - t0
     printf "measure: %d raw items; load average %s; %d CPUs\n", count, load, '"$(nproc)"'
     printf "measure: start to first scan saved: %.1f s wall, %.2f s CPU\n", startup, startupCpu / hz
+    printf "measure: longest UI-thread stall: %s during the first scan, %s during a Dismiss\n", scanStall, dismissStall
     printf "measure: resident memory after the first scan: %.1f MB (peak %.1f MB)\n", rss / 1024, peak / 1024
     printf "measure: idle over %.0f s: %.2f s CPU = %.3f%% of one core; %.1f wake-ups per second\n", span, ticks / hz, 100 * ticks / hz / span, wakes / span
     printf "measure: resident memory with the popover open: %.1f MB\n", popover / 1024

@@ -7,6 +7,7 @@
 #include "shell/FolderLock.hpp"
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
+#include "shell/StallProbe.hpp"
 #include "store/Composition.hpp"
 #include "text/LocaleID.hpp"
 
@@ -14,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <iostream>
 #include <optional>
@@ -104,6 +106,11 @@ int main(int argc, char* argv[]) {
     }
 
     AppDelegate delegate(*model, executor, QDBusConnection::sessionBus());
+    // For scripts/measure-app.sh only.
+    std::optional<StallProbe> stallProbe;
+    if (variable("KORVANE_STALL_PROBE")) {
+        stallProbe.emplace(model->store());
+    }
     SingleInstance instance;
     instance.listen(serverName, [&delegate] { delegate.openPopover(); });
     delegate.start();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "runtime/Signal.hpp"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+namespace korvane {
+
+class EventStore;
+
+// A measuring aid (scripts/measure-app.sh): a 10 ms heartbeat on the main thread that records its
+// longest gap. It reports the longest stall until the first scan is published, then dismisses the
+// top incident and reports the longest stall over the following two seconds, each as a line on
+// stderr ("stall: first scan: N ms").
+class StallProbe : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds beat{10};
+    static constexpr std::chrono::milliseconds dismissWindow{2000};
+
+    explicit StallProbe(EventStore& store);
+
+private:
+    void onBeat();
+    void onRefreshing();
+    void report(const char* phase);
+
+    EventStore& m_store;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastBeat = 0;
+    qint64 m_longest = 0;
+    bool m_scanSeen = false;
+    Connection m_refreshing;
+};
+
+} // namespace korvane
