@@ -35,7 +35,11 @@ void StallProbe::onRefreshing() {
             return;
         }
         m_store.dismiss(open.front().id);
-        QTimer::singleShot(dismissWindow, this, [this] { report("dismiss"); });
+        QTimer::singleShot(dismissWindow, this, [this] {
+            report("dismiss");
+            // Its own wake-ups would count in the idle figures measured next.
+            m_timer.stop();
+        });
     });
 }
 

@@ -355,21 +355,22 @@ void EventStore::commit(bool notify) {
     const TimePoint now = m_clock.now();
 
     // History: the stored incidents updated by the current ones, within 30 days, newest first.
+    // Moved rather than copied, since every commit (a single Dismiss too) rebuilds it.
     std::vector<CyberEvent> history;
+    history.reserve(m_history.size() + m_events.size());
     std::unordered_map<std::string, size_t> indexByID;
-    const auto add = [&](const CyberEvent& event, bool replace) {
+    for (auto& event : m_history) {
+        if (indexByID.try_emplace(event.id, history.size()).second) {
+            history.push_back(std::move(event));
+        }
+    }
+    for (const auto& event : m_events) {
         const auto [it, inserted] = indexByID.try_emplace(event.id, history.size());
         if (inserted) {
             history.push_back(event);
-        } else if (replace) {
+        } else {
             history[it->second] = event;
         }
-    };
-    for (const auto& event : m_history) {
-        add(event, false);
-    }
-    for (const auto& event : m_events) {
-        add(event, true);
     }
     std::erase_if(history,
                   [&](const CyberEvent& event) { return now - event.raisedAt > historyWindow; });
