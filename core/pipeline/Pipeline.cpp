@@ -221,8 +221,7 @@ private:
 // Noise and stale items go, unless an official source or the KEV catalogue vouches for them.
 bool Run::isAccepted(const RawItem& item) const {
     const bool vouched = item.facts.kev || item.facts.official;
-    if (item.tier != SourceTier::official && !vouched &&
-        TextMatch::any(TextMatch::lower(item.title), m_rules.noise.dropTitleTerms)) {
+    if (item.tier != SourceTier::official && !vouched && m_engine.isNoiseTitle(item.title)) {
         return false;
     }
     return item.facts.kev ||

@@ -99,7 +99,8 @@ void EntityDB::index(std::string_view phrase, bool fromCsAliases, size_t entity)
 }
 
 std::vector<Entity> EntityDB::match(std::string_view text) const {
-    const auto words = TextMatch::tokenize(text);
+    std::string lowered;
+    const auto words = TextMatch::tokenViews(text, lowered);
     std::vector<size_t> found;
     for (size_t start = 0; start < words.size(); ++start) {
         const auto it = m_index.find(words[start].lower);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,7 +51,14 @@ private:
     void index(std::string_view phrase, bool fromCsAliases, size_t entity);
 
     std::vector<Entity> m_entities;
-    std::unordered_map<std::string, std::vector<Pattern>> m_index;
+    // Looked up with views of the text's words, without a string each.
+    struct WordHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view word) const {
+            return std::hash<std::string_view>{}(word);
+        }
+    };
+    std::unordered_map<std::string, std::vector<Pattern>, WordHash, std::equal_to<>> m_index;
 };
 
 } // namespace korvane

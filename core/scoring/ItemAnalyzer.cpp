@@ -112,6 +112,12 @@ void ItemAnalyzer::compileTerms() {
     }
     m_terms.build();
     m_placeTerms.build();
+    m_noiseGroup = m_noiseTerms.add(m_rules.noise.dropTitleTerms);
+    m_noiseTerms.build();
+}
+
+bool ItemAnalyzer::isNoiseTitle(std::string_view title) const {
+    return m_noiseTerms.find(TextMatch::lower(title), {}).in(Piece::title, m_noiseGroup);
 }
 
 bool ItemAnalyzer::typeMatches(const Found& found, Piece piece, const TypeTerms& type) const {

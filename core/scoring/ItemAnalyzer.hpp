@@ -53,6 +53,8 @@ public:
     ItemAnalyzer(const Rules& rules, const EntityDB& entities);
 
     ItemAnalysis analyze(const RawItem& item) const;
+    // Whether the title passes the term test for a noise term of the rule set.
+    bool isNoiseTitle(std::string_view title) const;
     // One analysis for a cluster: unions, maxima, "any" flags, and hedged and research only when
     // every analysis is.
     static ItemAnalysis merge(const std::vector<ItemAnalysis>& analyses);
@@ -82,6 +84,8 @@ private:
     const EntityDB& m_entities;
 
     TermGroups m_terms;
+    TermGroups m_noiseTerms; // only the noise title terms
+    Group m_noiseGroup = 0;
     std::vector<TypeTerms> m_typeTerms; // parallel to rules.eventTypes
     Group m_millionsTerms = 0;
     std::vector<Group> m_sensitiveTerms; // parallel to rules.scale.sensitiveData.types

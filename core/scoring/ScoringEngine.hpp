@@ -25,6 +25,7 @@ public:
     const EntityDB& entities() const { return m_entities; }
 
     ItemAnalysis analyze(const RawItem& item) const { return m_analyzer.analyze(item); }
+    bool isNoiseTitle(std::string_view title) const { return m_analyzer.isNoiseTitle(title); }
     ItemAnalysis merge(const std::vector<ItemAnalysis>& analyses) const {
         return ItemAnalyzer::merge(analyses);
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -36,9 +37,20 @@ bool isAscii(unsigned char c) {
     return c < 0x80;
 }
 
+// Eight bytes at a time: lower-casing and counting run this over every text of a window.
 bool isAsciiText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return isAscii(static_cast<unsigned char>(c)); });
+    constexpr uint64_t highBits = 0x8080808080808080ULL;
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < text.size(); ++i) {
+        seen |= static_cast<unsigned char>(text[i]);
+    }
+    return (seen & highBits) == 0;
 }
 
 // Letter or number by general category; an ill-formed sequence (negative) is neither.
@@ -228,7 +240,13 @@ bool isDigit(UChar32 c) {
     return c < 0x80 ? (c >= '0' && c <= '9') : u_isdigit(c) != 0;
 }
 
-// The records and devices patterns can begin only with the first digit of a run.
+bool isAsciiWordOrHyphen(UChar32 c) {
+    return c < 0x80 && (asciiAlnumTable[c] || c == '_' || c == '-');
+}
+
+// The records and devices patterns can begin only with the first digit of a run, and their
+// look-behind refuses a run glued to a word character or hyphen: of those, the ASCII ones are
+// refused here without running the matcher.
 bool startsDigitRun(std::u16string_view input, int32_t pos, UChar32 c) {
     if (!isDigit(c)) {
         return false;
@@ -238,7 +256,7 @@ bool startsDigitRun(std::u16string_view input, int32_t pos, UChar32 c) {
     }
     UChar32 before = 0;
     U16_PREV(input.data(), 0, pos, before);
-    return !isDigit(before);
+    return !isDigit(before) && !isAsciiWordOrHyphen(before);
 }
 
 // The CVE pattern can begin only with "cve-" in ASCII letters of any case.
@@ -322,6 +340,67 @@ char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr std::array<std::string_view, 17> recordsNouns = {
+    "customers", "users",       "records",     "accounts",   "people",    "individuals",
+    "patients",  "australians", "members",     "passengers", "employees", "students",
+    "clients",   "subscribers", "credentials", "emails",     "rows"};
+constexpr std::array<std::string_view, 6> devicesNouns = {"devices", "servers", "instances",
+                                                          "systems", "hosts",   "appliances"};
+
+template <size_t N>
+bool nounStartsAt(std::string_view text, size_t pos, const std::array<std::string_view, N>& nouns) {
+    return std::any_of(nouns.begin(), nouns.end(), [&](std::string_view noun) {
+        if (text.size() - pos < noun.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < noun.size(); ++i) {
+            if (asciiLower(text[pos + i]) != noun[i]) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+// Where a count pattern that ends in one of the nouns may begin, by UTF-16 index. In ASCII text a
+// match holds only letters, digits, '_', ',', '.' and blanks from its first digit to its noun,
+// which is written in ASCII letters of either case, so a start needs a noun ahead of it with
+// nothing else between. Beyond ASCII other letters may fold onto a noun: every start may.
+template <size_t N>
+std::vector<bool> countStarts(std::string_view text, const std::array<std::string_view, N>& nouns) {
+    std::vector<bool> possible(text.size(), true);
+    if (!isAsciiText(text)) {
+        return possible;
+    }
+    bool nounAhead = false;
+    for (size_t i = text.size(); i-- > 0;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        possible[i] = nounAhead;
+        if (!asciiAlnumTable[c] && c != '_' && c != ',' && c != '.' && c > ' ') {
+            nounAhead = false;
+        } else if (!nounAhead && nounStartsAt(text, i, nouns)) {
+            nounAhead = true;
+        }
+    }
+    return possible;
+}
+
+// Runs the pattern only where countStarts allows, and not at all when that is nowhere.
+template <size_t N, typename OnMatch>
+void forEachCount(const icu::RegexPattern& pattern, std::string_view text,
+                  const std::array<std::string_view, N>& nouns, OnMatch onMatch) {
+    const std::vector<bool> possible = countStarts(text, nouns);
+    if (std::find(possible.begin(), possible.end(), true) == possible.end()) {
+        return;
+    }
+    forEachMatch(
+        pattern, text,
+        [&possible](std::u16string_view units, int32_t pos, UChar32 c) {
+            return possible[static_cast<size_t>(pos)] && startsDigitRun(units, pos, c);
+        },
+        onMatch);
+}
+
 // Every CVE match starts with "cve-" in ASCII letters of any case; most texts have none.
 bool mentionsCve(std::string_view text) {
     for (size_t dash = text.find('-', 3); dash != std::string_view::npos;
@@ -373,6 +452,34 @@ std::vector<Token> tokenize(std::string_view text) {
     return tokens;
 }
 
+std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer) {
+    std::vector<TokenView> tokens;
+    if (isAsciiText(text)) {
+        // Lower-casing keeps every byte in place, so each word's lower form lies where it does.
+        buffer.assign(text);
+        std::transform(buffer.begin(), buffer.end(), buffer.begin(), asciiLower);
+        const std::string_view lowered(buffer);
+        forEachRun(text, [&](std::string_view run) {
+            tokens.push_back(
+                {lowered.substr(static_cast<size_t>(run.data() - text.data()), run.size()), run});
+        });
+        return tokens;
+    }
+    buffer.clear();
+    std::vector<std::pair<size_t, std::string_view>> runs; // start in buffer, run as written
+    forEachRun(text, [&](std::string_view run) {
+        runs.emplace_back(buffer.size(), run);
+        buffer += lower(run);
+    });
+    tokens.reserve(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const size_t end = i + 1 < runs.size() ? runs[i + 1].first : buffer.size();
+        tokens.push_back(
+            {std::string_view(buffer).substr(runs[i].first, end - runs[i].first), runs[i].second});
+    }
+    return tokens;
+}
+
 std::unordered_set<std::string> significantTokens(std::string_view text) {
     std::unordered_set<std::string> tokens;
     forEachRun(text, [&tokens](std::string_view run) {
@@ -392,7 +499,7 @@ std::optional<double> recordsMentioned(std::string_view text) {
         return std::nullopt; // no count can parse
     }
     std::optional<double> largest;
-    forEachMatch(recordsPattern(), text, startsDigitRun,
+    forEachCount(recordsPattern(), text, recordsNouns,
                  [&largest](const icu::RegexMatcher& matcher) {
                      const auto value = countOf(matcher);
                      if (value && *value >= 1000 && std::isfinite(*value) && !isYear(matcher) &&
@@ -418,7 +525,7 @@ std::optional<double> exposedDevices(std::string_view text) {
         return std::nullopt;
     }
     std::optional<double> largest;
-    forEachMatch(devicesPattern(), text, startsDigitRun,
+    forEachCount(devicesPattern(), text, devicesNouns,
                  [&largest](const icu::RegexMatcher& matcher) {
                      const auto value = countOf(matcher);
                      if (value && *value > 0 && (!largest || *value > *largest)) {

@@ -23,6 +23,13 @@ bool contains(std::string_view text, std::string_view term);
 // True as soon as one term passes the term test, in list order; false for an empty list.
 bool any(std::string_view text, const std::vector<std::string>& terms);
 std::vector<Token> tokenize(std::string_view text);
+// The tokens of tokenize without two strings each, for matching many texts: orig views text,
+// lower views buffer, which is overwritten. The views last until either changes.
+struct TokenView {
+    std::string_view lower;
+    std::string_view orig;
+};
+std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer);
 // Lower-case tokens of at least 4 characters that are not stop words.
 std::unordered_set<std::string> significantTokens(std::string_view text);
 std::optional<double> recordsMentioned(std::string_view text);

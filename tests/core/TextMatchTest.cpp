@@ -119,6 +119,26 @@ TEST(TextMatchTest, tokenizeKeepsGraphemeExtendersWithTheirCharacter) {
     EXPECT_EQ(TextMatch::tokenize(hindi + " x").size(), 2u);
 }
 
+TEST(TextMatchTest, tokenViewsAreTheTokensOfTokenize) {
+    // Lower-casing that changes the length (dotted capital I) must not shift the later words.
+    const std::vector<std::string> texts = {"AT&T's 5G",
+                                            "",
+                                            " --- ",
+                                            "\xC4\xB0stanbul Bank \xC3\x89"
+                                            "COLE",
+                                            "Caf" + acuteE + " noir",
+                                            "ab\xFF"
+                                            "cd ZZ"};
+    std::string buffer = "left over";
+    for (const auto& text : texts) {
+        std::vector<Token> viewed;
+        for (const auto& token : TextMatch::tokenViews(text, buffer)) {
+            viewed.push_back({std::string(token.lower), std::string(token.orig)});
+        }
+        EXPECT_EQ(viewed, TextMatch::tokenize(text)) << text;
+    }
+}
+
 TEST(TextMatchTest, significantTokensDropShortAndStopWords) {
     EXPECT_EQ(TextMatch::significantTokens("Hackers hit the bank with data theft"),
               (std::unordered_set<std::string>{"hackers", "bank", "data", "theft"}));
@@ -155,6 +175,14 @@ TEST(TextMatchTest, recordsMentioned) {
         {"Since 1999 customers have trusted us", std::nullopt},
         {"2026 million records", 2'026'000'000},
         {"2,026 users", 2'026},
+        {"id_1500 users", std::nullopt},
+        {"1500 USERS", 1500},
+        // Case-insensitive matching folds the long s onto "s".
+        {"1500 u\xC5\xBF"
+         "ers",
+         1500},
+        {"\xC3\xA9t\xC3\xA9: 1500 users", 1500},
+        {"1500 of them", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextMatch::recordsMentioned(c.text), c.expected) << c.text;
@@ -175,6 +203,8 @@ TEST(TextMatchTest, exposedDevices) {
         {"Unpatched: 3k Citrix appliances and 900 devices", 3'000},
         {"0 vulnerable devices", std::nullopt},
         {"CVE-2024-3400 leaves firewall systems exposed", std::nullopt},
+        {"40,000 SERVERS EXPOSED", 40'000},
+        {"40,000 exposed", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextMatch::exposedDevices(c.text), c.expected) << c.text;
