@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -347,58 +349,94 @@ constexpr std::array<std::string_view, 17> recordsNouns = {
 constexpr std::array<std::string_view, 6> devicesNouns = {"devices", "servers", "instances",
                                                           "systems", "hosts",   "appliances"};
 
-template <size_t N>
-bool nounStartsAt(std::string_view text, size_t pos, const std::array<std::string_view, N>& nouns) {
-    return std::any_of(nouns.begin(), nouns.end(), [&](std::string_view noun) {
-        if (text.size() - pos < noun.size()) {
+// Where a count pattern that ends in one of the nouns may begin: at the first digit of a run.
+// In ASCII text a match holds only letters, digits, '_', ',', '.' and blanks from there to its
+// noun, which is written in ASCII letters of either case, so it also needs a noun ahead with
+// nothing else between. Beyond ASCII other letters may fold onto a noun, so there the digit
+// run is enough.
+class CountStarts {
+public:
+    CountStarts(std::string_view text, std::span<const std::string_view> nouns)
+        : m_text(text)
+        , m_ascii(isAsciiText(text)) {
+        if (!m_ascii) {
+            return;
+        }
+        std::array<bool, 128> firstLetter{};
+        for (const std::string_view noun : nouns) {
+            firstLetter[static_cast<unsigned char>(noun.front())] = true;
+        }
+        // A noun before the first digit ends no match.
+        const size_t firstDigit = text.find_first_of("0123456789");
+        if (firstDigit == std::string_view::npos) {
+            return;
+        }
+        for (size_t at = firstDigit + 1; at < text.size(); ++at) {
+            const char c = asciiLower(text[at]);
+            if (firstLetter[static_cast<unsigned char>(c)] && mayPrecedeNoun(text[at - 1]) &&
+                std::any_of(nouns.begin(), nouns.end(),
+                            [&](std::string_view noun) { return nounAt(text, at, noun); })) {
+                m_nounStarts.push_back(at);
+            }
+        }
+    }
+
+    bool none() const { return m_ascii && m_nounStarts.empty(); }
+
+    bool operator()(std::u16string_view units, int32_t pos, UChar32 c) const {
+        if (!startsDigitRun(units, pos, c)) {
+            return false;
+        }
+        if (!m_ascii) {
+            return true;
+        }
+        // ASCII text: a UTF-16 index is a byte index.
+        const auto start = static_cast<size_t>(pos);
+        const auto noun = std::upper_bound(m_nounStarts.begin(), m_nounStarts.end(), start);
+        return noun != m_nounStarts.end() &&
+               std::all_of(m_text.begin() + static_cast<std::ptrdiff_t>(start),
+                           m_text.begin() + static_cast<std::ptrdiff_t>(*noun), mayLeadToNoun);
+    }
+
+private:
+    static bool nounAt(std::string_view text, size_t at, std::string_view noun) {
+        if (text.size() - at < noun.size()) {
             return false;
         }
         for (size_t i = 0; i < noun.size(); ++i) {
-            if (asciiLower(text[pos + i]) != noun[i]) {
+            if (asciiLower(text[at + i]) != noun[i]) {
                 return false;
             }
         }
         return true;
-    });
-}
-
-// Where a count pattern that ends in one of the nouns may begin, by UTF-16 index. In ASCII text a
-// match holds only letters, digits, '_', ',', '.' and blanks from its first digit to its noun,
-// which is written in ASCII letters of either case, so a start needs a noun ahead of it with
-// nothing else between. Beyond ASCII other letters may fold onto a noun: every start may.
-template <size_t N>
-std::vector<bool> countStarts(std::string_view text, const std::array<std::string_view, N>& nouns) {
-    std::vector<bool> possible(text.size(), true);
-    if (!isAsciiText(text)) {
-        return possible;
     }
-    bool nounAhead = false;
-    for (size_t i = text.size(); i-- > 0;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        possible[i] = nounAhead;
-        if (!asciiAlnumTable[c] && c != '_' && c != ',' && c != '.' && c > ' ') {
-            nounAhead = false;
-        } else if (!nounAhead && nounStartsAt(text, i, nouns)) {
-            nounAhead = true;
-        }
-    }
-    return possible;
-}
 
-// Runs the pattern only where countStarts allows, and not at all when that is nowhere.
-template <size_t N, typename OnMatch>
+    // A noun follows a blank, the last digit of the count, or the "n" of "million" and "billion"
+    // or the "d" of "thousand" written without a blank.
+    static bool mayPrecedeNoun(char c) {
+        const char l = asciiLower(c);
+        return static_cast<unsigned char>(c) <= ' ' || (c >= '0' && c <= '9') || l == 'n' ||
+               l == 'd';
+    }
+
+    static bool mayLeadToNoun(char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return asciiAlnumTable[byte] || c == '_' || c == ',' || c == '.' || byte <= ' ';
+    }
+
+    std::string_view m_text;
+    bool m_ascii;
+    std::vector<size_t> m_nounStarts; // byte offsets, ascending
+};
+
+// Runs the pattern only where CountStarts allows, and not at all when that is nowhere.
+template <typename OnMatch>
 void forEachCount(const icu::RegexPattern& pattern, std::string_view text,
-                  const std::array<std::string_view, N>& nouns, OnMatch onMatch) {
-    const std::vector<bool> possible = countStarts(text, nouns);
-    if (std::find(possible.begin(), possible.end(), true) == possible.end()) {
-        return;
+                  std::span<const std::string_view> nouns, OnMatch onMatch) {
+    const CountStarts starts(text, nouns);
+    if (!starts.none()) {
+        forEachMatch(pattern, text, std::cref(starts), onMatch);
     }
-    forEachMatch(
-        pattern, text,
-        [&possible](std::u16string_view units, int32_t pos, UChar32 c) {
-            return possible[static_cast<size_t>(pos)] && startsDigitRun(units, pos, c);
-        },
-        onMatch);
 }
 
 // Every CVE match starts with "cve-" in ASCII letters of any case; most texts have none.
