@@ -1,6 +1,7 @@
 #include "shell/AppModel.hpp"
 
 #include "present/AlertText.hpp"
+#include "runtime/Memory.hpp"
 #include "shell/IconModel.hpp"
 #include "shell/LoginItem.hpp"
 #include "shell/WindowManager.hpp"
@@ -59,12 +60,15 @@ AppModel::AppModel(const Composition::Locations& locations, const Settings& defa
     , m_windows(std::make_unique<WindowManager>(*m_store, *m_forwarder, *this, clock,
                                                 defaults.homeCountry)) {
     m_store->setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder->forward(event); });
+    m_storeChanged = m_store->changed().connect([this] { returnMemoryWhenSettled(); });
 }
 
 // The windows and the icon refer to the store, so they go first.
 AppModel::~AppModel() {
-    if (m_debounce) {
-        m_debounce->cancel();
+    for (auto* task : {&m_debounce, &m_returnMemory}) {
+        if (*task) {
+            (*task)->cancel();
+        }
     }
     m_windows.reset();
     m_icon.reset();
@@ -91,6 +95,18 @@ void AppModel::settingsEdited() {
                                          m_debounce.reset();
                                          m_store->settingsChanged();
                                      }));
+}
+
+// A load, a scan or a save frees megabytes of small blocks that the heap would keep for as long
+// as the app idles.
+void AppModel::returnMemoryWhenSettled() {
+    if (m_returnMemory) {
+        m_returnMemory->cancel();
+    }
+    m_returnMemory = m_executor.schedule(settleDelay, guarded([this] {
+                                             m_returnMemory.reset();
+                                             Memory::returnFreePages();
+                                         }));
 }
 
 std::optional<QString> AppModel::setLaunchAtLogin(bool enabled) {

@@ -36,6 +36,8 @@ public:
     static constexpr std::chrono::milliseconds debounceDelay{700};
     // How long a quit may take before the process is ended anyway.
     static constexpr std::chrono::milliseconds hardExitDelay{1500};
+    // How long the store stays unchanged before the heap's free pages go back to the system.
+    static constexpr std::chrono::milliseconds settleDelay{2000};
 
     // The store over locations, starting from defaults (the home country from the user's
     // locale). Throws FatalError when the bundle or the rule set is missing or invalid. Starts
@@ -71,6 +73,7 @@ public:
 
 private:
     Executor::Task guarded(std::function<void()> task) const;
+    void returnMemoryWhenSettled();
 
     Executor& m_executor;
     const Clock& m_clock;
@@ -82,6 +85,8 @@ private:
     std::unique_ptr<IconModel> m_icon;
     std::unique_ptr<WindowManager> m_windows;
     std::optional<TaskHandle> m_debounce;
+    std::optional<TaskHandle> m_returnMemory;
+    Connection m_storeChanged; // before the store goes
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -1,6 +1,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/FatalError.hpp"
 #include "runtime/InstanceLock.hpp"
+#include "runtime/Memory.hpp"
 #include "runtime/ThreadWorker.hpp"
 #include "shell/AppDelegate.hpp"
 #include "shell/AppModel.hpp"
@@ -47,6 +48,7 @@ void fatal(const FatalError& error) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    Memory::returnLargeBlocksAtOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvaneDock"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
