@@ -492,6 +492,7 @@ std::vector<Token> tokenize(std::string_view text) {
 
 std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer) {
     std::vector<TokenView> tokens;
+    tokens.reserve(text.size() / 4); // prose has about one word in six bytes: no regrowth
     if (isAsciiText(text)) {
         // Lower-casing keeps every byte in place, so each word's lower form lies where it does.
         buffer.assign(text);
