@@ -15,6 +15,7 @@ void addCommands(CLI::App& app, CliContext& context) {
     addSourceCommands(app, context);
     addFeedListCommands(app, context);
     addStoreCommands(app, context);
+    addTriageCommands(app, context);
     addSettingsCommand(app, context);
     addScanCommands(app, context);
     addScoreCommand(app, context);

@@ -30,6 +30,8 @@ void addScoreCommand(CLI::App& app, CliContext& context);
 void addExportCommand(CLI::App& app, CliContext& context);
 // feeds import and feeds export, under the feeds command of addSourceCommands.
 void addFeedListCommands(CLI::App& app, CliContext& context);
+// watch-list, snooze and wake (TriageCommands.cpp).
+void addTriageCommands(CLI::App& app, CliContext& context);
 // forward add, list, remove and test.
 void addForwardCommands(CLI::App& app, CliContext& context);
 } // namespace korvane

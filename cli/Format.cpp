@@ -2,6 +2,8 @@
 
 #include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
+#include "present/SnoozeText.hpp"
+#include "scoring/Watchlist.hpp"
 #include "text/SafeText.hpp"
 
 #include <algorithm>
@@ -97,23 +99,32 @@ std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& st
             "  ";
     }
     const std::string id = "[" + remote(event.id) + "]";
-    const std::string dismissed = event.dismissed ? " (dismissed)" : "";
+    std::string marks;
+    if (Watchlist::isWatched(event)) {
+        marks += " (watched)";
+    }
+    if (event.isSnoozed(now)) {
+        marks += " (snoozed, " + SnoozeText::wakes(*event.snoozedUntil, now, locale) + ")";
+    }
+    if (event.dismissed) {
+        marks += " (dismissed)";
+    }
     std::string headline = remote(event.headline);
     bool withID = true;
     if (layout.width > 0) {
         const std::size_t fixed = displayLength(number) + 8 + displayLength(rest);
-        const std::size_t tail = 2 + displayLength(id) + dismissed.size();
+        const std::size_t tail = 2 + displayLength(id) + displayLength(marks);
         const std::size_t room = layout.width > fixed ? layout.width - fixed : 0;
         // The id goes first: the number names the incident on a terminal.
         withID = room >= tail + shortestHeadline || room >= tail + displayLength(headline);
-        const std::size_t left = withID ? room - tail : room - std::min(room, dismissed.size());
+        const std::size_t left = withID ? room - tail : room - std::min(room, displayLength(marks));
         headline = fittedAtWord(headline, std::max(left, shortestHeadline));
     }
     std::string line = number + style.severity(event.severity(), 8) + rest + headline;
     if (withID) {
         line += "  " + style.dim(id);
     }
-    return line + (event.dismissed ? style.dim(dismissed) : "");
+    return line + (marks.empty() ? "" : style.dim(marks));
 }
 
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style) {

@@ -49,7 +49,8 @@ struct Layout {
 };
 
 // One incident as list prints it: number, severity, age (in the locale's words), sources,
-// headline, id; no newline. Within a width the headline is cut at a word, then the id left out.
+// headline, id, then "(watched)", "(snoozed, wakes in 3 hr.)" and "(dismissed)" as they apply; no
+// newline. Within a width the headline is cut at a word, then the id left out.
 std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& style,
                          std::string_view locale, const Layout& layout = {});
 

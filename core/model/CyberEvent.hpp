@@ -5,11 +5,23 @@
 #include "model/ScoreBreakdown.hpp"
 #include "runtime/Time.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace korvane {
+
+// What the user last saw of an incident's score.
+struct SeenScore {
+    ScoreBreakdown breakdown;
+    // Distinct source names.
+    std::size_t sourceCount = 0;
+
+    // The count a stored number gives; DecodeError unless it is a whole number from 0.
+    static std::size_t countFrom(double stored);
+    bool operator==(const SeenScore&) const = default;
+};
 
 // One incident: the clustered and scored result of one or more raw items.
 struct CyberEvent {
@@ -29,8 +41,17 @@ struct CyberEvent {
     std::optional<TimePoint> lastReminderAt;
     bool notified = false;
     std::optional<Severity> notifiedSeverity;
+    // Until when the user snoozed it.
+    std::optional<TimePoint> snoozedUntil;
+    // Its score when the user last saw it, kept only while that differs from the current one.
+    std::optional<SeenScore> seenScore;
+    // Quiet hours held its announcement back, for the summary when they end.
+    bool heldBack = false;
 
     Severity severity() const { return breakdown.severity; }
+    // Its score as it is now, in the form seenScore keeps.
+    SeenScore currentScore() const { return {breakdown, sourceNames().size()}; }
+    bool isSnoozed(TimePoint now) const { return snoozedUntil && now < *snoozedUntil; }
     // Each distinct source name once, in plain ascending order.
     std::vector<std::string> sourceNames() const;
 

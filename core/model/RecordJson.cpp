@@ -149,6 +149,22 @@ ScoreBreakdown breakdownFromJson(const Json& json) {
     return breakdown;
 }
 
+namespace {
+
+SeenScore seenScoreFromJson(const Json& json) {
+    try {
+        JsonRead::object(json, "a seen score");
+        SeenScore seen;
+        seen.breakdown = breakdownFromJson(JsonRead::field(json, "breakdown"));
+        seen.sourceCount = SeenScore::countFrom(JsonRead::number(json, "sourceCount"));
+        return seen;
+    } catch (const DecodeError& error) {
+        throw DecodeError(std::string("seenScore: ") + error.what());
+    }
+}
+
+} // namespace
+
 Json toJson(const CyberEvent& event) {
     Json json = Json::object();
     auto& object = json.get_ref<Json::object_t&>();
@@ -175,6 +191,16 @@ Json toJson(const CyberEvent& event) {
     }
     if (event.notifiedSeverity) {
         json["notifiedSeverity"] = SeverityInfo::number(*event.notifiedSeverity);
+    }
+    if (event.snoozedUntil) {
+        json["snoozedUntil"] = timeJson(*event.snoozedUntil);
+    }
+    if (event.seenScore) {
+        json["seenScore"] = {{"breakdown", toJson(event.seenScore->breakdown)},
+                             {"sourceCount", event.seenScore->sourceCount}};
+    }
+    if (event.heldBack) {
+        json["heldBack"] = true;
     }
     return json;
 }
@@ -210,6 +236,13 @@ CyberEvent eventFromJson(const Json& json) {
     event.notified = JsonRead::boolean(json, "notified");
     if (const Json* severity = JsonRead::optionalField(json, "notifiedSeverity")) {
         event.notifiedSeverity = severityFrom(*severity, "notifiedSeverity");
+    }
+    event.snoozedUntil = optionalTime(json, "snoozedUntil");
+    if (const Json* seen = JsonRead::optionalField(json, "seenScore")) {
+        event.seenScore = seenScoreFromJson(*seen);
+    }
+    if (const Json* held = JsonRead::optionalField(json, "heldBack")) {
+        event.heldBack = JsonRead::asBoolean(*held, "heldBack");
     }
     return event;
 }

@@ -1,5 +1,7 @@
 #include "model/Settings.hpp"
 
+#include "model/QuietHours.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -32,9 +34,9 @@ std::optional<Settings::Appearance> fromName(std::string_view name) {
 
 namespace SettingFields {
 
-const std::array<Field, 11>& all() {
+const std::array<Field, count>& all() {
     using K = Kind;
-    static const std::array<Field, 11> fields{{
+    static const std::array<Field, count> fields{{
         {"homeCountry", K::country, &Settings::homeCountry},
         {"alsoWatch", K::countryList, &Settings::alsoWatch},
         {"startAtLogin", K::flag, &Settings::startAtLogin},
@@ -47,6 +49,11 @@ const std::array<Field, 11>& all() {
         {"onboarded", K::flag, &Settings::onboarded},
         {"soundOnCritical", K::flag, &Settings::soundOnCritical},
         {"appearance", K::appearance, &Settings::appearance},
+        {"watchTerms", K::termList, &Settings::watchTerms, {0, 0, 1}, true},
+        {"quietHours", K::flag, &Settings::quietHours, {0, 0, 1}, true},
+        {"quietHoursStart", K::timeOfDay, &Settings::quietHoursStart, {0, 0, 1}, true},
+        {"quietHoursEnd", K::timeOfDay, &Settings::quietHoursEnd, {0, 0, 1}, true},
+        {"soundInQuietHours", K::flag, &Settings::soundInQuietHours, {0, 0, 1}, true},
     }};
     return fields;
 }
@@ -123,6 +130,10 @@ Settings Settings::fromJson(const Json& json, const Settings& defaults,
             continue;
         }
         try {
+            if (field.kind == SettingFields::Kind::timeOfDay &&
+                !(value->is_string() && TimeOfDay::minutes(value->get_ref<const std::string&>()))) {
+                throw DecodeError("\"" + std::string(field.name) + "\" must be a time \"HH:MM\"");
+            }
             std::visit(JsonReader{settings, *value, field.name}, field.member);
         } catch (const DecodeError& error) {
             if (refused != nullptr) {
@@ -138,9 +149,14 @@ Settings Settings::fromJson(const Json& json) {
 }
 
 Json Settings::toJson() const {
+    static const Settings defaults;
     Json json = Json::object();
     for (const auto& field : SettingFields::all()) {
-        json[std::string(field.name)] = std::visit(JsonWriter{*this}, field.member);
+        Json value = std::visit(JsonWriter{*this}, field.member);
+        if (field.optional && value == std::visit(JsonWriter{defaults}, field.member)) {
+            continue;
+        }
+        json[std::string(field.name)] = std::move(value);
     }
     return json;
 }

@@ -29,6 +29,13 @@ struct Settings {
     bool onboarded = false;
     bool soundOnCritical = true;
     Appearance appearance = Appearance::system;
+    // Words the user watches (a product, a supplier, a CVE id); empty by default.
+    std::vector<std::string> watchTerms;
+    // Local times "HH:MM"; quiet hours run from start to end, across midnight when end is earlier.
+    bool quietHours = false;
+    std::string quietHoursStart = "22:00";
+    std::string quietHoursEnd = "07:00";
+    bool soundInQuietHours = false;
 
     // Tolerant reading: every key that is present with a usable value is taken; an absent or null
     // key keeps its value from defaults, and so does a key with an unusable value, which is also
@@ -38,7 +45,7 @@ struct Settings {
                              std::vector<SettingsProblem>* refused = nullptr);
     // On top of Settings().
     static Settings fromJson(const Json& json);
-    // All eleven keys.
+    // Every key, except the optional ones left at their defaults.
     Json toJson() const;
 
     bool operator==(const Settings&) const = default;
@@ -72,12 +79,22 @@ struct MinuteRange {
     }
 };
 
-// The eleven settings, each described once: its JSON key and field, what values it takes, and
+// The settings, each described once: its JSON key and field, what values it takes, and
 // for the two intervals the range the settings window offers. The settings file and the command
 // line both iterate this table.
 namespace SettingFields {
 
-enum class Kind { flag, minutes, country, countryList, idList, feedList, appearance };
+enum class Kind {
+    flag,
+    minutes,
+    country,
+    countryList,
+    idList,
+    feedList,
+    appearance,
+    termList,
+    timeOfDay
+};
 
 using Member = std::variant<bool Settings::*, long long Settings::*, std::string Settings::*,
                             std::vector<std::string> Settings::*, Settings::Appearance Settings::*>;
@@ -88,13 +105,18 @@ struct Field {
     Member member;
     // Only for Kind::minutes.
     MinuteRange range{0, 0, 1};
+    // Written to settings.json only when it differs from Settings(), so a file stays as it was
+    // for a user who never sets it.
+    bool optional = false;
 };
 
 inline constexpr MinuteRange reminderMinutes{5, 720, 5};
 inline constexpr MinuteRange scanMinutes{5, 240, 5};
 
+inline constexpr std::size_t count = 16;
+
 // In the order of settings.json and `korvane settings`.
-const std::array<Field, 11>& all();
+const std::array<Field, count>& all();
 // The field of that JSON key, or nullptr.
 const Field* find(std::string_view name);
 

@@ -159,6 +159,16 @@ CyberEvent buildEvent(const Scored& group, const std::string& id, const CyberEve
         event.lastReminderAt = known->lastReminderAt;
         event.notified = known->notified;
         event.notifiedSeverity = known->notifiedSeverity;
+        event.snoozedUntil = known->snoozedUntil;
+        event.heldBack = known->heldBack;
+        // The score the user last saw: that of the last notify decision until a newer one is
+        // shown; kept only while it differs from the new one.
+        if (known->seenScore || known->notified) {
+            SeenScore seen = known->seenScore.value_or(known->currentScore());
+            if (seen != event.currentScore()) {
+                event.seenScore = std::move(seen);
+            }
+        }
         if (known->severity() < severity) {
             event.raisedAt = now;
             if (severity == Severity::critical) {

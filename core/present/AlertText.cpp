@@ -1,5 +1,7 @@
 #include "present/AlertText.hpp"
 
+#include "present/WhatChanged.hpp"
+
 namespace korvane::AlertText {
 
 std::string criticalAlerts(std::size_t count) {
@@ -14,7 +16,29 @@ std::string notificationTitle(const CyberEvent& event, bool critical) {
 }
 
 std::string notificationBody(const CyberEvent& event) {
-    return event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine;
+    std::string body;
+    if (event.snoozedUntil) {
+        body = WhatChanged::wokeFromSnooze(event.severity()) + "\n";
+    }
+    if (const auto change = WhatChanged::since(event); change && change->rose()) {
+        body += WhatChanged::severities(*change);
+        for (std::size_t i = 0; i < change->lines.size(); ++i) {
+            body += (i == 0 ? ": " : ", ") + change->lines[i];
+        }
+        body += "\n";
+    }
+    return body + (event.breakdown.whyLine.empty() ? event.summary : event.breakdown.whyLine);
+}
+
+std::string awaySummary(const NotifyRules::HeldBack& held) {
+    std::string counts;
+    for (int number = 3; number >= 0; --number) {
+        if (const std::size_t count = held.bySeverity[std::size_t(number)]; count > 0) {
+            counts += (counts.empty() ? "" : ", ") + std::to_string(count) + " " +
+                      std::string(SeverityInfo::label(*SeverityInfo::fromNumber(number)));
+        }
+    }
+    return "While you were away: " + counts;
 }
 
 std::string reminderBody(std::size_t count) {

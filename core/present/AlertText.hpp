@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CyberEvent.hpp"
+#include "store/NotifyRules.hpp"
 
 #include <cstddef>
 #include <string>
@@ -16,8 +17,13 @@ std::string criticalAlerts(std::size_t count);
 // "CRITICAL: " and the headline for a Critical announcement, else the severity's label, ": " and
 // the headline.
 std::string notificationTitle(const CyberEvent& event, bool critical);
-// The why-line, or the summary when there is none.
+// The why-line, or the summary when there is none; for an upgrade first what went up since the
+// user last saw it ("High → Critical: + CISA KEV listed"), and "Was snoozed; now Critical" when
+// the rise woke it from a snooze.
 std::string notificationBody(const CyberEvent& event);
+
+// The one notification after quiet hours: "While you were away: 3 High, 5 Medium".
+std::string awaySummary(const NotifyRules::HeldBack& held);
 
 inline constexpr std::string_view reminderTitle = "KorvaneDock";
 // "3 critical alerts still undismissed".

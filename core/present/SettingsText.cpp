@@ -1,5 +1,6 @@
 #include "present/SettingsText.hpp"
 
+#include "model/QuietHours.hpp"
 #include "model/Region.hpp"
 #include "present/FeedAddress.hpp"
 
@@ -78,6 +79,13 @@ std::vector<std::string> checkedList(std::string_view value, Check check) {
     return list;
 }
 
+std::string timeOfDay(std::string_view name, std::string_view value) {
+    if (!TimeOfDay::minutes(value)) {
+        throw BadValue(std::string(name) + " takes a time such as 22:00, not " + quoted(value));
+    }
+    return std::string(value);
+}
+
 Settings::Appearance appearance(std::string_view name, std::string_view value) {
     const auto parsed = AppearanceInfo::fromName(value);
     if (!parsed) {
@@ -129,7 +137,11 @@ void parse(Settings& settings, const SettingFields::Field& field, std::string_vi
             checkedList(text, [&](const std::string& code) { return country(name, code); });
         break;
     case Kind::idList:
+    case Kind::termList:
         settings.*std::get<List>(member) = parseList(text);
+        break;
+    case Kind::timeOfDay:
+        settings.*std::get<std::string Settings::*>(member) = timeOfDay(name, text);
         break;
     case Kind::feedList:
         settings.*std::get<List>(member) =

@@ -255,10 +255,10 @@ Rules::SSVCFloors ssvcFrom(const Object& root) {
     return ssvc;
 }
 
-double ransomwareCampaignFrom(const Object& root, double builtIn) {
-    const Json* json = root.optional("ransomwareCampaign");
-    return json == nullptr ? builtIn
-                           : Object(*json, root.pathOf("ransomwareCampaign")).number("points");
+// The points of an optional {"points": n} object at key.
+double optionalPoints(const Object& root, std::string_view key, double builtIn) {
+    const Json* json = root.optional(key);
+    return json == nullptr ? builtIn : Object(*json, root.pathOf(key)).number("points");
 }
 
 // Each list the file leaves out keeps its built-in value.
@@ -324,7 +324,9 @@ Rules Rules::fromJson(const Json& json) {
     rules.cvssPoints = tiersFrom(root, "cvssPoints");
     rules.vocabulary = vocabularyFrom(root);
     rules.ssvc = ssvcFrom(root);
-    rules.ransomwareCampaignPoints = ransomwareCampaignFrom(root, rules.ransomwareCampaignPoints);
+    rules.ransomwareCampaignPoints =
+        optionalPoints(root, "ransomwareCampaign", rules.ransomwareCampaignPoints);
+    rules.watchlistPoints = optionalPoints(root, "watchlist", rules.watchlistPoints);
     requireFixedEventTypes(rules.eventTypes);
     return rules;
 }

@@ -151,6 +151,9 @@ struct Rules {
     // Points for a CVE that KEV lists as used in ransomware campaigns (optional key
     // "ransomwareCampaign": {"points": n}).
     double ransomwareCampaignPoints = 10;
+    // Points for each of the user's watch terms an incident names (optional key
+    // "watchlist": {"points": n}).
+    double watchlistPoints = 15;
     std::vector<Tier> cvssPoints; // read and kept; nothing uses it
     Vocabulary vocabulary = Vocabulary::builtIn();
 

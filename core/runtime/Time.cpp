@@ -1,5 +1,7 @@
 #include "runtime/Time.hpp"
 
+#include <ctime>
+
 namespace korvane {
 
 using namespace std::chrono;
@@ -14,6 +16,13 @@ TimePoint fromSecondsSinceEpoch(double seconds) {
 
 double secondsBetween(TimePoint a, TimePoint b) {
     return duration<double>(b - a).count();
+}
+
+int localMinuteOfDay(TimePoint t) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return parts.tm_hour * 60 + parts.tm_min;
 }
 
 TimePoint floorToSecond(TimePoint t) {

@@ -25,6 +25,9 @@ std::optional<TimePoint> instantOf(std::chrono::sys_seconds t);
 TimePoint utcTime(int year, unsigned month, unsigned day, int hour = 0, int minute = 0,
                   int second = 0);
 
+// Minutes since local midnight at t, in the time zone of the process (TZ).
+int localMinuteOfDay(TimePoint t);
+
 // The events file's date form: "2026-03-01T08:15:00Z", UTC, whole seconds.
 namespace IsoDate {
 inline constexpr std::size_t length = 20;

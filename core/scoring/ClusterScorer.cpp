@@ -1,6 +1,7 @@
 #include "scoring/ClusterScorer.hpp"
 
 #include "model/Region.hpp"
+#include "scoring/Watchlist.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,7 @@ struct ClusterScorer::Sheet {
     bool reachApplies = false;
     Confirmation confirmation = Confirmation::unconfirmed;
     bool home = false;
+    bool watched = false;
     ScoreBreakdown breakdown{};
     std::vector<std::string> why{};
 
@@ -148,6 +150,7 @@ ScoredCluster ClusterScorer::score(const std::vector<RawItem>& items, const Item
     addScaleLines(sheet);
     addReachLine(sheet);
     addExploitLines(sheet);
+    addWatchLines(sheet, items, settings);
     multiply(sheet, items, settings);
     applyFloors(sheet);
     applyBreachScale(sheet);
@@ -162,7 +165,9 @@ ScoredCluster ClusterScorer::score(const std::vector<RawItem>& items, const Item
     sheet.why.insert(sheet.why.end(), b.caps.begin(), b.caps.end());
     b.whyLine = joined(sheet.why, " · ");
     // A type named in a title is news even when it scores little (an arrest, a patch).
-    result.relevant = b.total >= relevantFrom || !b.floors.empty() || sheet.primary.inTitle;
+    // So is anything the user watches.
+    result.relevant =
+        b.total >= relevantFrom || !b.floors.empty() || sheet.primary.inTitle || sheet.watched;
     result.confirmation = sheet.confirmation;
     result.breakdown = std::move(b);
     return result;
@@ -324,6 +329,17 @@ void ClusterScorer::addExploitLines(Sheet& sheet) const {
     }
     if (a.kev) {
         sheet.why.emplace_back("CISA KEV");
+    }
+}
+
+// One line per watch term named, even at 0 points: the line is what marks the incident watched.
+void ClusterScorer::addWatchLines(Sheet& sheet, const std::vector<RawItem>& items,
+                                  const Settings& settings) const {
+    for (const auto& term : Watchlist::matchingTerms(items, settings.watchTerms)) {
+        sheet.breakdown.lines.push_back(
+            {std::string(Watchlist::linePrefix) + term, m_rules.watchlistPoints});
+        sheet.breakdown.subtotal += m_rules.watchlistPoints;
+        sheet.watched = true;
     }
 }
 

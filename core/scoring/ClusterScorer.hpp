@@ -42,6 +42,8 @@ private:
     void addScaleLines(Sheet& sheet) const;
     void addReachLine(Sheet& sheet) const;
     void addExploitLines(Sheet& sheet) const;
+    void addWatchLines(Sheet& sheet, const std::vector<RawItem>& items,
+                       const Settings& settings) const;
     void multiply(Sheet& sheet, const std::vector<RawItem>& items, const Settings& settings) const;
     void applyFloors(Sheet& sheet) const;
     static bool isBreach(const Sheet& sheet);

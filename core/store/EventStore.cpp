@@ -1,5 +1,6 @@
 #include "store/EventStore.hpp"
 
+#include "model/QuietHours.hpp"
 #include "model/SettingsIO.hpp"
 #include "runtime/FileIO.hpp"
 
@@ -54,6 +55,12 @@ std::optional<std::string> writeEvents(const std::filesystem::path& path,
         return failure.code().message();
     }
     return std::nullopt;
+}
+
+CyberEvent* findByID(std::vector<CyberEvent>& events, const std::string& id) {
+    const auto it = std::find_if(events.begin(), events.end(),
+                                 [&](const CyberEvent& event) { return event.id == id; });
+    return it == events.end() ? nullptr : &*it;
 }
 
 } // namespace
@@ -120,7 +127,8 @@ IconState EventStore::iconState() const {
     IconState state;
     for (const auto& event : m_events) {
         const bool critical = event.severity() == Severity::critical;
-        if (event.dismissed || (!critical && now - event.raisedAt > iconRecentWindow)) {
+        if (event.dismissed || event.isSnoozed(now) ||
+            (!critical && now - event.raisedAt > iconRecentWindow)) {
             continue;
         }
         ++state.count;
@@ -133,16 +141,39 @@ IconState EventStore::iconState() const {
 }
 
 std::vector<CyberEvent> EventStore::pinnedCriticals() const {
+    const TimePoint now = m_clock.now();
     std::vector<CyberEvent> pinned;
-    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(pinned), isPinned);
+    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(pinned),
+                 [&](const CyberEvent& event) { return isPinned(event) && !event.isSnoozed(now); });
     return pinned;
 }
 
 std::vector<CyberEvent> EventStore::otherEvents() const {
+    const TimePoint now = m_clock.now();
     std::vector<CyberEvent> open;
-    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(open),
-                 [](const CyberEvent& event) { return !event.dismissed; });
+    std::copy_if(
+        m_events.begin(), m_events.end(), std::back_inserter(open),
+        [&](const CyberEvent& event) { return !event.dismissed && !event.isSnoozed(now); });
     return open;
+}
+
+std::vector<CyberEvent> EventStore::snoozedEvents() const {
+    const TimePoint now = m_clock.now();
+    std::vector<CyberEvent> snoozed;
+    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(snoozed),
+                 [&](const CyberEvent& event) { return event.isSnoozed(now); });
+    std::stable_sort(snoozed.begin(), snoozed.end(), [](const CyberEvent& a, const CyberEvent& b) {
+        return *a.snoozedUntil < *b.snoozedUntil;
+    });
+    return snoozed;
+}
+
+bool EventStore::inQuietHours() const {
+    return QuietHours::contains(m_settings, localMinuteOfDay(m_clock.now()));
+}
+
+bool EventStore::criticalSoundAllowed() const {
+    return QuietHours::soundAllowed(m_settings, localMinuteOfDay(m_clock.now()));
 }
 
 // Scan loop
@@ -413,8 +444,10 @@ void EventStore::commit(bool notify) {
 }
 
 // Shows what is due and marks it notified once shown; the forwarder hears of each decision once.
+// A snoozed incident stays asleep unless it rose, and quiet hours hold back all but Critical.
 void EventStore::announce() {
     const TimePoint now = m_clock.now();
+    const int localMinute = localMinuteOfDay(now);
     std::vector<CyberEvent> decided;
     for (auto& event : m_events) {
         if (event.dismissed) {
@@ -428,14 +461,21 @@ void EventStore::announce() {
             decided.push_back(event);
         }
         const bool critical = severity == Severity::critical;
-        if ((critical || (severity == Severity::high && m_settings.notifyHigh)) && m_onNotify &&
-            !m_onNotify(event, critical)) {
-            m_unshown.insert(event.id);
-            continue;
+        if (NotifyRules::announces(event, m_settings, now)) {
+            if (NotifyRules::holdsBack(event, m_settings, localMinute)) {
+                event.heldBack = true;
+            } else if (m_onNotify && !m_onNotify(event, critical)) {
+                m_unshown.insert(event.id);
+                continue;
+            } else {
+                event.heldBack = false;
+            }
         }
         m_unshown.erase(event.id);
         event.notified = true;
         event.notifiedSeverity = severity;
+        // A rise wakes a snoozed incident at once.
+        event.snoozedUntil.reset();
         if (critical) {
             // The notification counts as the first reminder.
             event.lastReminderAt = now;
@@ -483,6 +523,39 @@ void EventStore::clearAll() {
     commit(false);
 }
 
+std::optional<TimePoint> EventStore::snooze(const std::string& id, std::chrono::seconds duration) {
+    CyberEvent* event = findByID(m_events, id);
+    if (event == nullptr) {
+        return std::nullopt;
+    }
+    const TimePoint wakeAt = NotifyRules::wakeTime(*event, m_clock.now(), duration);
+    event->snoozedUntil = wakeAt;
+    eventsEdited();
+    commit(false);
+    return wakeAt;
+}
+
+bool EventStore::wake(const std::string& id) {
+    CyberEvent* event = findByID(m_events, id);
+    if (event == nullptr || !event->isSnoozed(m_clock.now())) {
+        return false;
+    }
+    event->snoozedUntil.reset();
+    eventsEdited();
+    commit(false);
+    return true;
+}
+
+void EventStore::markSeen(const std::string& id) {
+    CyberEvent* event = findByID(m_events, id);
+    if (event == nullptr || !event->seenScore) {
+        return;
+    }
+    event->seenScore.reset();
+    eventsEdited();
+    commit(false);
+}
+
 void EventStore::updateSettings(const std::function<void(Settings&)>& change) {
     change(m_settings);
     publish(m_propertyChanged.settings);
@@ -522,9 +595,10 @@ void EventStore::tick() {
     const TimePoint now = m_clock.now();
     // In seconds as a double, so that no setting can overflow the comparison.
     const double interval = double(m_settings.criticalReminderMinutes) * 60;
+    const bool woke = wakeSnoozed(now);
     std::vector<CyberEvent> due;
     for (const auto& event : m_events) {
-        if (isPinned(event) &&
+        if (isPinned(event) && !event.isSnoozed(now) &&
             secondsBetween(event.lastReminderAt.value_or(event.raisedAt), now) >= interval) {
             due.push_back(event);
         }
@@ -545,14 +619,51 @@ void EventStore::tick() {
             m_onCriticalReminder(due);
         }
     }
+    const bool summarised =
+        !inQuietHours() && std::any_of(m_events.begin(), m_events.end(),
+                                       [](const CyberEvent& event) { return event.heldBack; });
+    if (summarised) {
+        summariseHeldBack();
+    }
     // A failed save is tried again every minute, so the state on disk catches up once it can.
-    if (!due.empty() || m_saveError) {
+    if (!due.empty() || woke || summarised || m_saveError) {
         save();
     }
     if (m_onIconChange) {
         m_onIconChange(iconState());
     }
     m_changed.publish();
+}
+
+bool EventStore::wakeSnoozed(TimePoint now) {
+    bool woke = false;
+    for (auto& event : m_events) {
+        if (event.snoozedUntil && !event.isSnoozed(now)) {
+            event.snoozedUntil.reset();
+            woke = true;
+        }
+    }
+    if (woke) {
+        eventsEdited();
+        publish(m_propertyChanged.events);
+    }
+    return woke;
+}
+
+// What quiet hours held back, in one summary; dismissed incidents no longer count.
+void EventStore::summariseHeldBack() {
+    NotifyRules::HeldBack held;
+    for (auto& event : m_events) {
+        if (event.heldBack && !event.dismissed) {
+            ++held.bySeverity[std::size_t(SeverityInfo::number(event.severity()))];
+        }
+        event.heldBack = false;
+    }
+    eventsEdited();
+    publish(m_propertyChanged.events);
+    if (m_onQuietHoursSummary && !held.empty()) {
+        m_onQuietHoursSummary(held);
+    }
 }
 
 // Persistence and publishing

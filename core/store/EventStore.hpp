@@ -14,8 +14,10 @@
 #include "runtime/Signal.hpp"
 #include "runtime/Worker.hpp"
 #include "store/EventsFile.hpp"
+#include "store/NotifyRules.hpp"
 #include "store/SeenItems.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -76,6 +78,7 @@ public:
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
     using IconCallback = std::function<void(const IconState&)>;
     using DecisionCallback = std::function<void(const CyberEvent&)>;
+    using HeldBackCallback = std::function<void(const NotifyRules::HeldBack&)>;
 
     // Loads settings.json (SettingsIO::open, on top of defaults) and events.json from dataFolder,
     // where it also saves them; starts nothing. Every scan calls fetch (ingestorFetch for the real
@@ -124,12 +127,22 @@ public:
     void setOnNotifyDecision(DecisionCallback callback) {
         m_onNotifyDecision = std::move(callback);
     }
+    // Called by the first tick after quiet hours end with what they held back.
+    void setOnQuietHoursSummary(HeldBackCallback callback) {
+        m_onQuietHoursSummary = std::move(callback);
+    }
 
+    // Snoozed incidents count nowhere until they wake.
     IconState iconState() const;
-    // Undismissed Critical incidents, in display order.
+    // Undismissed Critical incidents that are not snoozed, in display order.
     std::vector<CyberEvent> pinnedCriticals() const;
-    // Every undismissed incident (Critical ones included), in display order.
+    // Every undismissed incident that is not snoozed (Critical ones included), in display order.
     std::vector<CyberEvent> otherEvents() const;
+    // The snoozed incidents, the soonest to wake first.
+    std::vector<CyberEvent> snoozedEvents() const;
+    // Whether the user's quiet hours hold now, and whether a Critical alert may sound now.
+    bool inQuietHours() const;
+    bool criticalSoundAllowed() const;
 
     // (Re)starts the scan loop (a scan at once, then one per interval) and the minute tick.
     void start();
@@ -147,6 +160,14 @@ public:
     void dismiss(const std::string& id);
     void dismissAllCritical();
     void clearAll();
+    // Hides a current incident until the time passes (a Critical one for at most 8 hours), it
+    // rises in severity, or wake() is called. The wake time, or absent when there is no current
+    // incident of that id.
+    std::optional<TimePoint> snooze(const std::string& id, std::chrono::seconds duration);
+    // False when no current incident of that id is snoozed.
+    bool wake(const std::string& id);
+    // The user has seen the incident's score as it is now, so what changed is told from here on.
+    void markSeen(const std::string& id);
     // Edits the live settings and saves them; no re-scoring.
     void updateSettings(const std::function<void(Settings&)>& change);
     // Replaces the live settings without saving, as the settings window does while the user edits;
@@ -184,6 +205,9 @@ private:
     void announce();
     // The user changed incidents: an analysis under way started from an older state.
     void eventsEdited() { ++m_eventEdits; }
+    // Clears the snoozes that have run out; true when one did.
+    bool wakeSnoozed(TimePoint now);
+    void summariseHeldBack();
     void tick();
     void save();
     void startSave();
@@ -225,6 +249,7 @@ private:
     ReminderCallback m_onCriticalReminder;
     IconCallback m_onIconChange;
     DecisionCallback m_onNotifyDecision;
+    HeldBackCallback m_onQuietHoursSummary;
 
     TaskHandle m_scanTask;
     TaskHandle m_tickTask;

@@ -370,11 +370,21 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.date(event.firstSeen);
     out.raw(R"(,"headline":)");
     out.string(event.headline);
+    if (event.heldBack) {
+        out.raw(R"(,"heldBack":true)");
+    }
     out.raw(R"(,"id":)");
     out.string(event.id);
     if (event.lastReminderAt) {
         out.raw(R"(,"lastReminderAt":)");
         out.date(*event.lastReminderAt);
+    }
+    if (event.seenScore) {
+        out.raw(R"(,"seenScore":{"breakdown":)");
+        writeBreakdown(out, event.seenScore->breakdown);
+        out.raw(R"(,"sourceCount":)");
+        out.integer(static_cast<long long>(event.seenScore->sourceCount));
+        out.raw("}");
     }
     out.raw(R"(,"lastUpdated":)");
     out.date(event.lastUpdated);
@@ -386,6 +396,10 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     }
     out.raw(R"(,"raisedAt":)");
     out.date(event.raisedAt);
+    if (event.snoozedUntil) {
+        out.raw(R"(,"snoozedUntil":)");
+        out.date(*event.snoozedUntil);
+    }
     out.raw(R"(,"sources":)");
     writeList(out, event.sources, writeItem);
     out.raw(R"(,"summary":)");

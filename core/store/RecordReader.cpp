@@ -261,16 +261,26 @@ enum Key : std::size_t {
     dismissedAt,
     lastReminderAt,
     notified,
-    notifiedSeverity
+    notifiedSeverity,
+    snoozedUntil,
+    seenScore,
+    heldBack
 };
-constexpr std::array<std::string_view, 16> keys{
-    "id",          "headline",       "summary",     "url",
-    "sources",     "firstSeen",      "lastUpdated", "raisedAt",
-    "country",     "confirmation",   "breakdown",   "dismissed",
-    "dismissedAt", "lastReminderAt", "notified",    "notifiedSeverity"};
-constexpr std::uint32_t optionalKeys =
-    bit(country) | bit(dismissedAt) | bit(lastReminderAt) | bit(notifiedSeverity);
+constexpr std::array<std::string_view, 19> keys{
+    "id",           "headline",       "summary",     "url",
+    "sources",      "firstSeen",      "lastUpdated", "raisedAt",
+    "country",      "confirmation",   "breakdown",   "dismissed",
+    "dismissedAt",  "lastReminderAt", "notified",    "notifiedSeverity",
+    "snoozedUntil", "seenScore",      "heldBack"};
+constexpr std::uint32_t optionalKeys = bit(country) | bit(dismissedAt) | bit(lastReminderAt) |
+                                       bit(notifiedSeverity) | bit(snoozedUntil) | bit(seenScore) |
+                                       bit(heldBack);
 } // namespace Event
+
+namespace Score {
+enum Key : std::size_t { breakdown, sourceCount };
+constexpr std::array<std::string_view, 2> keys{"breakdown", "sourceCount"};
+} // namespace Score
 
 ScoreLine scoreLine(od::value value) {
     ScoreLine line;
@@ -323,6 +333,19 @@ ScoreBreakdown breakdownOf(od::value value) {
     };
     readFields(value, keys, 0, "a score breakdown", read, missingKey);
     return breakdown;
+}
+
+SeenScore seenScoreOf(od::value value) {
+    SeenScore seen;
+    const auto read = [&](std::size_t i, od::value member) {
+        if (i == Score::breakdown) {
+            seen.breakdown = breakdownOf(member);
+        } else {
+            seen.sourceCount = SeenScore::countFrom(asNumber(member, Score::keys[i]));
+        }
+    };
+    readFields(value, Score::keys, 0, "a seen score", read, missingKey);
+    return seen;
 }
 
 template <typename Enumeration, typename FromName>
@@ -434,6 +457,19 @@ CyberEvent event(od::value value) {
         case notifiedSeverity:
             event.notifiedSeverity = asSeverity(member, keys[i]);
             break;
+        case snoozedUntil:
+            event.snoozedUntil = asTime(member, keys[i]);
+            break;
+        case seenScore:
+            try {
+                event.seenScore = seenScoreOf(member);
+            } catch (const DecodeError& error) {
+                fail(std::string("seenScore: ") + error.what());
+            }
+            break;
+        case heldBack:
+            event.heldBack = asBoolean(member, keys[i]);
+            break;
         }
     };
     // RecordJson looks the breakdown up inside its prefix, so its absence carries it too.
@@ -453,6 +489,15 @@ CyberEvent event(od::value value) {
     }
     if (!present[notifiedSeverity]) {
         event.notifiedSeverity.reset();
+    }
+    if (!present[snoozedUntil]) {
+        event.snoozedUntil.reset();
+    }
+    if (!present[seenScore]) {
+        event.seenScore.reset();
+    }
+    if (!present[heldBack]) {
+        event.heldBack = false;
     }
     return event;
 }

@@ -453,13 +453,15 @@ bool mentionsCve(std::string_view text) {
 
 } // namespace
 
-bool contains(std::string_view text, std::string_view term) {
+namespace {
+
+// A match joined to a letter or digit before the term (when it starts with one) or, with
+// tailCheck, after it does not count.
+bool containsBounded(std::string_view text, std::string_view term, bool tailCheck) {
     if (term.empty()) {
         return false;
     }
     const bool headCheck = startsWithAlnum(term);
-    const bool tailCheck =
-        alnumEndingAt(term, term.size()) && (term.size() <= 5 || characterCount(term) <= 5);
     size_t from = 0;
     while (from <= text.size()) {
         const size_t pos = findTerm(text, term, from);
@@ -475,6 +477,18 @@ bool contains(std::string_view text, std::string_view term) {
         from = end;
     }
     return false;
+}
+
+} // namespace
+
+bool contains(std::string_view text, std::string_view term) {
+    return containsBounded(text, term,
+                           alnumEndingAt(term, term.size()) &&
+                               (term.size() <= 5 || characterCount(term) <= 5));
+}
+
+bool containsWord(std::string_view text, std::string_view term) {
+    return containsBounded(text, term, alnumEndingAt(term, term.size()));
 }
 
 bool any(std::string_view text, const std::vector<std::string>& terms) {

@@ -20,6 +20,9 @@ struct Token {
 
 // The term test with word boundaries; callers pass lower-cased text, terms are used as written.
 bool contains(std::string_view text, std::string_view term);
+// As contains(), but a long term may not run on into a longer word either: "cve-2026-1234" is
+// not in "cve-2026-12345".
+bool containsWord(std::string_view text, std::string_view term);
 // True as soon as one term passes the term test, in list order; false for an empty list.
 bool any(std::string_view text, const std::vector<std::string>& terms);
 std::vector<Token> tokenize(std::string_view text);

@@ -381,7 +381,8 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
         {{"colour", "red"},
          "Unknown setting \"colour\"; the settings are homeCountry, alsoWatch, startAtLogin, "
          "criticalReminderMinutes, scanIntervalMinutes, notifyHigh, disabledSourceIDs, "
-         "extraFeeds, onboarded, soundOnCritical, appearance\n",
+         "extraFeeds, onboarded, soundOnCritical, appearance, watchTerms, quietHours, "
+         "quietHoursStart, quietHoursEnd, soundInQuietHours\n",
          false},
     };
     for (const auto& c : cases) {

@@ -71,6 +71,10 @@ CyberEvent fullIncident() {
     event.lastReminderAt = t0 + 2h;
     event.notified = true;
     event.notifiedSeverity = Severity::high;
+    event.snoozedUntil = t0 + 3h;
+    event.seenScore =
+        SeenScore{{{{"Victim: Alphacorp", 20}}, 20, 1, 1, {}, {}, 20, Severity::low, "Bank"}, 2};
+    event.heldBack = true;
     return event;
 }
 

@@ -218,3 +218,21 @@ TEST(FileIOTest, aFileKeptBesideSurvivesTheNextWrite) {
     EXPECT_EQ(test::readFile(kept), "what the user had");
     EXPECT_THROW(FileIO::keepBeside(dir.path() / "absent.json", "x"), std::system_error);
 }
+
+TEST_F(SettingsFileTest, theTriageKeysAreWrittenOnlyOnceSetAndABadTimeCostsOnlyItsKey) {
+    Settings settings;
+    settings.watchTerms = {"Okta", "CVE-2026-1234"};
+    settings.quietHours = true;
+    settings.quietHoursStart = "23:30";
+    ASSERT_TRUE(SettingsIO::saveTo(folder, settings));
+    EXPECT_EQ(SettingsIO::loadFrom(folder), settings);
+    const Json written = Json::parse(*FileIO::readAll(folder / "settings.json"));
+    EXPECT_EQ(written.size(), 14u) << "the end time and night sound are still at their defaults";
+
+    writeSettings(R"({"quietHours":true,"quietHoursStart":"25:00","quietHoursEnd":"06:30"})");
+    const SettingsIO::Loaded loaded = SettingsIO::read(folder);
+    EXPECT_EQ(loaded.settings.quietHoursStart, "22:00");
+    EXPECT_EQ(loaded.settings.quietHoursEnd, "06:30");
+    ASSERT_EQ(loaded.report.problems.size(), 1u);
+    EXPECT_EQ(loaded.report.problems[0].key, "quietHoursStart");
+}

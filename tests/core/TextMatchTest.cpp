@@ -224,3 +224,26 @@ TEST(TextMatchTest, lowerFollowsUnicode) {
     EXPECT_EQ(TextMatch::lower("\xC4\xB0"), "i\xCC\x87");
     EXPECT_NO_THROW(TextMatch::lower("bad \xFF\xFE bytes \xC3"));
 }
+
+TEST(TextMatchTest, wordTestNeverRunsOnIntoALongerWord) {
+    struct Case {
+        const char* text;
+        const char* term;
+        bool found;
+    };
+    const Case cases[] = {
+        {"patch for cve-2026-1234 out", "cve-2026-1234", true},
+        {"patch for cve-2026-12345 out", "cve-2026-1234", false},
+        {"cve-2026-1234.", "cve-2026-1234", true},
+        {"xcve-2026-1234", "cve-2026-1234", false},
+        {"fortinetworks hit", "fortinet", false},
+        {"fortinet's vpn", "fortinet", true},
+        {"acme health confirms", "acme health", true},
+        {"acme healthcare confirms", "acme health", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextMatch::containsWord(c.text, c.term), c.found) << c.text << " / " << c.term;
+    }
+    // The plain term test lets a long term run on, as the rule set's terms need.
+    EXPECT_TRUE(TextMatch::contains("fortinetworks hit", "fortinet"));
+}

@@ -1,0 +1,93 @@
+#include "scoring/Watchlist.hpp"
+
+#include "text/TextMatch.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace korvane::Watchlist {
+
+namespace {
+
+// The facts that name things; flags and numbers are left out.
+constexpr std::array<std::string_view, 5> namingFacts{"cve", "victim", "vendor", "product",
+                                                      "group"};
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The lower-cased texts of one item that a term may name.
+void addTexts(std::vector<std::string>& texts, const RawItem& item) {
+    texts.push_back(TextMatch::lower(item.title));
+    texts.push_back(TextMatch::lower(item.summary));
+    for (const std::string_view key : namingFacts) {
+        if (const std::string* value = item.metaValue(key)) {
+            texts.push_back(TextMatch::lower(*value));
+        }
+    }
+}
+
+bool named(const std::vector<std::string>& texts, std::string_view term) {
+    const std::string wanted = TextMatch::lower(trimmed(term));
+    return !wanted.empty() && std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return TextMatch::containsWord(text, wanted);
+    });
+}
+
+} // namespace
+
+std::vector<std::string> matchingTerms(const std::vector<RawItem>& items,
+                                       const std::vector<std::string>& terms) {
+    std::vector<std::string> found;
+    if (terms.empty()) {
+        return found;
+    }
+    std::vector<std::string> texts;
+    for (const auto& item : items) {
+        addTexts(texts, item);
+    }
+    for (const auto& term : terms) {
+        std::string shown(trimmed(term));
+        if (named(texts, shown) && std::find(found.begin(), found.end(), shown) == found.end()) {
+            found.push_back(std::move(shown));
+        }
+    }
+    return found;
+}
+
+bool matches(const CyberEvent& event, std::string_view term) {
+    std::vector<std::string> texts{TextMatch::lower(event.headline),
+                                   TextMatch::lower(event.summary)};
+    for (const auto& item : event.sources) {
+        addTexts(texts, item);
+    }
+    return named(texts, term);
+}
+
+std::size_t countMatching(const std::vector<CyberEvent>& events, std::string_view term) {
+    return std::size_t(std::count_if(events.begin(), events.end(), [&](const CyberEvent& event) {
+        return matches(event, term);
+    }));
+}
+
+std::vector<std::string> watchedTerms(const CyberEvent& event) {
+    std::vector<std::string> terms;
+    for (const auto& line : event.breakdown.lines) {
+        if (line.label.starts_with(linePrefix)) {
+            terms.push_back(line.label.substr(linePrefix.size()));
+        }
+    }
+    return terms;
+}
+
+bool isWatched(const CyberEvent& event) {
+    return std::any_of(event.breakdown.lines.begin(), event.breakdown.lines.end(),
+                       [](const ScoreLine& line) { return line.label.starts_with(linePrefix); });
+}
+
+} // namespace korvane::Watchlist
