@@ -232,13 +232,21 @@ void watch(CliContext& context) {
         store =
             DataFolder::openStore(context, loop, DataFolder::fetch(context, fetchOptions(context)));
         store->setOnNotify([&](const CyberEvent& event, bool critical) {
-            const std::string body = AlertText::notificationBody(event);
+            std::string body = AlertText::notificationBody(event);
+            // One line per notification: what went up leads, then the reason.
+            for (std::size_t at = body.find('\n'); at != std::string::npos;
+                 at = body.find('\n', at)) {
+                body.replace(at, 1, " · ");
+            }
             context.out << AlertText::notificationTitle(event, critical)
                         << (body.empty() ? "" : " — " + body) << std::endl;
             return true;
         });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << AlertText::reminderBody(due.size()) << std::endl;
+        });
+        store->setOnQuietHoursSummary([&](const NotifyRules::HeldBack& held) {
+            context.out << AlertText::awaySummary(held) << std::endl;
         });
         if (const auto& problem = store->loadProblem()) {
             context.err << FileProblemText::load(store->eventsFile(), problem->problem,

@@ -12,7 +12,10 @@
 #include "present/RelativeTime.hpp"
 #include "present/SSVCCard.hpp"
 #include "present/ScoreDetails.hpp"
+#include "present/SnoozeText.hpp"
+#include "present/WhatChanged.hpp"
 #include "runtime/RunLoop.hpp"
+#include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 #include "store/EventsFile.hpp"
 
@@ -160,6 +163,12 @@ void printFacts(std::ostream& out, const CyberEvent& event, const Style& style, 
                                   : "")
             << "\n";
     }
+    if (event.isSnoozed(now)) {
+        out << "Snoozed, " << SnoozeText::wakes(*event.snoozedUntil, now, locale) << "\n";
+    }
+    for (const std::string& term : Watchlist::watchedTerms(event)) {
+        out << "Watched: " << Format::remote(term) << "\n";
+    }
     out << "Sources: " << Format::remote(IncidentText::sources(event.sourceNames())) << "\n";
     // Only the links the app would open: a javascript:, file: or data: link is left out.
     if (isWebLink(event.url)) {
@@ -207,6 +216,15 @@ void showIncident(CliContext& context, const std::string& argument, bool json) {
     }
     if (const std::string why = IncidentText::whyRated(event); !why.empty()) {
         out << "\n" << Format::remote(why) << "\n";
+    }
+    if (const auto change = WhatChanged::since(event)) {
+        out << "\n"
+            << (change->rose() ? "Went up: " + WhatChanged::severities(*change)
+                               : std::string("Since last seen:"))
+            << "\n";
+        for (const std::string& line : change->lines) {
+            out << "  " << Format::remote(line) << "\n";
+        }
     }
     printSSVC(out, event, style);
     printScoreDetails(out, event.breakdown, style);

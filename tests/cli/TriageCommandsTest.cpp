@@ -54,6 +54,8 @@ protected:
     void SetUp() override {
         CyberEvent watched = incident("bank", Severity::high, "Okta users of a bank phished");
         watched.breakdown.lines = {{"Watchlist: Okta", 15}};
+        watched.seenScore = SeenScore{{}, 0};
+        watched.seenScore->breakdown.severity = Severity::medium;
         const std::vector<CyberEvent> events = {
             incident("pinned", Severity::critical, "Hospital ransomware"), watched,
             incident("other", Severity::medium, "Oktane conference news")};
@@ -131,6 +133,11 @@ TEST_F(TriageCommandsTest, snoozeAndWakeAreMarkedInTheListAndSurviveTheRun) {
               std::string::npos)
         << result.out;
     EXPECT_EQ(lineOf(result.out, "other").find("(snoozed"), std::string::npos) << result.out;
+    result = run({"show", "bank"});
+    for (const char* part : {"\nSnoozed, wakes in 8 hr.\nWatched: Okta\n",
+                             "\nWent up: Medium → High\n  + Watchlist: Okta\n"}) {
+        EXPECT_NE(result.out.find(part), std::string::npos) << part << " in " << result.out;
+    }
 
     EXPECT_EQ(run({"snooze", "bank", "2x"}).code, 2);
     EXPECT_EQ(run({"snooze", "nobody", "1h"}).code, 1);

@@ -93,6 +93,7 @@ protected:
             [this](const Settings&, std::stop_token) { return nextScan; });
         store->setOnNotify([this](const CyberEvent& event, bool critical) {
             notifications.emplace_back(event, critical);
+            return true;
         });
         store->setOnCriticalReminder(
             [this](const std::vector<CyberEvent>& due) { reminders.push_back(due); });
