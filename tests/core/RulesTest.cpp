@@ -214,6 +214,13 @@ TEST(RulesTest, laterOptionalKeysLoadAndDecode) {
     EXPECT_FALSE(old.eventTypes[0].unless);
     EXPECT_FALSE(old.floors[0].requireKev);
     EXPECT_TRUE(old.breachScale.rows.empty());
+    EXPECT_EQ(old.watchlistPoints, 15);
+
+    json["watchlist"] = {{"points", 7}};
+    EXPECT_EQ(Rules::fromJson(json).watchlistPoints, 7);
+    json["watchlist"] = {{"points", "many"}};
+    EXPECT_THROW(Rules::fromJson(json), DecodeError);
+    json.erase("watchlist");
 
     json["eventTypes"][0]["unless"] = {"no ransomware"};
     json["floors"][0]["requireKev"] = true;
