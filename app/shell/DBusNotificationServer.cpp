@@ -110,7 +110,8 @@ void DBusNotificationServer::send(const Notification& notification, bool bodyMar
     call << QStringLiteral("KorvaneDock") << notification.replacesID
          << QStringLiteral("korvanedock") << notification.title
          << bodyFor(notification.body, bodyMarkup)
-         << QStringList{defaultAction, QStringLiteral("Open")} << hints << qint32(-1);
+         << (QStringList{defaultAction, QStringLiteral("Open")} + notification.actions) << hints
+         << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [posted = std::move(posted)](QDBusPendingCallWatcher* call) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -17,6 +18,8 @@ struct Notification {
     bool timeSensitive = false;
     // The program plays its own sound, so the server should stay quiet.
     bool suppressSound = false;
+    // Buttons besides the click on the notification: action key and label, in pairs.
+    QStringList actions;
 };
 
 // Where notifications go: the desktop's notification server, or a fake in tests.

@@ -1,10 +1,12 @@
 #include "shell/Notifier.hpp"
 
 #include "present/AlertText.hpp"
+#include "present/SnoozeText.hpp"
 #include "store/EventStore.hpp"
 #include "views/WebLink.hpp"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace korvane {
 
@@ -12,6 +14,20 @@ namespace {
 
 QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr QLatin1String snoozePrefix("snooze-");
+
+// "snooze-1h" with "Snooze 1 hour", and so on, for the short choices.
+QStringList snoozeActions() {
+    QStringList actions;
+    for (const auto& choice : SnoozeText::choices()) {
+        if (choice.duration <= NotifyRules::longestCriticalSnooze) {
+            actions << QString(snoozePrefix) + fromStd(choice.word)
+                    << QStringLiteral("Snooze ") + fromStd(choice.label);
+        }
+    }
+    return actions;
 }
 
 } // namespace
@@ -28,6 +44,7 @@ Notifier::~Notifier() {
     if (m_store) {
         m_store->setOnNotify({});
         m_store->setOnCriticalReminder({});
+        m_store->setOnQuietHoursSummary({});
     }
 }
 
@@ -51,6 +68,13 @@ void Notifier::setUp(EventStore& store) {
             }
         });
     });
+    store.setOnQuietHoursSummary([this](const NotifyRules::HeldBack& held) {
+        m_executor.post([self = QPointer<Notifier>(this), held] {
+            if (self) {
+                self->summarise(held);
+            }
+        });
+    });
 }
 
 bool Notifier::canShow() const {
@@ -70,9 +94,14 @@ void Notifier::post(const CyberEvent& event, bool critical) {
     notification.title = fromStd(AlertText::notificationTitle(event, critical));
     notification.body = fromStd(AlertText::notificationBody(event));
     notification.timeSensitive = critical;
-    if (critical && m_store && m_store->settings().soundOnCritical) {
-        playAlert();
-        notification.suppressSound = true;
+    notification.actions = snoozeActions();
+    if (critical && m_store) {
+        // The server stays quiet while this program plays the sound, and in quiet hours.
+        notification.suppressSound =
+            m_store->settings().soundOnCritical || !m_store->criticalSoundAllowed();
+        if (criticalSoundWanted()) {
+            playAlert();
+        }
     }
     const auto last = m_idByIncident.find(event.id);
     notification.replacesID = last == m_idByIncident.end() ? 0 : last->second;
@@ -80,7 +109,7 @@ void Notifier::post(const CyberEvent& event, bool critical) {
 }
 
 void Notifier::remind(int count) {
-    if (m_store && m_store->settings().soundOnCritical) {
+    if (criticalSoundWanted()) {
         playAlert();
     }
     Notification notification;
@@ -89,7 +118,19 @@ void Notifier::remind(int count) {
     notification.timeSensitive = true;
     notification.suppressSound = true;
     notification.replacesID = m_reminderID.value_or(0);
+    show(notification, std::nullopt, QString(), true);
+}
+
+void Notifier::summarise(const NotifyRules::HeldBack& held) {
+    Notification notification;
+    notification.title = fromStd(AlertText::reminderTitle);
+    notification.body = fromStd(AlertText::awaySummary(held));
+    // A click opens the popover, where what was held back is waiting.
     show(notification, std::nullopt, QString());
+}
+
+bool Notifier::criticalSoundWanted() const {
+    return m_store && m_store->settings().soundOnCritical && m_store->criticalSoundAllowed();
 }
 
 void Notifier::playAlert() {
@@ -99,13 +140,13 @@ void Notifier::playAlert() {
 }
 
 void Notifier::show(const Notification& notification, const std::optional<std::string>& incident,
-                    const QString& link) {
+                    const QString& link, bool reminder) {
     if (!m_server.available()) {
         showMessage(notification);
         return;
     }
-    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, incident,
-                                   link](std::optional<quint32> answer) {
+    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, incident, link,
+                                   reminder](std::optional<quint32> answer) {
         if (!self) {
             return;
         }
@@ -121,7 +162,7 @@ void Notifier::show(const Notification& notification, const std::optional<std::s
         self->m_linkByID[id] = link;
         if (incident) {
             self->m_idByIncident[*incident] = id;
-        } else {
+        } else if (reminder) {
             self->m_reminderID = id;
         }
     });
@@ -135,7 +176,14 @@ void Notifier::showMessage(const Notification& notification) {
 
 void Notifier::onActionInvoked(quint32 id, const QString& action) {
     const auto ours = m_linkByID.find(id);
-    if (action != u"default" || ours == m_linkByID.end()) {
+    if (ours == m_linkByID.end()) {
+        return;
+    }
+    if (action.startsWith(snoozePrefix)) {
+        snoozeFromNotification(id, action.sliced(snoozePrefix.size()));
+        return;
+    }
+    if (action != u"default") {
         return;
     }
     if (const auto url = WebLink::parse(ours->second); url && m_hooks.openURL) {
@@ -143,6 +191,15 @@ void Notifier::onActionInvoked(quint32 id, const QString& action) {
     }
     if (m_hooks.openPopover) {
         m_hooks.openPopover();
+    }
+}
+
+void Notifier::snoozeFromNotification(quint32 id, const QString& word) {
+    const auto duration = SnoozeText::parse(word.toStdString());
+    const auto incident = std::find_if(m_idByIncident.begin(), m_idByIncident.end(),
+                                       [id](const auto& entry) { return entry.second == id; });
+    if (duration && m_store && incident != m_idByIncident.end()) {
+        m_store->snooze(incident->first, *duration);
     }
 }
 

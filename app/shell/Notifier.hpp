@@ -4,6 +4,7 @@
 #include "runtime/Executor.hpp"
 #include "shell/NotificationServer.hpp"
 #include "shell/SoundPlayer.hpp"
+#include "store/NotifyRules.hpp"
 
 #include <QObject>
 #include <QUrl>
@@ -44,6 +45,8 @@ public:
     bool canShow() const;
     void post(const CyberEvent& event, bool critical);
     void remind(int count);
+    // "While you were away: 3 High, 5 Medium", once quiet hours end.
+    void summarise(const NotifyRules::HeldBack& held);
 
     // The server's id of the last notification shown for an incident, or of the last reminder;
     // known once the server has answered.
@@ -53,10 +56,15 @@ public:
 private:
     // The theme's instant-message sound, else its bell; nothing when neither plays.
     void playAlert();
+    // A Critical alert's own sound, unless the user switched it off or quiet hours keep it still.
+    bool criticalSoundWanted() const;
+    // For an incident, the reminder, or neither (the summary after quiet hours).
     void show(const Notification& notification, const std::optional<std::string>& incident,
-              const QString& link);
+              const QString& link, bool reminder = false);
     void showMessage(const Notification& notification);
     void onActionInvoked(quint32 id, const QString& action);
+    // A notification's "Snooze 1 hour" or "Snooze 8 hours" for its incident.
+    void snoozeFromNotification(quint32 id, const QString& word);
 
     NotificationServer& m_server;
     SoundPlayer& m_sounds;

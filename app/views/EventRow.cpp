@@ -2,6 +2,9 @@
 
 #include "present/IncidentText.hpp"
 #include "present/ScoreDetails.hpp"
+#include "present/SnoozeText.hpp"
+#include "present/WhatChanged.hpp"
+#include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
@@ -14,9 +17,11 @@
 #include "views/ViewStyle.hpp"
 #include "views/WebLink.hpp"
 
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
@@ -89,6 +94,11 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     m_confirmation = new CapsuleLabel(ViewStyle::smallCaption(), 5, 1, textColumn);
     m_confirmation->setObjectName(QStringLiteral("confirmation"));
     meta->addWidget(m_confirmation);
+    m_watched = new CapsuleLabel(ViewStyle::smallCaption(), 5, 1, textColumn);
+    m_watched->setObjectName(QStringLiteral("watchedBadge"));
+    m_watched->setText(QStringLiteral("Watched"));
+    m_watched->setAccessibleName(QStringLiteral("Watched: names one of your watch terms"));
+    meta->addWidget(m_watched);
     textLayout->addLayout(meta);
     lineLayout->addWidget(textColumn, 1);
 
@@ -117,11 +127,50 @@ void EventRow::showSummary() {
     m_time->setText(DateText::relative(m_event.raisedAt, m_clock.now()));
     m_sources->setText(ViewStyle::text(IncidentText::sources(m_event.sourceNames())));
     m_confirmation->setText(ViewStyle::text(ConfirmationInfo::label(m_event.confirmation)));
+    m_watched->setVisible(Watchlist::isWatched(m_event));
+}
+
+QMenu* EventRow::snoozeMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("snoozeMenu"));
+    for (const auto& choice : SnoozeText::choices()) {
+        const auto duration = choice.duration;
+        menu->addAction(QStringLiteral("Snooze for ") + ViewStyle::text(std::string(choice.label)),
+                        this, [this, duration] { m_store.snooze(m_event.id, duration); });
+    }
+    return menu;
+}
+
+void EventRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = snoozeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QWidget* EventRow::buildWhatChanged(QWidget* parent) {
+    const auto change = WhatChanged::since(m_event);
+    if (!change) {
+        return nullptr;
+    }
+    QStringList lines;
+    if (change->rose()) {
+        lines << QStringLiteral("Went up: ") + ViewStyle::text(WhatChanged::severities(*change));
+    } else {
+        lines << QStringLiteral("Since you last looked:");
+    }
+    for (const std::string& line : change->lines) {
+        lines << ViewStyle::text(line);
+    }
+    QLabel* label = ViewStyle::plainLabel(lines.join(u'\n'), ViewStyle::caption(), parent);
+    label->setObjectName(QStringLiteral("whatChanged"));
+    label->setWordWrap(true);
+    return label;
 }
 
 void EventRow::setEvent(const CyberEvent& event) {
     const bool detailsChanged = event.summary != m_event.summary ||
-                                event.breakdown != m_event.breakdown || event.url != m_event.url;
+                                event.breakdown != m_event.breakdown || event.url != m_event.url ||
+                                event.seenScore != m_event.seenScore;
     m_event = event;
     showSummary();
     if (m_details && detailsChanged) {
@@ -199,6 +248,9 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
         summary->setObjectName(QStringLiteral("summaryText"));
         layout->addWidget(summary);
     }
+    if (QWidget* changed = buildWhatChanged(details)) {
+        layout->addWidget(changed);
+    }
     if (const std::string whyRated = IncidentText::whyRated(m_event); !whyRated.empty()) {
         QLabel* why = secondaryLabel(ViewStyle::text(whyRated), caption, details);
         why->setObjectName(QStringLiteral("whyLine"));
@@ -235,14 +287,27 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     });
     layout->addWidget(disclosure);
 
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(12);
     if (WebLink::parse(QString::fromStdString(m_event.url))) {
         auto* open =
             new LinkButton(QStringLiteral("Open article"), caption, QPalette::Link, details);
         open->setObjectName(QStringLiteral("openArticle"));
         connect(open, &LinkButton::clicked, this,
                 [this] { m_actions.openURL(QString::fromStdString(m_event.url)); });
-        layout->addWidget(open, 0, Qt::AlignLeft);
+        actions->addWidget(open);
     }
+    auto* snooze = new QToolButton(details);
+    snooze->setObjectName(QStringLiteral("snoozeButton"));
+    snooze->setText(QStringLiteral("Snooze"));
+    snooze->setAccessibleName(QStringLiteral("Snooze this incident"));
+    snooze->setFont(caption);
+    snooze->setAutoRaise(true);
+    snooze->setPopupMode(QToolButton::InstantPopup);
+    snooze->setMenu(snoozeMenu(snooze));
+    actions->addWidget(snooze);
+    actions->addStretch();
+    layout->addLayout(actions);
     return details;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QPropertyAnimation;
 
 namespace korvane {
@@ -40,8 +41,16 @@ signals:
     // The summary line was clicked.
     void clicked(const QString& id);
 
+protected:
+    // Snooze choices.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void showSummary();
+    // 1 hour to 1 week, each snoozing this incident.
+    QMenu* snoozeMenu(QWidget* parent);
+    // What went up since the user last saw the incident, when anything did.
+    QWidget* buildWhatChanged(QWidget* parent);
     QWidget* buildDetails(bool scoreDetailsOpen);
     QWidget* buildScoreDetails(QWidget* parent);
     void animateHeight(QWidget* target, int from, int to, bool removeWhenDone);
@@ -56,6 +65,7 @@ private:
     QLabel* m_time;
     LineLimitedLabel* m_sources;
     CapsuleLabel* m_confirmation;
+    CapsuleLabel* m_watched;
     QWidget* m_details = nullptr;
     QWidget* m_scoreDetails = nullptr;
     QPointer<QPropertyAnimation> m_animation;

@@ -4,6 +4,7 @@
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CountryPicker.hpp"
+#include "views/QuietHoursSection.hpp"
 #include "views/RoundedPanel.hpp"
 #include "views/SegmentedControl.hpp"
 #include "views/Stepper.hpp"
@@ -97,6 +98,7 @@ GeneralTab::GeneralTab(EventStore& store, AppActions& actions, QWidget* parent)
     connect(m_notifyHigh, &QCheckBox::toggled, this,
             [this](bool on) { edit([&](Settings& s) { s.notifyHigh = on; }); });
     form->addRow(m_notifyHigh);
+    form->addRow(new QuietHoursSection(store, actions, this));
 
     m_settingsChanged = m_store.propertyChanged().settings.connect([this] { sync(); });
     sync();

@@ -4,6 +4,8 @@
 #include "present/FileProblemText.hpp"
 #include "present/HistorySearch.hpp"
 #include "present/SettingsText.hpp"
+#include "present/SnoozeText.hpp"
+#include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <unordered_map>
 
@@ -151,6 +154,12 @@ QWidget* PopoverView::buildTabBar() {
     m_clearAll = smallButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"), bar);
     connect(m_clearAll, &QPushButton::clicked, this, [this] { m_store.clearAll(); });
     layout->addWidget(m_clearAll);
+
+    m_watchedFilter = smallButton(QStringLiteral("Watched"), QStringLiteral("watchedFilter"), bar);
+    m_watchedFilter->setCheckable(true);
+    m_watchedFilter->setAccessibleName(QStringLiteral("Show only watched incidents"));
+    connect(m_watchedFilter, &QPushButton::toggled, this, &PopoverView::setWatchedOnly);
+    layout->addWidget(m_watchedFilter);
 
     m_search = new RoundedPanel(RoundedPanel::Style::faintFill, 6, bar);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -279,6 +288,12 @@ QWidget* PopoverView::buildHistoryPage() {
     ViewStyle::makeSecondary(m_exportResult);
     m_exportResult->hide();
     layout->addWidget(m_exportResult);
+    m_snoozedBox = new QWidget(m_historyPage);
+    m_snoozedBox->setObjectName(QStringLiteral("snoozedSection"));
+    m_snoozedLayout = new QVBoxLayout(m_snoozedBox);
+    m_snoozedLayout->setContentsMargins(0, 0, 0, 10);
+    m_snoozedLayout->setSpacing(0);
+    layout->addWidget(m_snoozedBox);
     m_historyEmpty = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_historyPage);
     m_historyEmpty->setObjectName(QStringLiteral("historyEmpty"));
     m_historyEmpty->setAlignment(Qt::AlignCenter);
@@ -350,6 +365,14 @@ void PopoverView::setQuery(const QString& query) {
     }
 }
 
+void PopoverView::setWatchedOnly(bool on) {
+    if (on == m_watchedOnly) {
+        return;
+    }
+    m_watchedOnly = on;
+    redraw();
+}
+
 std::vector<CyberEvent> PopoverView::filteredHistory() const {
     return HistorySearch::filter(m_store.history(), m_query.toStdString());
 }
@@ -362,6 +385,9 @@ void PopoverView::redraw() {
     m_tabs->setCurrent(m_tab);
     m_clearAll->setVisible(feed);
     m_clearAll->setEnabled(!m_store.otherEvents().empty());
+    // Offered once there is something to watch, and kept while on so it can be switched off.
+    m_watchedFilter->setVisible(feed && (m_watchedOnly || !m_store.settings().watchTerms.empty()));
+    m_watchedFilter->setChecked(m_watchedOnly);
     m_search->setVisible(!feed);
     m_export->setVisible(!feed);
     m_clearQuery->setVisible(!m_query.isEmpty());
@@ -389,6 +415,9 @@ void PopoverView::drawSettingsNotice() {
 void PopoverView::drawFeed() {
     const std::vector<CyberEvent> pinned = m_store.pinnedCriticals();
     std::vector<CyberEvent> others = m_store.otherEvents();
+    if (m_watchedOnly) {
+        std::erase_if(others, [](const CyberEvent& event) { return !Watchlist::isWatched(event); });
+    }
     if (others.size() > maxFeedRows) {
         others.resize(maxFeedRows);
     }
@@ -440,6 +469,11 @@ void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
 
 void PopoverView::toggleRow(const QString& id) {
     const std::string clicked = id.toStdString();
+    // A row the user closes has been seen as it is; marked once the click is handled, since
+    // marking redraws the feed.
+    if (m_expanded) {
+        QTimer::singleShot(0, this, [this, seen = *m_expanded] { m_store.markSeen(seen); });
+    }
     if (m_expanded == clicked) {
         m_expanded.reset();
     } else {
@@ -458,6 +492,7 @@ void PopoverView::drawHistory() {
         discard(row);
     }
     m_historyRows.clear();
+    drawSnoozed();
 
     const std::vector<CyberEvent> history = filteredHistory();
     m_historyEmpty->setVisible(history.empty());
@@ -473,6 +508,49 @@ void PopoverView::drawHistory() {
         });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
+    }
+}
+
+// Under a "Snoozed" heading, each with its wake time and a way to wake it now.
+void PopoverView::drawSnoozed() {
+    while (QLayoutItem* item = m_snoozedLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            discard(widget);
+        }
+        delete item;
+    }
+    const std::vector<CyberEvent> snoozed = m_store.snoozedEvents();
+    m_snoozedBox->setVisible(!snoozed.empty());
+    if (snoozed.empty()) {
+        return;
+    }
+    QFont headingFont = ViewStyle::subheadline();
+    headingFont.setWeight(QFont::DemiBold);
+    m_snoozedLayout->addWidget(ViewStyle::plainLabel(
+        ViewStyle::text(std::string(SnoozeText::heading)), headingFont, m_snoozedBox));
+    const TimePoint now = m_clock.now();
+    for (const CyberEvent& event : snoozed) {
+        auto* entry = new QWidget(m_snoozedBox);
+        entry->setObjectName(QStringLiteral("snoozedRow"));
+        auto* entryLayout = new QVBoxLayout(entry);
+        entryLayout->setContentsMargins(0, 0, 0, 0);
+        entryLayout->setSpacing(0);
+        entryLayout->addWidget(new HistoryRow(event, now, entry));
+        auto* wakeLine = new QHBoxLayout();
+        QLabel* wakes =
+            ViewStyle::plainLabel(ViewStyle::text(SnoozeText::wakes(*event.snoozedUntil, now)),
+                                  ViewStyle::caption(), entry);
+        wakes->setObjectName(QStringLiteral("wakeTime"));
+        ViewStyle::makeSecondary(wakes);
+        wakeLine->addWidget(wakes);
+        auto* wake =
+            new LinkButton(QStringLiteral("Wake now"), ViewStyle::caption(), QPalette::Link, entry);
+        wake->setObjectName(QStringLiteral("wakeButton"));
+        connect(wake, &LinkButton::clicked, this, [this, id = event.id] { m_store.wake(id); });
+        wakeLine->addWidget(wake);
+        wakeLine->addStretch();
+        entryLayout->addLayout(wakeLine);
+        m_snoozedLayout->addWidget(entry);
     }
 }
 

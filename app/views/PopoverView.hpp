@@ -53,6 +53,9 @@ public:
     const std::optional<std::string>& expanded() const { return m_expanded; }
     // The history incidents that hold every word of the query, in the store's order.
     std::vector<CyberEvent> filteredHistory() const;
+    // The feed shows only watched incidents besides the pinned Critical ones.
+    bool watchedOnly() const { return m_watchedOnly; }
+    void setWatchedOnly(bool on);
 
 private:
     QWidget* buildHeader();
@@ -71,6 +74,7 @@ private:
     void drawSettingsNotice();
     void drawFeed();
     void drawHistory();
+    void drawSnoozed();
     void drawFooter();
     void drawFileProblems();
     void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
@@ -85,6 +89,7 @@ private:
     int m_tab = 0;
     QString m_query;
     std::optional<std::string> m_expanded;
+    bool m_watchedOnly = false;
 
     CapsuleLabel* m_country = nullptr;
     QWidget* m_settingsNoticeFrame = nullptr;
@@ -92,6 +97,7 @@ private:
     QLabel* m_fileProblems = nullptr;
     SegmentedControl* m_tabs = nullptr;
     QPushButton* m_clearAll = nullptr;
+    QPushButton* m_watchedFilter = nullptr;
     RoundedPanel* m_search = nullptr;
     QLineEdit* m_queryField = nullptr;
     SymbolButton* m_clearQuery = nullptr;
@@ -113,6 +119,8 @@ private:
     QLabel* m_historyEmpty = nullptr;
     QLabel* m_exportResult = nullptr;
     QVBoxLayout* m_historyLayout = nullptr;
+    QWidget* m_snoozedBox = nullptr;
+    QVBoxLayout* m_snoozedLayout = nullptr;
     std::vector<HistoryRow*> m_historyRows;
 
     Spinner* m_spinner = nullptr;

@@ -5,6 +5,7 @@
 #include "views/ForwardingTab.hpp"
 #include "views/GeneralTab.hpp"
 #include "views/SourcesTab.hpp"
+#include "views/WatchlistTab.hpp"
 
 #include <QStyle>
 #include <QTabWidget>
@@ -30,6 +31,8 @@ SettingsWindow::SettingsWindow(EventStore& store, Forwarder& forwarder, AppActio
     m_tabs->addTab(new FeedsTab(store, actions, clock),
                    style->standardIcon(QStyle::SP_FileDialogNewFolder),
                    QStringLiteral("Extra feeds"));
+    m_tabs->addTab(new WatchlistTab(store, actions),
+                   style->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Watchlist"));
     m_tabs->addTab(new ForwardingTab(forwarder, clock),
                    style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forwarding"));
     m_tabs->addTab(new AboutTab(), style->standardIcon(QStyle::SP_MessageBoxInformation),

@@ -12,8 +12,9 @@ class AppActions;
 class EventStore;
 class Forwarder;
 
-// The settings window: General, Sources, Extra feeds, Forwarding and About. Built once; its tabs
-// keep their state (the selected tab, a typed feed address, a login error) while it exists.
+// The settings window: General, Sources, Extra feeds, Watchlist, Forwarding and About. Built once;
+// its tabs keep their state (the selected tab, a typed feed address, a login error) while it
+// exists.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:

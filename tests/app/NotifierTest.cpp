@@ -101,9 +101,15 @@ CyberEvent announced(const std::string& id, Severity severity, const std::string
 
 // A notifier over the session bus with the given server, and what its clicks did.
 struct Fixture {
-    explicit Fixture(bool soundOnCritical = true, const std::vector<CyberEvent>& stored = {}) {
+    explicit Fixture(bool soundOnCritical = true, const std::vector<CyberEvent>& stored = {},
+                     bool quietAllDay = false) {
         Settings settings;
         settings.soundOnCritical = soundOnCritical;
+        if (quietAllDay) {
+            settings.quietHours = true;
+            settings.quietHoursStart = "00:00";
+            settings.quietHoursEnd = "23:59";
+        }
         environment.writeSettings(settings);
         environment.writeEvents(stored);
         model = std::make_unique<AppModel>(environment.locations(), Settings(), executor,
@@ -317,6 +323,36 @@ private slots:
 
         fixture.trayShowsMessages = false;
         QCOMPARE(fixture.notifier.canShow(), serverRuns);
+    }
+
+    void anIncidentsSnoozeActionSnoozesItAndQuietHoursKeepCriticalAlertsStill() {
+        FakeNotificationService service({u"body-markup"_s, u"actions"_s});
+        const CyberEvent event = announced("c1", Severity::critical, "A", "w", "s");
+        // Quiet all day but the last minute, whatever the test machine's time zone.
+        Fixture fixture(true, {event}, true);
+        fixture.executor.clock().set(start);
+        const bool quiet = fixture.model->store().inQuietHours();
+        fixture.notifier.post(event, true);
+        QTRY_VERIFY(fixture.notifier.notificationID("c1").has_value());
+        const auto& request = service.requests.at(0);
+        QCOMPARE(request.actions.mid(2), QStringList({u"snooze-1h"_s, u"Snooze 1 hour"_s,
+                                                      u"snooze-8h"_s, u"Snooze 8 hours"_s}));
+        if (quiet) {
+            QCOMPARE(request.hints.value(u"suppress-sound"_s), QVariant(true));
+            QVERIFY(fixture.sounds.played.empty());
+        }
+
+        service.click(*fixture.notifier.notificationID("c1"), u"snooze-8h"_s);
+        QTRY_VERIFY(fixture.model->store().snoozedEvents().size() == 1);
+        QCOMPARE(*fixture.model->store().snoozedEvents().at(0).snoozedUntil,
+                 fixture.executor.clock().now() + std::chrono::hours(8));
+        QCOMPARE(fixture.popovers, 0);
+
+        fixture.notifier.summarise({{0, 5, 3, 0}});
+        QTRY_COMPARE(service.requests.size(), 2);
+        QCOMPARE(service.requests.at(1).body, u"While you were away: 3 High, 5 Medium"_s);
+        service.click(service.requests.at(1).id);
+        QTRY_COMPARE(fixture.popovers, 1);
     }
 
     void clicksOnOtherNotificationsAreIgnored() {

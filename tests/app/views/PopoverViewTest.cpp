@@ -508,6 +508,49 @@ private slots:
         settle();
         QCOMPARE(text(popover, u"fileProblems"_s), kept);
     }
+
+    void watchedAndSnoozedIncidentsAndWhatWentUpShowWhereTheUserLooks() {
+        CyberEvent watched = incident("watched", Severity::high, 10min);
+        watched.breakdown.lines.push_back({"Watchlist: Okta", 15});
+        watched.seenScore = SeenScore{watched.breakdown, 1};
+        watched.seenScore->breakdown.severity = Severity::medium;
+        watched.seenScore->breakdown.lines.pop_back();
+        CyberEvent plain = incident("plain", Severity::high, 20min);
+        CyberEvent snoozed = incident("snoozed", Severity::medium, 30min);
+        snoozed.snoozedUntil = testNow() + 3h;
+        Settings settings;
+        settings.watchTerms = {"Okta"};
+        StoreFixture fixture({watched, plain, snoozed}, {}, settings);
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList({u"watched"_s, u"plain"_s}));
+        QVERIFY(row(popover, u"otherEvents"_s, "watched")
+                    ->findChild<QLabel*>(u"watchedBadge"_s)
+                    ->isVisibleTo(&popover));
+        QVERIFY(!row(popover, u"otherEvents"_s, "plain")
+                     ->findChild<QLabel*>(u"watchedBadge"_s)
+                     ->isVisibleTo(&popover));
+        child<QPushButton>(popover, u"watchedFilter"_s)->click();
+        settle();
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList({u"watched"_s}));
+
+        // Opened, the row says what went up; closed, it has been seen.
+        clickRow(popover, u"otherEvents"_s, "watched");
+        settle();
+        QCOMPARE(text(popover, u"whatChanged"_s), u"Went up: Medium → High\n+ Watchlist: Okta"_s);
+        clickRow(popover, u"otherEvents"_s, "watched");
+        settle();
+        QVERIFY(!fixture.store().events().at(0).seenScore);
+
+        chooseTab(popover, 1);
+        QVERIFY(shown(popover, u"snoozedSection"_s));
+        QCOMPARE(text(popover, u"wakeTime"_s), u"wakes in 3 hr."_s);
+        child<LinkButton>(popover, u"wakeButton"_s)->click();
+        settle();
+        QVERIFY(!shown(popover, u"snoozedSection"_s));
+        QVERIFY(fixture.store().snoozedEvents().empty());
+    }
 };
 
 int main(int argc, char** argv) {

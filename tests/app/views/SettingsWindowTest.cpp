@@ -79,7 +79,7 @@ class SettingsWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void hasFiveTabsInOrder() {
+    void hasSixTabsInOrder() {
         Window w;
         QCOMPARE(w.window.size(), QSize(560, 480));
         QTabWidget* tabs = w.window.tabs();
@@ -87,8 +87,8 @@ private slots:
         for (int i = 0; i < tabs->count(); ++i) {
             labels << tabs->tabText(i);
         }
-        QCOMPARE(labels, QStringList({u"General"_s, u"Sources"_s, u"Extra feeds"_s, u"Forwarding"_s,
-                                      u"About"_s}));
+        QCOMPARE(labels, QStringList({u"General"_s, u"Sources"_s, u"Extra feeds"_s, u"Watchlist"_s,
+                                      u"Forwarding"_s, u"About"_s}));
     }
 
     void aNewHomeCountryLeavesTheWatchList() {
