@@ -403,7 +403,7 @@ private slots:
 
     void forwardingTargetsAreAddedTestedAndRemoved() {
         Window w;
-        w.window.tabs()->setCurrentIndex(3);
+        w.window.tabs()->setCurrentIndex(4);
         QVERIFY(child(w.window, u"noTargets"_s)->isVisibleTo(&w.window));
         auto* field = child<QLineEdit>(w.window, u"targetURL"_s);
         auto* add = child<QPushButton>(w.window, u"addTargetButton"_s);
