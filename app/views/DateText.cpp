@@ -19,6 +19,10 @@ QString relative(TimePoint date, TimePoint now) {
     return QString::fromStdString(RelativeTime::format(date, now, localeID()));
 }
 
+QString spoken(TimePoint date, TimePoint now) {
+    return QString::fromStdString(RelativeTime::spoken(date, now, localeID()));
+}
+
 QString historyDate(TimePoint date, TimePoint now) {
     return QString::fromStdString(RelativeTime::historyDate(date, now, localeID()));
 }

@@ -9,6 +9,8 @@ namespace korvane::DateText {
 
 // Short relative time ("5 min. ago").
 QString relative(TimePoint date, TimePoint now);
+// The same in whole words ("5 minutes ago"), for screen readers.
+QString spoken(TimePoint date, TimePoint now);
 // Relative while less than a day old (future dates included), else day and abbreviated month.
 QString historyDate(TimePoint date, TimePoint now);
 

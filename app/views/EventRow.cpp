@@ -60,7 +60,7 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(6);
 
-    auto* line = new ClickableArea(this);
+    auto* line = m_line = new ClickableArea(this);
     line->setObjectName(QStringLiteral("summaryLine"));
     auto* lineLayout = new QHBoxLayout(line);
     lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +82,11 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     auto* meta = new QHBoxLayout();
     meta->setSpacing(6);
     const QFont caption = ViewStyle::caption();
+    // Severity in words too, never by the dot's colour alone.
+    m_severity = secondaryLabel(QString(), caption, textColumn);
+    m_severity->setObjectName(QStringLiteral("severity"));
+    meta->addWidget(m_severity);
+    meta->addWidget(secondaryLabel(QStringLiteral("·"), caption, textColumn));
     m_time = secondaryLabel(QString(), caption, textColumn);
     m_time->setObjectName(QStringLiteral("time"));
     meta->addWidget(m_time);
@@ -103,7 +108,7 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     lineLayout->addWidget(textColumn, 1);
 
     if (pinned) {
-        auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), line);
+        auto* dismiss = m_dismiss = new QPushButton(tr("Dismiss"), line);
         dismiss->setObjectName(QStringLiteral("dismissButton"));
         dismiss->setFont(ViewStyle::caption());
         dismiss->setAutoDefault(false);
@@ -117,6 +122,9 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
     layout->addWidget(line);
     connect(line, &QAbstractButton::clicked, this,
             [this] { emit clicked(QString::fromStdString(m_event.id)); });
+    connect(line, &ClickableArea::stepRequested, this, &EventRow::stepRequested);
+    connect(line, &ClickableArea::deleteRequested, this,
+            [this] { emit dismissRequested(QString::fromStdString(m_event.id)); });
 
     showSummary();
 }
@@ -128,6 +136,8 @@ void EventRow::showSummary() {
     m_sources->setText(ViewStyle::text(IncidentText::sources(m_event.sourceNames())));
     m_confirmation->setText(ViewStyle::text(ConfirmationInfo::label(m_event.confirmation)));
     m_watched->setVisible(Watchlist::isWatched(m_event));
+    m_severity->setText(ViewStyle::text(std::string(SeverityInfo::label(m_event.severity()))));
+    describe();
 }
 
 QMenu* EventRow::snoozeMenu(QWidget* parent) {
@@ -167,6 +177,34 @@ QWidget* EventRow::buildWhatChanged(QWidget* parent) {
     return label;
 }
 
+void EventRow::describe() {
+    m_line->setAccessibleName(ViewStyle::text(IncidentText::spokenSummary(
+        m_event, DateText::spoken(m_event.raisedAt, m_clock.now()).toStdString())));
+    m_line->setAccessibleDescription(
+        isOpen() ? tr("Details shown. Enter hides them.")
+                 : tr("Enter shows why it was rated so. Delete dismisses it."));
+    if (m_dismiss) {
+        m_dismiss->setAccessibleDescription(tr("Dismiss this incident"));
+    }
+}
+
+QWidget* EventRow::summaryLine() const {
+    return m_line;
+}
+
+std::vector<QWidget*> EventRow::focusChain() const {
+    std::vector<QWidget*> chain{m_line};
+    if (m_dismiss) {
+        chain.push_back(m_dismiss);
+    }
+    if (m_details) {
+        for (QAbstractButton* button : m_details->findChildren<QAbstractButton*>()) {
+            chain.push_back(button);
+        }
+    }
+    return chain;
+}
+
 void EventRow::setEvent(const CyberEvent& event) {
     const bool detailsChanged = event.summary != m_event.summary ||
                                 event.breakdown != m_event.breakdown || event.url != m_event.url ||
@@ -195,6 +233,7 @@ void EventRow::setOpen(bool open, bool animated) {
                                                               : m_details->sizeHint().height();
             animateHeight(m_details, 0, height, false);
         }
+        describe();
         return;
     }
     QWidget* closing = std::exchange(m_details, nullptr);
@@ -205,6 +244,7 @@ void EventRow::setOpen(bool open, bool animated) {
         closing->hide();
         closing->deleteLater();
     }
+    describe();
 }
 
 void EventRow::animateHeight(QWidget* target, int from, int to, bool removeWhenDone) {
@@ -275,6 +315,7 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(scoreDetailsOpen ? Qt::DownArrow : Qt::RightArrow);
+    toggle->setAccessibleDescription(tr("Shows or hides the points behind the severity"));
     disclosureLayout->addWidget(toggle, 0, Qt::AlignLeft);
     m_scoreDetails = buildScoreDetails(disclosure);
     m_scoreDetails->setVisible(scoreDetailsOpen);
@@ -293,6 +334,7 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
         auto* open =
             new LinkButton(QStringLiteral("Open article"), caption, QPalette::Link, details);
         open->setObjectName(QStringLiteral("openArticle"));
+        open->setAccessibleDescription(tr("Opens the article in the web browser"));
         connect(open, &LinkButton::clicked, this,
                 [this] { m_actions.openURL(QString::fromStdString(m_event.url)); });
         actions->addWidget(open);

@@ -11,11 +11,13 @@
 class QLabel;
 class QMenu;
 class QPropertyAnimation;
+class QPushButton;
 
 namespace korvane {
 
 class AppActions;
 class CapsuleLabel;
+class ClickableArea;
 class ColorDot;
 class EventStore;
 class LineLimitedLabel;
@@ -36,10 +38,18 @@ public:
     // A newer copy of the same incident, and a fresh relative time. An open row stays open, with
     // its score details as the user left them.
     void setEvent(const CyberEvent& event);
+    // The summary line, which takes the keyboard focus for the row.
+    QWidget* summaryLine() const;
+    // The row's controls in Tab order: the summary line, "Dismiss", then those of the details.
+    std::vector<QWidget*> focusChain() const;
 
 signals:
     // The summary line was clicked.
     void clicked(const QString& id);
+    // Up (-1) or Down (+1) on the summary line.
+    void stepRequested(int delta);
+    // Delete on the summary line.
+    void dismissRequested(const QString& id);
 
 protected:
     // Snooze choices.
@@ -51,6 +61,8 @@ private:
     QMenu* snoozeMenu(QWidget* parent);
     // What went up since the user last saw the incident, when anything did.
     QWidget* buildWhatChanged(QWidget* parent);
+    // The summary line's spoken name and description, which follow the row's state.
+    void describe();
     QWidget* buildDetails(bool scoreDetailsOpen);
     QWidget* buildScoreDetails(QWidget* parent);
     void animateHeight(QWidget* target, int from, int to, bool removeWhenDone);
@@ -60,7 +72,10 @@ private:
     AppActions& m_actions;
     const Clock& m_clock;
 
+    ClickableArea* m_line;
+    QPushButton* m_dismiss = nullptr;
     ColorDot* m_dot;
+    QLabel* m_severity;
     LineLimitedLabel* m_headline;
     QLabel* m_time;
     LineLimitedLabel* m_sources;

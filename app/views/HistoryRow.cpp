@@ -1,5 +1,7 @@
 #include "views/HistoryRow.hpp"
 
+#include "present/IncidentText.hpp"
+
 #include "views/ColorDot.hpp"
 #include "views/DateText.hpp"
 #include "views/LineLimitedLabel.hpp"
@@ -34,6 +36,12 @@ HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent)
     ViewStyle::makeSecondary(meta);
     textLayout->addWidget(meta);
     layout->addLayout(textLayout, 1);
+
+    using namespace std::chrono_literals;
+    const QString when = now - event.raisedAt < 24h ? DateText::spoken(event.raisedAt, now)
+                                                    : DateText::historyDate(event.raisedAt, now);
+    setAccessibleName(ViewStyle::text(IncidentText::spokenSummary(event, when.toStdString())));
+    setAccessibleDescription(tr("Enter opens the article in the web browser"));
 }
 
 } // namespace korvane

@@ -72,10 +72,15 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     layout->addLayout(buttons);
 }
 
-// Return anywhere in the window presses "Start", as for a dialog's default button.
+// Return anywhere in the window presses "Start", as for a dialog's default button; Escape
+// closes it as the close button does, choosing nothing.
 void OnboardingWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         m_start->click();
+        return;
+    }
+    if (event->matches(QKeySequence::Cancel)) {
+        window()->close();
         return;
     }
     QWidget::keyPressEvent(event);

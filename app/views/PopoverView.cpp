@@ -24,12 +24,15 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace korvane {
@@ -112,8 +115,9 @@ QWidget* PopoverView::buildSettingsNotice() {
     m_settingsNoticeText->setObjectName(QStringLiteral("settingsNoticeText"));
     m_settingsNoticeText->setWordWrap(true);
     layout->addWidget(m_settingsNoticeText);
-    auto* dismiss =
-        new LinkButton(QStringLiteral("Dismiss"), ViewStyle::caption(), QPalette::Link, notice);
+    auto* dismiss = m_dismissNotice =
+        new LinkButton(tr("Dismiss"), ViewStyle::caption(), QPalette::Link, notice);
+    dismiss->setAccessibleDescription(tr("Hides this notice"));
     dismiss->setObjectName(QStringLiteral("dismissSettingsNotice"));
     connect(dismiss, &LinkButton::clicked, this, [this] { m_store.dismissSettingsReport(); });
     layout->addWidget(dismiss, 0, Qt::AlignRight);
@@ -147,11 +151,13 @@ QWidget* PopoverView::buildTabBar() {
     m_tabs = new SegmentedControl({QStringLiteral("Feed"), QStringLiteral("History")}, bar);
     m_tabs->setObjectName(QStringLiteral("tabSwitch"));
     m_tabs->setFixedWidth(150);
+    m_tabs->setAccessibleName(tr("View"));
     connect(m_tabs, &SegmentedControl::activated, this, &PopoverView::setTab);
     layout->addWidget(m_tabs);
     layout->addStretch();
 
     m_clearAll = smallButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"), bar);
+    m_clearAll->setAccessibleDescription(tr("Dismisses every incident in the feed"));
     connect(m_clearAll, &QPushButton::clicked, this, [this] { m_store.clearAll(); });
     layout->addWidget(m_clearAll);
 
@@ -171,6 +177,8 @@ QWidget* PopoverView::buildTabBar() {
     m_queryField = new QLineEdit(m_search);
     m_queryField->setObjectName(QStringLiteral("historySearch"));
     m_queryField->setPlaceholderText(QStringLiteral("Search history"));
+    m_queryField->setAccessibleName(tr("Search history"));
+    m_queryField->setAccessibleDescription(tr("Shows the incidents that hold every word"));
     m_queryField->setFrame(false);
     // Borderless: the rounded panel behind it is the field.
     QPalette transparent = m_queryField->palette();
@@ -183,11 +191,14 @@ QWidget* PopoverView::buildTabBar() {
     m_clearQuery =
         new SymbolButton(Symbols::Symbol::xmarkCircle, 13, QPalette::PlaceholderText, m_search);
     m_clearQuery->setObjectName(QStringLiteral("clearSearchButton"));
+    m_clearQuery->setAccessibleName(tr("Clear search"));
+    m_clearQuery->setAccessibleDescription(tr("Empties the search field"));
     connect(m_clearQuery, &SymbolButton::clicked, this, [this] { setQuery(QString()); });
     searchLayout->addWidget(m_clearQuery);
     layout->addWidget(m_search, 1);
 
     m_export = smallButton(QStringLiteral("Export…"), QStringLiteral("exportButton"), bar);
+    m_export->setAccessibleDescription(tr("Saves the history shown to a file"));
     connect(m_export, &QPushButton::clicked, this, &PopoverView::exportHistory);
     layout->addWidget(m_export);
     return bar;
@@ -200,6 +211,9 @@ QWidget* PopoverView::buildScrollArea() {
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedWidth(width);
+    m_scroll->setAccessibleName(tr("Incidents"));
+    // The rows take the focus and scroll themselves into view; the area is no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget();
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -248,6 +262,7 @@ QWidget* PopoverView::buildCriticalSection() {
     title->addStretch();
     m_dismissAll =
         smallButton(QStringLiteral("Dismiss all"), QStringLiteral("dismissAllButton"), m_critical);
+    m_dismissAll->setAccessibleDescription(tr("Dismisses every Critical incident"));
     connect(m_dismissAll, &QPushButton::clicked, this, [this] { m_store.dismissAllCritical(); });
     title->addWidget(m_dismissAll);
     criticalLayout->addLayout(title);
@@ -316,6 +331,7 @@ QWidget* PopoverView::buildFooter() {
 
     m_spinner = new Spinner(12, footer);
     m_spinner->setObjectName(QStringLiteral("spinner"));
+    m_spinner->setAccessibleName(tr("Checking"));
     layout->addWidget(m_spinner);
     m_status = ViewStyle::plainLabel(QString(), caption, footer);
     m_status->setObjectName(QStringLiteral("footerStatus"));
@@ -326,20 +342,23 @@ QWidget* PopoverView::buildFooter() {
     m_refresh =
         new LinkButton(QStringLiteral("Refresh"), caption, QPalette::PlaceholderText, footer);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_refresh->setAccessibleDescription(tr("Checks every source now"));
     connect(m_refresh, &LinkButton::clicked, this, [this] { m_store.refresh(); });
     layout->addWidget(m_refresh);
 
-    auto* settings =
+    m_settings =
         new LinkButton(QStringLiteral("Settings"), caption, QPalette::PlaceholderText, footer);
-    settings->setObjectName(QStringLiteral("settingsButton"));
-    connect(settings, &LinkButton::clicked, this, [this] { m_actions.showSettings(); });
-    layout->addWidget(settings);
+    m_settings->setObjectName(QStringLiteral("settingsButton"));
+    m_settings->setAccessibleDescription(tr("Opens the settings window"));
+    connect(m_settings, &LinkButton::clicked, this, [this] { m_actions.showSettings(); });
+    layout->addWidget(m_settings);
 
-    auto* quit = new LinkButton(QStringLiteral("Quit KorvaneDock"), caption,
-                                QPalette::PlaceholderText, footer);
-    quit->setObjectName(QStringLiteral("quitButton"));
-    connect(quit, &LinkButton::clicked, this, [this] { m_actions.requestQuit(); });
-    layout->addWidget(quit);
+    m_quit = new LinkButton(QStringLiteral("Quit KorvaneDock"), caption, QPalette::PlaceholderText,
+                            footer);
+    m_quit->setObjectName(QStringLiteral("quitButton"));
+    m_quit->setAccessibleDescription(tr("Stops watching and closes KorvaneDock"));
+    connect(m_quit, &LinkButton::clicked, this, [this] { m_actions.requestQuit(); });
+    layout->addWidget(m_quit);
     return footer;
 }
 
@@ -349,6 +368,91 @@ void PopoverView::setTab(int tab) {
     }
     m_tab = tab;
     redraw();
+    if (m_tab == 1) {
+        m_queryField->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void PopoverView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        window()->close();
+    } else if (event->matches(QKeySequence::Find)) {
+        focusSearch();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PopoverView::focusSearch() {
+    setTab(1);
+    m_queryField->setFocus(Qt::ShortcutFocusReason);
+    m_queryField->selectAll();
+}
+
+std::vector<QWidget*> PopoverView::rowLines() const {
+    std::vector<QWidget*> lines;
+    if (m_tab == 0) {
+        for (const auto* rows : {&m_pinnedRows, &m_otherRows}) {
+            for (EventRow* row : *rows) {
+                lines.push_back(row->summaryLine());
+            }
+        }
+    } else {
+        lines.assign(m_historyRows.begin(), m_historyRows.end());
+    }
+    return lines;
+}
+
+void PopoverView::stepFocus(QWidget* from, int delta) {
+    const std::vector<QWidget*> lines = rowLines();
+    const auto it = std::find(lines.begin(), lines.end(), from);
+    if (it == lines.end()) {
+        return;
+    }
+    const auto index =
+        std::clamp<std::ptrdiff_t>(it - lines.begin() + delta, 0, std::ptrdiff_t(lines.size()) - 1);
+    QWidget* target = lines[size_t(index)];
+    target->setFocus(delta < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    m_scroll->ensureWidgetVisible(target);
+}
+
+void PopoverView::dismissFromKeyboard(const QString& id) {
+    std::vector<EventRow*> rows = m_pinnedRows;
+    rows.insert(rows.end(), m_otherRows.begin(), m_otherRows.end());
+    const auto focused = std::find_if(rows.begin(), rows.end(),
+                                      [](EventRow* r) { return r->summaryLine()->hasFocus(); });
+    // A pinned incident is listed twice; the neighbour must be another incident.
+    const std::string dismissed = id.toStdString();
+    const auto other = [&](EventRow* r) { return r->eventID() != dismissed; };
+    auto next = std::find_if(focused == rows.end() ? rows.begin() : focused, rows.end(), other);
+    if (next == rows.end()) {
+        const auto before = std::find_if(std::make_reverse_iterator(focused), rows.rend(), other);
+        next = before == rows.rend() ? rows.end() : std::prev(before.base());
+    }
+    if (next != rows.end()) {
+        (*next)->summaryLine()->setFocus(Qt::TabFocusReason);
+        m_scroll->ensureWidgetVisible((*next)->summaryLine());
+    } else {
+        m_tabs->button(0)->setFocus(Qt::TabFocusReason);
+    }
+    m_store.dismiss(dismissed);
+}
+
+void PopoverView::orderTabChain() {
+    std::vector<QWidget*> chain{m_dismissNotice, m_tabs->button(0), m_tabs->button(1),
+                                m_clearAll,      m_queryField,      m_clearQuery,
+                                m_export,        m_dismissAll};
+    for (const auto* rows : {&m_pinnedRows, &m_otherRows}) {
+        for (EventRow* row : *rows) {
+            const std::vector<QWidget*> controls = row->focusChain();
+            chain.insert(chain.end(), controls.begin(), controls.end());
+        }
+    }
+    chain.insert(chain.end(), m_historyRows.begin(), m_historyRows.end());
+    chain.insert(chain.end(), {m_refresh, m_settings, m_quit});
+    for (size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 void PopoverView::setQuery(const QString& query) {
@@ -401,6 +505,7 @@ void PopoverView::redraw() {
     }
     drawFooter();
     drawFileProblems();
+    orderTabChain();
 }
 
 void PopoverView::drawSettingsNotice() {
@@ -456,6 +561,9 @@ void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
         } else {
             row = new EventRow(event, pinned, m_store, m_actions, m_clock);
             connect(row, &EventRow::clicked, this, &PopoverView::toggleRow);
+            connect(row, &EventRow::stepRequested, this,
+                    [this, row](int delta) { stepFocus(row->summaryLine(), delta); });
+            connect(row, &EventRow::dismissRequested, this, &PopoverView::dismissFromKeyboard);
             row->setOpen(m_expanded == event.id, false);
         }
         layout->addWidget(row);
@@ -484,6 +592,7 @@ void PopoverView::toggleRow(const QString& id) {
             row->setOpen(m_expanded == row->eventID(), true);
         }
     }
+    orderTabChain();
 }
 
 void PopoverView::drawHistory() {
@@ -506,9 +615,12 @@ void PopoverView::drawHistory() {
                 m_actions.openURL(QString::fromStdString(url));
             }
         });
+        connect(row, &HistoryRow::stepRequested, this,
+                [this, row](int delta) { stepFocus(row, delta); });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
     }
+    orderTabChain();
 }
 
 // Under a "Snoozed" heading, each with its wake time and a way to wake it now.

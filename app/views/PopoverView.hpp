@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,10 @@ public:
     bool watchedOnly() const { return m_watchedOnly; }
     void setWatchedOnly(bool on);
 
+protected:
+    // Escape closes the popover; Ctrl+F goes to the history search.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* buildHeader();
     // What was wrong with settings.json at start, until the user dismisses it.
@@ -82,6 +87,15 @@ private:
     void toggleRow(const QString& id);
     void exportHistory();
 
+    void focusSearch();
+    // The focusable lines of the rows on the current tab, top to bottom.
+    std::vector<QWidget*> rowLines() const;
+    void stepFocus(QWidget* from, int delta);
+    // Delete on a feed row: the focus moves on to a neighbour before the row goes.
+    void dismissFromKeyboard(const QString& id);
+    // Rows come and go after the fixed controls were made; Tab still walks top to bottom.
+    void orderTabChain();
+
     EventStore& m_store;
     AppActions& m_actions;
     const Clock& m_clock;
@@ -93,6 +107,7 @@ private:
 
     CapsuleLabel* m_country = nullptr;
     QWidget* m_settingsNoticeFrame = nullptr;
+    LinkButton* m_dismissNotice = nullptr;
     QLabel* m_settingsNoticeText = nullptr;
     QLabel* m_fileProblems = nullptr;
     SegmentedControl* m_tabs = nullptr;
@@ -126,6 +141,8 @@ private:
     Spinner* m_spinner = nullptr;
     QLabel* m_status = nullptr;
     LinkButton* m_refresh = nullptr;
+    LinkButton* m_settings = nullptr;
+    LinkButton* m_quit = nullptr;
 
     DeferredRedraw m_redraw;
     Connection m_storeChanged;

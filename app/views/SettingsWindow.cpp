@@ -7,6 +7,7 @@
 #include "views/SourcesTab.hpp"
 #include "views/WatchlistTab.hpp"
 
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,14 @@ SettingsWindow::SettingsWindow(EventStore& store, Forwarder& forwarder, AppActio
     m_tabs->addTab(new AboutTab(), style->standardIcon(QStyle::SP_MessageBoxInformation),
                    QStringLiteral("About"));
     layout->addWidget(m_tabs);
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace korvane

@@ -26,6 +26,10 @@ public:
 
     QTabWidget* tabs() const { return m_tabs; }
 
+protected:
+    // Escape closes the window, as it does a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QTabWidget* m_tabs;
 };

@@ -1,5 +1,7 @@
 #include "present/IncidentText.hpp"
 
+#include <cctype>
+
 namespace korvane::IncidentText {
 
 std::string sources(const std::vector<std::string>& names) {
@@ -19,6 +21,28 @@ std::string whyRated(const CyberEvent& event) {
     }
     return "Why rated " + std::string(SeverityInfo::label(event.severity())) + ": " +
            event.breakdown.whyLine;
+}
+
+std::string spokenSummary(const CyberEvent& event, const std::string& when) {
+    // The label is capitalised for the badge; mid-sentence it is a plain word.
+    std::string confirmation = ConfirmationInfo::label(event.confirmation);
+    if (!confirmation.empty()) {
+        confirmation[0] = char(std::tolower(static_cast<unsigned char>(confirmation[0])));
+    }
+    std::string text = std::string(SeverityInfo::label(event.severity())) + ", " + confirmation;
+    text += ": " + event.headline;
+    if (!when.empty()) {
+        text += ", " + when;
+    }
+    const std::vector<std::string> names = event.sourceNames();
+    if (names.size() == 1) {
+        text += ", from " + names[0];
+    } else if (names.size() == 2) {
+        text += ", from " + names[0] + " and " + names[1];
+    } else if (names.size() > 2) {
+        text += ", from " + names[0] + " and " + std::to_string(names.size() - 1) + " more";
+    }
+    return text;
 }
 
 } // namespace korvane::IncidentText

@@ -12,5 +12,8 @@ namespace korvane::IncidentText {
 std::string sources(const std::vector<std::string>& names);
 // "Why rated High: " and the why-line; "" when the incident has no why-line.
 std::string whyRated(const CyberEvent& event);
+// What a screen reader says for an incident's row: "Critical, confirmed: <headline>, 40 minutes
+// ago, from ABC News and 2 more". `when` is the spoken relative time of its raising.
+std::string spokenSummary(const CyberEvent& event, const std::string& when);
 
 } // namespace korvane::IncidentText

@@ -47,9 +47,8 @@ std::string dayAndMonth(TimePoint date, std::string_view localeID) {
     return utf8(text);
 }
 
-} // namespace
-
-std::string format(TimePoint date, TimePoint now, std::string_view localeID) {
+std::string formatIn(UDateRelativeDateTimeFormatterStyle style, TimePoint date, TimePoint now,
+                     std::string_view localeID) {
     const double offset = secondsBetween(now, date);
     double value = std::trunc(offset);
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
@@ -65,7 +64,7 @@ std::string format(TimePoint date, TimePoint now, std::string_view localeID) {
         value = -0.0;
     }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::RelativeDateTimeFormatter formatter(localeOf(localeID), nullptr, UDAT_STYLE_SHORT,
+    const icu::RelativeDateTimeFormatter formatter(localeOf(localeID), nullptr, style,
                                                    UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.formatNumeric(value, unit, text, status);
@@ -74,6 +73,16 @@ std::string format(TimePoint date, TimePoint now, std::string_view localeID) {
                                  u_errorName(status));
     }
     return utf8(text);
+}
+
+} // namespace
+
+std::string format(TimePoint date, TimePoint now, std::string_view localeID) {
+    return formatIn(UDAT_STYLE_SHORT, date, now, localeID);
+}
+
+std::string spoken(TimePoint date, TimePoint now, std::string_view localeID) {
+    return formatIn(UDAT_STYLE_LONG, date, now, localeID);
 }
 
 std::string historyDate(TimePoint date, TimePoint now, std::string_view localeID) {

@@ -12,6 +12,8 @@ namespace korvane::RelativeTime {
 // A date relative to now in short units ("5 min. ago", "in 2 hr."): the largest unit of which at
 // least one whole unit has passed (seconds up to years), rounded toward zero.
 std::string format(TimePoint date, TimePoint now, std::string_view localeID = {});
+// The same in whole words ("5 minutes ago"), for screen readers.
+std::string spoken(TimePoint date, TimePoint now, std::string_view localeID = {});
 
 // The history's date: relative while less than a day old (future dates included), else day and
 // abbreviated month ("3 Mar") in the local time zone.

@@ -23,6 +23,13 @@ TEST(RelativeTimeTest, picksTheLargestWholeUnitInShortStyle) {
     }
 }
 
+TEST(RelativeTimeTest, spokenFormUsesWholeWords) {
+    const TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
+    EXPECT_EQ(RelativeTime::spoken(now - 40min, now, "en_US"), "40 minutes ago");
+    EXPECT_EQ(RelativeTime::spoken(now - 1h, now, "en_US"), "1 hour ago");
+    EXPECT_EQ(RelativeTime::spoken(now - 3h, now, "de_DE"), "vor 3 Stunden");
+}
+
 TEST(RelativeTimeTest, followsTheLocale) {
     const TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
     EXPECT_EQ(RelativeTime::format(now - 3h, now, "de_DE"), "vor 3 Std.");

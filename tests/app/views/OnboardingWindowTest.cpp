@@ -82,6 +82,19 @@ private slots:
         QCOMPARE(done, 1);
         QVERIFY(fixture.store().settings().onboarded);
     }
+
+    void escapeClosesWithoutChoosing() {
+        StoreFixture fixture;
+        FakeActions actions;
+        int done = 0;
+        OnboardingWindow window(fixture.store(), actions, "AU", [&] { ++done; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(window.findChild<QCheckBox*>(u"startAtLogin"_s), Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(done, 0);
+        QVERIFY(!fixture.store().settings().onboarded);
+    }
 };
 
 int main(int argc, char** argv) {

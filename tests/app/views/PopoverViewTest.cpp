@@ -426,6 +426,96 @@ private slots:
         QCOMPARE(historyHeadlines(popover), QStringList{u"Incident a"_s});
     }
 
+    void aKeyboardAloneWalksReadsExpandsAndDismissesTheFeed() {
+        StoreFixture fixture({incident("crit", Severity::critical, 1h),
+                              incident("high", Severity::high, 2h),
+                              incident("low", Severity::low, 3h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        popover.show();
+        QVERIFY(QTest::qWaitForWindowActive(&popover));
+
+        // Tab walks top to bottom: the chosen tab (arrows pick the other, as in any exclusive
+        // group), the feed's buttons, every row, then the footer.
+        child<SegmentedControl>(popover, u"tabSwitch"_s)->button(0)->setFocus();
+        QStringList order;
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            const auto* row = qobject_cast<EventRow*>(focused->parentWidget());
+            const auto* button = qobject_cast<QAbstractButton*>(focused);
+            order << (row ? u"row "_s + QString::fromStdString(row->eventID())
+                      : focused->objectName().isEmpty() ? button->text()
+                                                        : focused->objectName());
+        }
+        QCOMPARE(order, QStringList({u"clearAllButton"_s, u"row crit"_s, u"dismissButton"_s,
+                                     u"row crit"_s, u"row high"_s, u"row low"_s, u"refreshButton"_s,
+                                     u"settingsButton"_s, u"quitButton"_s, u"Feed"_s}));
+
+        // Up and Down move between rows; Enter opens and closes the focused one.
+        QWidget* line = row(popover, u"otherEvents"_s, "high")->summaryLine();
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), row(popover, u"otherEvents"_s, "low")->summaryLine());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(popover.expanded(), std::optional<std::string>("high"));
+        QTest::keyClick(line, Qt::Key_Enter);
+        QCOMPARE(popover.expanded(), std::nullopt);
+
+        // Delete dismisses, and the focus goes on to the next incident.
+        QTest::keyClick(line, Qt::Key_Delete);
+        settle();
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList({u"crit"_s, u"low"_s}));
+        QCOMPARE(QApplication::focusWidget(), row(popover, u"otherEvents"_s, "low")->summaryLine());
+
+        // A pinned incident is listed twice: its neighbour is never its own second row.
+        QWidget* pinned = row(popover, u"criticalSection"_s, "crit")->summaryLine();
+        pinned->setFocus();
+        QTest::keyClick(pinned, Qt::Key_Delete);
+        settle();
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList{u"low"_s});
+        QCOMPARE(QApplication::focusWidget(), row(popover, u"otherEvents"_s, "low")->summaryLine());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!popover.isVisible());
+    }
+
+    void theKeyboardReachesTheHistorySearchAndOpensRows() {
+        StoreFixture fixture({},
+                             {incident("a", Severity::low, 1h), incident("b", Severity::low, 2h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        popover.show();
+        QVERIFY(QTest::qWaitForWindowActive(&popover));
+        auto* search = child<QLineEdit>(popover, u"historySearch"_s);
+
+        chooseTab(popover, 1);
+        QCOMPARE(QApplication::focusWidget(), search);
+
+        chooseTab(popover, 0);
+        child<SegmentedControl>(popover, u"tabSwitch"_s)->button(0)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        settle();
+        QCOMPARE(popover.tab(), 1);
+        QCOMPARE(QApplication::focusWidget(), search);
+
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"exportButton"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QList<HistoryRow*> rows = popover.findChildren<HistoryRow*>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(QApplication::focusWidget(), rows[0]);
+        QTest::keyClick(rows[0], Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows[1]);
+        QTest::keyClick(rows[1], Qt::Key_Return);
+        QCOMPARE(actions.opened, QStringList{u"https://news.example/b"_s});
+
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(!popover.isVisible());
+    }
+
     void footerButtonsReachTheApplication() {
         StoreFixture fixture;
         FakeActions actions;

@@ -91,6 +91,14 @@ private slots:
                                       u"Forwarding"_s, u"About"_s}));
     }
 
+    void escapeClosesTheWindow() {
+        Window w;
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTest::keyClick(w.window.findChild<QCheckBox*>(u"notifyHigh"_s), Qt::Key_Escape);
+        QVERIFY(!w.window.isVisible());
+    }
+
     void aNewHomeCountryLeavesTheWatchList() {
         Settings settings;
         settings.homeCountry = "AU";
