@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libcanberra-dev
   # desktop session for app tests and screenshots
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
+  # the accessibility tree check (AT-SPI registry and its python binding)
+  at-spi2-core python3-pyatspi
   # tray host and input for the end-to-end check of the tray app (scripts/e2e-app.sh)
   trayer xdotool
   # packaging

@@ -1,4 +1,5 @@
-// Saves PNGs of what the program shows, for review: korvane_screenshots OUTDIR.
+// Saves PNGs of what the program shows, for review: korvane_screenshots OUTDIR. With --show it
+// shows the views on the display instead, for accessibility tools.
 #include "tools/Screenshots.hpp"
 
 #include "shell/IconRenderer.hpp"
@@ -8,6 +9,7 @@
 #include <QImage>
 
 #include <iostream>
+#include <string_view>
 
 namespace korvane {
 
@@ -56,8 +58,11 @@ bool saveIconScreenshots(const QDir& dir) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    if (argc == 2 && std::string_view(argv[1]) == "--show") {
+        return korvane::showViews();
+    }
     if (argc != 2) {
-        std::cerr << "usage: korvane_screenshots OUTDIR\n";
+        std::cerr << "usage: korvane_screenshots OUTDIR | --show\n";
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));

@@ -218,42 +218,45 @@ void wait(std::chrono::milliseconds time) {
     loop.exec();
 }
 
-// Laid out and painted as if on screen, without a window appearing.
-void prepare(QWidget& widget) {
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.show();
-    wait(50ms);
-}
-
-void save(QWidget& widget, const QString& dir, const QString& name, const QString& appearance) {
-    wait(50ms);
-    widget.grab().save(QDir(dir).filePath(name + u'-' + appearance + u".png"));
-}
-
 } // namespace
 
-void saveViewScreenshots(const QString& dir) {
-    QDir().mkpath(dir);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const QPalette light = Appearance::palette(Appearance::Scheme::light);
+struct ViewGallery::Parts {
     InertActions actions;
+    Scene empty{{}, {}, sampleSettings()};
+    Scene busy{sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan()};
+    std::unique_ptr<PopoverView> emptyPopover;
+    std::unique_ptr<PopoverView> feed;
+    std::unique_ptr<PopoverView> expanded;
+    std::unique_ptr<PopoverView> history;
+    std::unique_ptr<OnboardingWindow> onboarding;
+    std::unique_ptr<SettingsWindow> settings;
+};
 
-    Scene empty({}, {}, sampleSettings());
-    Scene busy(sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan());
-    busy.scan();
-
-    PopoverView emptyPopover(empty.store(), actions, empty.clock());
-    PopoverView feed(busy.store(), actions, busy.clock());
-    PopoverView expanded(busy.store(), actions, busy.clock());
-    PopoverView history(busy.store(), actions, busy.clock());
-    OnboardingWindow onboarding(empty.store(), actions, "AU", [] {});
-    SettingsWindow settings(busy.store(), busy.forwarder(), actions, busy.clock());
-    for (QWidget* widget : std::initializer_list<QWidget*>{&emptyPopover, &feed, &expanded,
-                                                           &history, &onboarding, &settings}) {
-        prepare(*widget);
+ViewGallery::ViewGallery(bool onScreen)
+    : m_parts(std::make_unique<Parts>()) {
+    Parts& p = *m_parts;
+    p.busy.scan();
+    p.emptyPopover = std::make_unique<PopoverView>(p.empty.store(), p.actions, p.empty.clock());
+    p.feed = std::make_unique<PopoverView>(p.busy.store(), p.actions, p.busy.clock());
+    p.expanded = std::make_unique<PopoverView>(p.busy.store(), p.actions, p.busy.clock());
+    p.history = std::make_unique<PopoverView>(p.busy.store(), p.actions, p.busy.clock());
+    p.onboarding = std::make_unique<OnboardingWindow>(p.empty.store(), p.actions, "AU", [] {});
+    p.settings = std::make_unique<SettingsWindow>(p.busy.store(), p.busy.forwarder(), p.actions,
+                                                  p.busy.clock());
+    p.emptyPopover->setWindowTitle(QStringLiteral("Popover, empty"));
+    p.feed->setWindowTitle(QStringLiteral("Popover, feed"));
+    p.expanded->setWindowTitle(QStringLiteral("Popover, open row"));
+    p.history->setWindowTitle(QStringLiteral("Popover, history"));
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{p.emptyPopover.get(), p.feed.get(), p.expanded.get(),
+                                         p.history.get(), p.onboarding.get(), p.settings.get()}) {
+        // Laid out and painted as if on screen, without a window appearing.
+        widget->setAttribute(Qt::WA_DontShowOnScreen, !onScreen);
+        widget->show();
     }
+    wait(50ms);
 
-    for (EventRow* row : expanded.findChildren<EventRow*>()) {
+    for (EventRow* row : p.expanded->findChildren<EventRow*>()) {
         if (row->eventID() == "vpn") {
             row->findChild<ClickableArea*>()->click();
             wait(300ms);
@@ -261,26 +264,57 @@ void saveViewScreenshots(const QString& dir) {
             break;
         }
     }
-    history.setTab(1);
-    history.setQuery(QStringLiteral("acme"));
+    p.history->setTab(1);
+    p.history->setQuery(QStringLiteral("acme"));
+}
 
-    for (const auto& [appearance, palette] :
-         {std::pair{QStringLiteral("light"), light},
-          std::pair{QStringLiteral("dark"), Appearance::palette(Appearance::Scheme::dark)}}) {
-        QApplication::setPalette(palette);
-        save(emptyPopover, dir, QStringLiteral("popover-empty"), appearance);
-        save(feed, dir, QStringLiteral("popover-feed"), appearance);
-        save(expanded, dir, QStringLiteral("popover-expanded"), appearance);
-        save(history, dir, QStringLiteral("popover-history-search"), appearance);
-        save(onboarding, dir, QStringLiteral("onboarding"), appearance);
-        const QStringList tabs = {QStringLiteral("general"), QStringLiteral("sources"),
-                                  QStringLiteral("feeds"), QStringLiteral("forwarding"),
-                                  QStringLiteral("about")};
-        for (int i = 0; i < tabs.size(); ++i) {
-            settings.tabs()->setCurrentIndex(i);
-            save(settings, dir, QStringLiteral("settings-") + tabs[i], appearance);
+ViewGallery::~ViewGallery() = default;
+
+std::vector<ViewGallery::Shot> ViewGallery::shots() {
+    Parts& p = *m_parts;
+    std::vector<Shot> shots = {
+        {QStringLiteral("popover-empty"), p.emptyPopover.get()},
+        {QStringLiteral("popover-feed"), p.feed.get()},
+        {QStringLiteral("popover-expanded"), p.expanded.get()},
+        {QStringLiteral("popover-history-search"), p.history.get()},
+        {QStringLiteral("onboarding"), p.onboarding.get()},
+    };
+    const QStringList tabs = {QStringLiteral("general"), QStringLiteral("sources"),
+                              QStringLiteral("feeds"), QStringLiteral("forwarding"),
+                              QStringLiteral("about")};
+    for (int i = 0; i < tabs.size(); ++i) {
+        SettingsWindow* settings = p.settings.get();
+        shots.push_back({QStringLiteral("settings-") + tabs[i], settings,
+                         [settings, i] { settings->tabs()->setCurrentIndex(i); }});
+    }
+    return shots;
+}
+
+QImage ViewGallery::render(const Shot& shot) {
+    if (shot.prepare) {
+        shot.prepare();
+    }
+    wait(50ms);
+    return shot.widget->grab().toImage();
+}
+
+void saveViewScreenshots(const QString& dir) {
+    QDir().mkpath(dir);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ViewGallery gallery(false);
+    for (const auto& [appearance, scheme] :
+         {std::pair{QStringLiteral("light"), Appearance::Scheme::light},
+          std::pair{QStringLiteral("dark"), Appearance::Scheme::dark}}) {
+        QApplication::setPalette(Appearance::palette(scheme));
+        for (const ViewGallery::Shot& shot : gallery.shots()) {
+            gallery.render(shot).save(QDir(dir).filePath(shot.name + u'-' + appearance + u".png"));
         }
     }
+}
+
+int showViews() {
+    ViewGallery gallery(true);
+    return QApplication::exec();
 }
 
 } // namespace korvane

@@ -38,9 +38,12 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, const Clock& clock, Q
     m_newURL = new QLineEdit(this);
     m_newURL->setObjectName(QStringLiteral("feedURL"));
     m_newURL->setPlaceholderText(QStringLiteral("https://example.com/feed.xml"));
+    m_newURL->setAccessibleName(tr("Feed address"));
+    m_newURL->setAccessibleDescription(tr("An http or https address of an RSS or Atom feed"));
     entry->addWidget(m_newURL, 1);
     m_add = new QPushButton(QStringLiteral("Add"), this);
     m_add->setObjectName(QStringLiteral("addFeedButton"));
+    m_add->setAccessibleDescription(tr("Adds the feed address"));
     m_add->setAutoDefault(false);
     entry->addWidget(m_add);
     layout->addLayout(entry);
@@ -147,6 +150,8 @@ void FeedsTab::redraw() {
         auto* removeButton =
             new SymbolButton(Symbols::Symbol::minusCircle, 14, QPalette::WindowText, row);
         removeButton->setObjectName(QStringLiteral("removeFeedButton"));
+        removeButton->setAccessibleName(tr("Remove %1").arg(ViewStyle::text(feed)));
+        removeButton->setAccessibleDescription(tr("Stops reading this feed"));
         connect(removeButton, &SymbolButton::clicked, this, [this, feed] { remove(feed); });
         rowLayout->addWidget(removeButton);
         m_listLayout->addWidget(row);

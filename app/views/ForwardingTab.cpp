@@ -74,12 +74,16 @@ ForwardingTab::ForwardingTab(Forwarder& forwarder, const Clock& clock, QWidget* 
     m_newURL = new QLineEdit(this);
     m_newURL->setObjectName(QStringLiteral("targetURL"));
     m_newURL->setPlaceholderText(QStringLiteral("https://ntfy.sh/your-topic"));
+    m_newURL->setAccessibleName(tr("Target address"));
+    m_newURL->setAccessibleDescription(tr("An ntfy topic or a webhook address"));
     entry->addWidget(m_newURL, 1);
     m_newMinimum = minimumPicker(Severity::high, this);
     m_newMinimum->setObjectName(QStringLiteral("newMinimum"));
+    m_newMinimum->setAccessibleName(tr("Lowest severity forwarded"));
     entry->addWidget(m_newMinimum);
     m_add = new QPushButton(QStringLiteral("Add"), this);
     m_add->setObjectName(QStringLiteral("addTargetButton"));
+    m_add->setAccessibleDescription(tr("Adds the forwarding target"));
     m_add->setAutoDefault(false);
     m_add->setEnabled(false);
     entry->addWidget(m_add);
@@ -170,11 +174,13 @@ QWidget* ForwardingTab::buildRow(const ForwardTarget& target) {
     const std::string url = target.url;
     QComboBox* minimum = minimumPicker(target.minimum, row);
     minimum->setObjectName(QStringLiteral("targetMinimum"));
+    minimum->setAccessibleName(tr("Lowest severity forwarded"));
     connect(minimum, &QComboBox::activated, this,
             [this, url, minimum] { m_forwarder.setMinimum(url, pickedMinimum(minimum)); });
     top->addWidget(minimum);
     auto* test = new QPushButton(QStringLiteral("Send test"), row);
     test->setObjectName(QStringLiteral("sendTestButton"));
+    test->setAccessibleDescription(tr("Sends a test message to this target"));
     test->setAutoDefault(false);
     test->setEnabled(!m_testing.contains(url));
     connect(test, &QPushButton::clicked, this, [this, url] {
@@ -185,6 +191,8 @@ QWidget* ForwardingTab::buildRow(const ForwardTarget& target) {
     top->addWidget(test);
     auto* remove = new SymbolButton(Symbols::Symbol::minusCircle, 14, QPalette::WindowText, row);
     remove->setObjectName(QStringLiteral("removeTargetButton"));
+    remove->setAccessibleName(tr("Remove target"));
+    remove->setAccessibleDescription(tr("Stops forwarding to this target"));
     connect(remove, &SymbolButton::clicked, this, [this, url] {
         m_testing.erase(url);
         m_forwarder.remove(url);

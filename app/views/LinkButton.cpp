@@ -1,6 +1,8 @@
 #include "views/LinkButton.hpp"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace korvane {
 
@@ -32,6 +34,12 @@ void LinkButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(color);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 void LinkButton::enterEvent(QEnterEvent* event) {

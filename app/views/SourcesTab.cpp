@@ -99,6 +99,8 @@ QWidget* SourcesTab::buildRow(const SourceStatus& status, bool enabled) {
     auto* toggle = new QCheckBox(row);
     toggle->setObjectName(QStringLiteral("sourceSwitch"));
     toggle->setChecked(enabled);
+    toggle->setAccessibleName(tr("Use %1").arg(ViewStyle::text(status.name)));
+    toggle->setAccessibleDescription(tr("Switched off, the source is not read"));
     const std::string id = status.id;
     connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { setSourceEnabled(id, on); });
     layout->addWidget(toggle, 0, Qt::AlignTop);

@@ -72,6 +72,7 @@ QWidget* rowWidget(const SSVCCard::Row& row, SsvcCard* card) {
     top->addWidget(ViewStyle::plainLabel(ViewStyle::text(row.cve), caption, box));
     top->addStretch(1);
     auto* link = new LinkButton(QStringLiteral("CVE record"), caption, QPalette::Link, box);
+    link->setAccessibleDescription(SsvcCard::tr("Opens the CVE record in the web browser"));
     link->setObjectName(QStringLiteral("ssvcRecordLink"));
     const QString url = ViewStyle::text(row.recordURL);
     QObject::connect(link, &LinkButton::clicked, card,

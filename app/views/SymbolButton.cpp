@@ -1,6 +1,8 @@
 #include "views/SymbolButton.hpp"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace korvane {
 
@@ -29,6 +31,12 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         color.setAlphaF(color.alphaF() * 0.4);
     }
     Symbols::paint(painter, m_symbol, rect(), color, palette().color(QPalette::Window));
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 } // namespace korvane
