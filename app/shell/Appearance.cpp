@@ -15,6 +15,9 @@ QPalette darkPalette() {
     const QColor base(35, 35, 35);
     const QColor text(240, 240, 240);
     const QColor disabledText(127, 127, 127);
+    // Secondary text and links read at least 4.5:1 on the window and on the faint fills over it.
+    const QColor secondaryText(187, 187, 187);
+    const QColor link(108, 180, 255);
     const QColor accent(42, 130, 218);
     QPalette palette;
     palette.setColor(QPalette::Window, window);
@@ -23,7 +26,7 @@ QPalette darkPalette() {
     palette.setColor(QPalette::AlternateBase, window);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, window);
     palette.setColor(QPalette::ButtonText, text);
@@ -33,8 +36,8 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Mid, window.darker(125));
     palette.setColor(QPalette::Dark, window.darker(150));
     palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Link, accent);
-    palette.setColor(QPalette::LinkVisited, accent.lighter(130));
+    palette.setColor(QPalette::Link, link);
+    palette.setColor(QPalette::LinkVisited, link.lighter(115));
     palette.setColor(QPalette::Highlight, accent);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
@@ -63,7 +66,12 @@ QPalette Appearance::palette(Scheme scheme) {
         return darkPalette();
     }
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(forcedStyle));
-    return fusion->standardPalette();
+    QPalette palette = fusion->standardPalette();
+    // Fusion's own grey placeholder measures under 4:1 on its window.
+    palette.setColor(QPalette::PlaceholderText, QColor(87, 87, 87));
+    palette.setColor(QPalette::Link, QColor(11, 87, 208));
+    palette.setColor(QPalette::LinkVisited, QColor(100, 50, 160));
+    return palette;
 }
 
 Appearance::Appearance()

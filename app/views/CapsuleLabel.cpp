@@ -13,7 +13,6 @@ CapsuleLabel::CapsuleLabel(const QFont& font, int horizontalMargin, int vertical
     setFont(font);
     setContentsMargins(horizontalMargin, verticalMargin, horizontalMargin, verticalMargin);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ViewStyle::makeSecondary(this);
 }
 
 void CapsuleLabel::paintEvent(QPaintEvent* event) {

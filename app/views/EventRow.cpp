@@ -113,7 +113,8 @@ EventRow::EventRow(const CyberEvent& event, bool pinned, EventStore& store, AppA
         dismiss->setFont(ViewStyle::caption());
         dismiss->setAutoDefault(false);
         QPalette tint = dismiss->palette();
-        tint.setColor(QPalette::Button, ViewStyle::red());
+        // A red deep enough for white text to read on it, also where the style lightens it.
+        tint.setColor(QPalette::Button, ViewStyle::readable(ViewStyle::red(), Qt::white, 9.0));
         tint.setColor(QPalette::ButtonText, Qt::white);
         dismiss->setPalette(tint);
         connect(dismiss, &QPushButton::clicked, this, [this] { m_store.dismiss(m_event.id); });

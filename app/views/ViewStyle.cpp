@@ -3,9 +3,12 @@
 #include "present/SeverityColor.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
+#include <algorithm>
+#include <cmath>
 
 namespace korvane::ViewStyle {
 
@@ -24,7 +27,66 @@ QFont scaled(double bodyPoints, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
+double channel(double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color) {
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+// Keeps a widget's text colour readable: the shade is chosen again when the appearance changes.
+class TextColorKeeper : public QObject {
+public:
+    TextColorKeeper(QWidget* widget, const QColor& color)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_color(color) {
+        widget->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::ApplicationPaletteChange) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        const QColor shade =
+            readable(m_color, QApplication::palette().color(QPalette::Window), textContrast);
+        QPalette palette = m_widget->palette();
+        palette.setColor(QPalette::WindowText, shade);
+        palette.setColor(QPalette::Text, shade);
+        m_widget->setPalette(palette);
+    }
+
+    QWidget* m_widget;
+    QColor m_color;
+};
+
 } // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable(const QColor& color, const QColor& background, double ratio) {
+    const QColor target = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor shade = color;
+    for (int step = 1; step <= 20 && contrast(shade, background) < ratio; ++step) {
+        const double t = step / 20.0;
+        shade.setRgbF(float(color.redF() + (target.redF() - color.redF()) * t),
+                      float(color.greenF() + (target.greenF() - color.greenF()) * t),
+                      float(color.blueF() + (target.blueF() - color.blueF()) * t));
+    }
+    return shade;
+}
 
 QFont headline() {
     return scaled(13, QFont::DemiBold);
@@ -106,10 +168,12 @@ void makeSecondary(QWidget* widget) {
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
+    for (QObject* old : widget->children()) {
+        if (dynamic_cast<TextColorKeeper*>(old)) {
+            delete old;
+        }
+    }
+    new TextColorKeeper(widget, color);
 }
 
 } // namespace korvane::ViewStyle

@@ -36,6 +36,14 @@ QColor severityColor(std::optional<Severity> severity);
 // A faint fill that reads on light and dark backgrounds alike.
 QColor quaternaryFill(const QPalette& palette);
 
+// The WCAG contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b);
+// The colour darkened or lightened, away from the background, until it reads at least
+// `ratio`:1 against it.
+QColor readable(const QColor& color, const QColor& background, double ratio);
+// The ratio text is kept at against the window, with room for the faint tints it may sit on.
+inline constexpr double textContrast = 6.0;
+
 QString text(const std::string& utf8);
 
 // A label that shows its text literally, never as rich text.
@@ -44,7 +52,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nul
 void makeSecondary(QWidget* widget);
 // A frameless area that scrolls content vertically, as wide as itself.
 QScrollArea* verticalScroller(QWidget* content, QWidget* parent);
-// A fixed colour for the label's text, such as red for errors.
+// A colour for the label's text, such as red for errors, in a shade that reads against the
+// window in the current appearance, and again whenever the appearance changes.
 void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace korvane::ViewStyle

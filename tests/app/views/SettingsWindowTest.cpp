@@ -67,6 +67,12 @@ QWidget* sourceRow(QWidget& window, const QString& id) {
     return nullptr;
 }
 
+// Error text: red, in a shade that reads on the window.
+bool isReadableRed(const QColor& color) {
+    return color.red() > 2 * color.green() && color.red() > 2 * color.blue() &&
+           ViewStyle::contrast(color, QApplication::palette().color(QPalette::Window)) >= 4.5;
+}
+
 SourceStatus status(const std::string& id, const std::string& name, bool ok,
                     std::optional<std::string> error, std::optional<TimePoint> fetched,
                     long long items) {
@@ -210,7 +216,7 @@ private slots:
         QVERIFY(!w.settings().startAtLogin); // the requested value, even though it failed
         QVERIFY(!error->isHidden());
         QCOMPARE(error->text(), u"No autostart folder"_s);
-        QCOMPARE(error->palette().color(QPalette::WindowText), ViewStyle::red());
+        QVERIFY(isReadableRed(error->palette().color(QPalette::WindowText)));
 
         w.actions.loginResult.reset();
         toggle->click();
@@ -270,7 +276,7 @@ private slots:
         QCOMPARE(name->textFormat(), Qt::PlainText);
         QCOMPARE(error->text(), u"<i>Timed out after 20s</i>"_s);
         QCOMPARE(error->textFormat(), Qt::PlainText);
-        QCOMPARE(error->palette().color(QPalette::WindowText), ViewStyle::red());
+        QVERIFY(isReadableRed(error->palette().color(QPalette::WindowText)));
         QVERIFY(!nvd->findChild<QLabel*>(u"detail"_s));
 
         // Failed without a message: the count is shown instead.
