@@ -2,8 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
-#include <algorithm>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <cmath>
 
 namespace korvane {
 
@@ -13,51 +14,51 @@ Stepper::Stepper(const QString& prefix, const QString& suffix, long long minimum
     , m_prefix(prefix)
     , m_suffix(suffix)
     , m_minimum(minimum)
-    , m_maximum(maximum)
     , m_step(step)
     , m_value(minimum) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_label);
+    auto* before = new QLabel(prefix.trimmed(), this);
+    before->setTextFormat(Qt::PlainText);
+    layout->addWidget(before);
+    m_spin = new QSpinBox(this);
+    m_spin->setObjectName(QStringLiteral("minutes"));
+    m_spin->setRange(int(minimum), int(maximum));
+    m_spin->setSingleStep(int(step));
+    m_spin->setSuffix(suffix);
+    m_spin->setAccelerated(true);
+    // A value counts once typed in full (Enter or leaving the field), not at every digit.
+    m_spin->setKeyboardTracking(false);
+    m_spin->setAccessibleName(text());
+    before->setBuddy(m_spin);
+    layout->addWidget(m_spin);
     layout->addStretch();
-    m_down = new QToolButton(this);
-    m_down->setObjectName(QStringLiteral("decrement"));
-    m_down->setText(QStringLiteral("−"));
-    m_up = new QToolButton(this);
-    m_up->setObjectName(QStringLiteral("increment"));
-    m_up->setText(QStringLiteral("+"));
-    layout->addWidget(m_down);
-    layout->addWidget(m_up);
-    connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-m_step); });
-    connect(m_up, &QToolButton::clicked, this, [this] { stepBy(m_step); });
-    refresh();
+    connect(m_spin, &QSpinBox::valueChanged, this, &Stepper::chosen);
+    setValue(minimum);
 }
 
 void Stepper::setValue(long long value) {
     m_value = value;
-    refresh();
+    const QSignalBlocker blocker(m_spin);
+    m_spin->setValue(int(value));
+    m_spin->setAccessibleName(text());
 }
 
 QString Stepper::text() const {
-    return m_label->text();
+    return m_prefix + QString::number(m_value) + m_suffix;
 }
 
-void Stepper::stepBy(long long delta) {
-    const long long next = std::clamp(m_value + delta, m_minimum, m_maximum);
-    if (next == m_value) {
+void Stepper::chosen(int value) {
+    // The settings take whole steps only.
+    const long long snapped =
+        m_minimum + std::llround(double(value - m_minimum) / double(m_step)) * m_step;
+    const long long bounded = std::min<long long>(snapped, m_spin->maximum());
+    if (bounded == m_value) {
+        setValue(bounded);
         return;
     }
-    m_value = next;
-    refresh();
-    emit stepped(m_value);
-}
-
-void Stepper::refresh() {
-    m_label->setText(m_prefix + QString::number(m_value) + m_suffix);
-    m_down->setEnabled(m_value > m_minimum);
-    m_up->setEnabled(m_value < m_maximum);
+    setValue(bounded);
+    emit stepped(bounded);
 }
 
 } // namespace korvane

@@ -3,12 +3,12 @@
 #include <QWidget>
 
 class QLabel;
-class QToolButton;
+class QSpinBox;
 
 namespace korvane {
 
-// A number between bounds that only moves in steps, shown inside a sentence
-// ("Scan every 15 min") with − and + buttons.
+// A number of minutes between bounds in whole steps, inside a sentence ("Scan every [15] min"):
+// a spin box that takes typing as well as the arrows. A typed value goes to the nearest step.
 class Stepper : public QWidget {
     Q_OBJECT
 public:
@@ -18,25 +18,23 @@ public:
     long long value() const { return m_value; }
     // Shows the value without emitting stepped.
     void setValue(long long value);
+    // The sentence as read: prefix, value, suffix.
     QString text() const;
+    QSpinBox* spinBox() const { return m_spin; }
 
 signals:
-    // The user stepped to a new value.
+    // The user chose a new value.
     void stepped(long long value);
 
 private:
-    void stepBy(long long delta);
-    void refresh();
+    void chosen(int value);
 
     QString m_prefix;
     QString m_suffix;
     long long m_minimum;
-    long long m_maximum;
     long long m_step;
     long long m_value;
-    QLabel* m_label;
-    QToolButton* m_down;
-    QToolButton* m_up;
+    QSpinBox* m_spin;
 };
 
 } // namespace korvane

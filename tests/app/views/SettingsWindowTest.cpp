@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -140,30 +141,37 @@ private slots:
         QCOMPARE(w.actions.edits, 2);
     }
 
-    void steppers_data() {
+    void intervals_data() {
         QTest::addColumn<QString>("stepper");
         QTest::addColumn<long long>("start");
-        QTest::addColumn<int>("clicks"); // positive: +, negative: −
+        QTest::addColumn<int>("steps"); // arrow steps; 0 types `typed` instead
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<long long>("expected");
         QTest::addColumn<QString>("text");
-        QTest::newRow("reminder up one step")
-            << u"reminderStepper"_s << 60LL << 1 << 65LL << u"Critical reminder every 65 min"_s;
-        QTest::newRow("reminder stops at 720")
-            << u"reminderStepper"_s << 710LL << 3 << 720LL << u"Critical reminder every 720 min"_s;
-        QTest::newRow("reminder stops at 5")
-            << u"reminderStepper"_s << 15LL << -4 << 5LL << u"Critical reminder every 5 min"_s;
+        QTest::newRow("reminder up one step") << u"reminderStepper"_s << 60LL << 1 << QString()
+                                              << 65LL << u"Critical reminder every 65 min"_s;
+        QTest::newRow("reminder stops at 720") << u"reminderStepper"_s << 710LL << 3 << QString()
+                                               << 720LL << u"Critical reminder every 720 min"_s;
+        QTest::newRow("reminder stops at 5") << u"reminderStepper"_s << 15LL << -4 << QString()
+                                             << 5LL << u"Critical reminder every 5 min"_s;
         QTest::newRow("scan up one step")
-            << u"scanStepper"_s << 15LL << 1 << 20LL << u"Scan every 20 min"_s;
+            << u"scanStepper"_s << 15LL << 1 << QString() << 20LL << u"Scan every 20 min"_s;
         QTest::newRow("scan stops at 240")
-            << u"scanStepper"_s << 235LL << 2 << 240LL << u"Scan every 240 min"_s;
+            << u"scanStepper"_s << 235LL << 2 << QString() << 240LL << u"Scan every 240 min"_s;
         QTest::newRow("scan stops at 5")
-            << u"scanStepper"_s << 5LL << -1 << 5LL << u"Scan every 5 min"_s;
+            << u"scanStepper"_s << 5LL << -1 << QString() << 5LL << u"Scan every 5 min"_s;
+        // 60 to 720 is typed, not 132 clicks.
+        QTest::newRow("reminder typed") << u"reminderStepper"_s << 60LL << 0 << u"720"_s << 720LL
+                                        << u"Critical reminder every 720 min"_s;
+        QTest::newRow("typed between steps goes to the nearest")
+            << u"scanStepper"_s << 15LL << 0 << u"43"_s << 45LL << u"Scan every 45 min"_s;
     }
 
-    void steppers() {
+    void intervals() {
         QFETCH(QString, stepper);
         QFETCH(long long, start);
-        QFETCH(int, clicks);
+        QFETCH(int, steps);
+        QFETCH(QString, typed);
         QFETCH(long long, expected);
         QFETCH(QString, text);
         Settings settings;
@@ -171,19 +179,24 @@ private slots:
         settings.scanIntervalMinutes = start;
         Window w(settings);
         auto* control = child<Stepper>(w.window, stepper);
-        auto* button = child<QToolButton>(*control, clicks > 0 ? u"increment"_s : u"decrement"_s);
-        for (int i = 0; i < std::abs(clicks); ++i) {
-            button->click();
+        QSpinBox* spin = control->spinBox();
+        if (typed.isEmpty()) {
+            for (int i = 0; i < std::abs(steps); ++i) {
+                QTest::keyClick(spin, steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+            }
+        } else {
+            spin->selectAll();
+            QTest::keyClicks(spin, typed);
+            QTest::keyClick(spin, Qt::Key_Return);
         }
         const Settings& now = w.settings();
         QCOMPARE(stepper == u"scanStepper"_s ? now.scanIntervalMinutes
                                              : now.criticalReminderMinutes,
                  expected);
         QCOMPARE(control->text(), text);
-        QCOMPARE(child(*control, u"increment"_s)->isEnabled(),
-                 expected < (stepper == u"scanStepper"_s ? 240 : 720));
-        QCOMPARE(child(*control, u"decrement"_s)->isEnabled(), expected > 5);
-        QCOMPARE(w.actions.edits, int(std::abs(expected - start) / 5));
+        QCOMPARE(spin->value(), int(expected));
+        QCOMPARE(spin->accessibleName(), text);
+        QCOMPARE(w.actions.edits > 0, expected != start);
     }
 
     void appearanceAndAlertSwitches() {
