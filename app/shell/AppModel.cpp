@@ -115,7 +115,8 @@ std::optional<QString> AppModel::setLaunchAtLogin(bool enabled) {
 
 std::unique_ptr<QMessageBox> AppModel::quitConfirmation(std::size_t pinned) {
     auto box = std::make_unique<QMessageBox>();
-    box->setIcon(QMessageBox::Critical);
+    // A question, not an error: the question icon.
+    box->setIcon(QMessageBox::Question);
     box->setWindowTitle(QStringLiteral("KorvaneDock"));
     box->setText(QString::fromUtf8(AlertText::quitQuestion));
     box->setInformativeText(QString::fromStdString(AlertText::quitDetail(pinned)));

@@ -1,6 +1,9 @@
 #include "views/SegmentedControl.hpp"
 
+#include "views/ViewStyle.hpp"
+
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -21,6 +24,30 @@ SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
         layout->addWidget(segment);
     }
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    connect(m_group, &QButtonGroup::idToggled, this, [this] { markSelected(); });
+    markSelected();
+}
+
+void SegmentedControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        markSelected();
+    }
+    QWidget::changeEvent(event);
+}
+
+void SegmentedControl::markSelected() {
+    const QPalette base = palette();
+    const QColor text = base.color(QPalette::HighlightedText);
+    // Deep enough that the highlighted text reads on it, also where the style lightens it.
+    const QColor fill = ViewStyle::readable(base.color(QPalette::Highlight), text, 7.0);
+    for (QAbstractButton* segment : m_group->buttons()) {
+        QPalette colours = base;
+        if (segment->isChecked()) {
+            colours.setColor(QPalette::Button, fill);
+            colours.setColor(QPalette::ButtonText, text);
+        }
+        segment->setPalette(colours);
+    }
 }
 
 int SegmentedControl::current() const {

@@ -8,7 +8,8 @@ class QButtonGroup;
 
 namespace korvane {
 
-// A row of joined, mutually exclusive buttons; at most one is selected.
+// A row of joined, mutually exclusive buttons; at most one is selected, drawn in the
+// appearance's highlight so that it stands out in light and dark alike.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +25,13 @@ signals:
     // The user chose the segment at index.
     void activated(int index);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Highlights the selected segment in the current palette.
+    void markSelected();
+
     QButtonGroup* m_group;
 };
 

@@ -5,10 +5,10 @@
 #include "views/ForwardingTab.hpp"
 #include "views/GeneralTab.hpp"
 #include "views/SourcesTab.hpp"
+#include "views/ThemeIcon.hpp"
 #include "views/WatchlistTab.hpp"
 
 #include <QKeyEvent>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,20 +24,24 @@ SettingsWindow::SettingsWindow(EventStore& store, Forwarder& forwarder, AppActio
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    QStyle* style = this->style();
-    m_tabs->addTab(new GeneralTab(store, actions), style->standardIcon(QStyle::SP_ComputerIcon),
-                   QStringLiteral("General"));
+    m_tabs->addTab(new GeneralTab(store, actions),
+                   ThemeIcon::get(QStringLiteral("preferences-system"), QStringLiteral("general")),
+                   tr("General"));
     m_tabs->addTab(new SourcesTab(store, actions, clock),
-                   style->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Sources"));
+                   ThemeIcon::get(QStringLiteral("network-wireless"), QStringLiteral("sources")),
+                   tr("Sources"));
     m_tabs->addTab(new FeedsTab(store, actions, clock),
-                   style->standardIcon(QStyle::SP_FileDialogNewFolder),
-                   QStringLiteral("Extra feeds"));
+                   ThemeIcon::get(QStringLiteral("folder-new"), QStringLiteral("feeds")),
+                   tr("Extra feeds"));
     m_tabs->addTab(new WatchlistTab(store, actions),
-                   style->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Watchlist"));
+                   ThemeIcon::get(QStringLiteral("bookmark-new"), QStringLiteral("watchlist")),
+                   tr("Watchlist"));
     m_tabs->addTab(new ForwardingTab(forwarder, clock),
-                   style->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forwarding"));
-    m_tabs->addTab(new AboutTab(), style->standardIcon(QStyle::SP_MessageBoxInformation),
-                   QStringLiteral("About"));
+                   ThemeIcon::get(QStringLiteral("mail-forward"), QStringLiteral("forwarding")),
+                   tr("Forwarding"));
+    m_tabs->addTab(new AboutTab(),
+                   ThemeIcon::get(QStringLiteral("help-about"), QStringLiteral("about")),
+                   tr("About"));
     layout->addWidget(m_tabs);
 }
 

@@ -42,7 +42,7 @@ AppPlatform answering(QuitRecord& record, const QString& answer) {
     platform.runDialog = [&record, answer](QMessageBox& box) {
         record.informativeTexts << box.informativeText();
         QVERIFY(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(box.icon(), QMessageBox::Critical);
+        QCOMPARE(box.icon(), QMessageBox::Question);
         QCOMPARE(box.text(), QStringLiteral("Quit KorvaneDock?"));
         QCOMPARE(box.defaultButton()->text(), QStringLiteral("Quit"));
         buttonTitled(box, answer)->click();

@@ -96,6 +96,14 @@ private slots:
         }
         QCOMPARE(labels, QStringList({u"General"_s, u"Sources"_s, u"Extra feeds"_s, u"Watchlist"_s,
                                       u"Forwarding"_s, u"About"_s}));
+        // An icon on every tab, from the theme or bundled, drawn at the screen's own density.
+        for (int i = 0; i < tabs->count(); ++i) {
+            for (const qreal ratio : {1.0, 1.5, 2.0}) {
+                const QPixmap icon = tabs->tabIcon(i).pixmap(QSize(16, 16), ratio);
+                QCOMPARE(icon.size(), QSize(16, 16) * ratio);
+                QVERIFY(!icon.toImage().isNull());
+            }
+        }
     }
 
     void escapeClosesTheWindow() {
