@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev python3
   # tray application
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libcanberra-dev
+  # the English catalogue of the app's strings (scripts/extract-messages.sh)
+  qt6-l10n-tools
   # desktop session for app tests and screenshots
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
   # the accessibility tree check (AT-SPI registry and its python binding)

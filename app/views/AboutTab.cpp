@@ -17,12 +17,11 @@ AboutTab::AboutTab(QWidget* parent)
     layout->addStretch();
     layout->addWidget(new SymbolView(Symbols::Symbol::shieldLeftHalf, 44, ViewStyle::red(), this),
                       0, Qt::AlignHCenter);
-    layout->addWidget(
-        ViewStyle::plainLabel(QStringLiteral("KorvaneDock"), ViewStyle::title(), this), 0,
-        Qt::AlignHCenter);
+    layout->addWidget(ViewStyle::plainLabel(tr("KorvaneDock"), ViewStyle::title(), this), 0,
+                      Qt::AlignHCenter);
     QLabel* about = ViewStyle::plainLabel(
-        QStringLiteral("Free. No accounts and no API keys. It reads public security feeds and "
-                       "scores incidents on your computer."),
+        tr("Free. No accounts and no API keys. It reads public security feeds and "
+           "scores incidents on your computer."),
         QApplication::font(), this);
     about->setObjectName(QStringLiteral("about"));
     about->setWordWrap(true);

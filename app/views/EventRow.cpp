@@ -332,8 +332,7 @@ QWidget* EventRow::buildDetails(bool scoreDetailsOpen) {
     auto* actions = new QHBoxLayout();
     actions->setSpacing(12);
     if (WebLink::parse(QString::fromStdString(m_event.url))) {
-        auto* open =
-            new LinkButton(QStringLiteral("Open article"), caption, QPalette::Link, details);
+        auto* open = new LinkButton(tr("Open article"), caption, QPalette::Link, details);
         open->setObjectName(QStringLiteral("openArticle"));
         open->setAccessibleDescription(tr("Opens the article in the web browser"));
         connect(open, &LinkButton::clicked, this,

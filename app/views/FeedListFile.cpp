@@ -7,7 +7,9 @@
 #include "views/AppActions.hpp"
 #include "views/ViewStyle.hpp"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace korvane::FeedListFile {
 
@@ -23,7 +25,7 @@ QString importFrom(const QString& path, EventStore& store, AppActions& actions) 
     const QString name = QFileInfo(path).fileName();
     const auto document = FileIO::readAll(path.toStdString());
     if (!document) {
-        return QStringLiteral("Could not read ") + name + QStringLiteral(".");
+        return QCoreApplication::translate("FeedListFile", "Could not read %1.").arg(name);
     }
     std::vector<OPML::Feed> feeds;
     try {
@@ -53,11 +55,13 @@ QString exportTo(const QString& path, const EventStore& store, TimePoint now) {
     const auto feeds =
         OPML::titled(store.settings().extraFeeds, FeedTitles::load(dataFolder(store)));
     if (!FileIO::writeAtomically(path.toStdString(), OPML::write(feeds, now))) {
-        return QStringLiteral("Could not write ") + path + QStringLiteral(".");
+        return QCoreApplication::translate("FeedListFile", "Could not write %1.").arg(path);
     }
-    return QStringLiteral("Exported ") + QString::number(feeds.size()) +
-           (feeds.size() == 1 ? QStringLiteral(" feed to ") : QStringLiteral(" feeds to ")) +
-           QFileInfo(path).fileName() + QStringLiteral(".");
+    const char* text = feeds.size() == 1
+                           ? QT_TRANSLATE_NOOP("FeedListFile", "Exported %1 feed to %2.")
+                           : QT_TRANSLATE_NOOP("FeedListFile", "Exported %1 feeds to %2.");
+    return QCoreApplication::translate("FeedListFile", text)
+        .arg(QLocale().toString(qulonglong(feeds.size())), QFileInfo(path).fileName());
 }
 
 } // namespace korvane::FeedListFile

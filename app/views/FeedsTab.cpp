@@ -28,7 +28,7 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, const Clock& clock, Q
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     QLabel* note = ViewStyle::plainLabel(
-        QStringLiteral("Items from extra feeds are treated as Unconfirmed social signals."),
+        tr("Items from extra feeds are treated as Unconfirmed social signals."),
         ViewStyle::callout(), this);
     note->setWordWrap(true);
     ViewStyle::makeSecondary(note);
@@ -41,7 +41,7 @@ FeedsTab::FeedsTab(EventStore& store, AppActions& actions, const Clock& clock, Q
     m_newURL->setAccessibleName(tr("Feed address"));
     m_newURL->setAccessibleDescription(tr("An http or https address of an RSS or Atom feed"));
     entry->addWidget(m_newURL, 1);
-    m_add = new QPushButton(QStringLiteral("Add"), this);
+    m_add = new QPushButton(tr("Add"), this);
     m_add->setObjectName(QStringLiteral("addFeedButton"));
     m_add->setAccessibleDescription(tr("Adds the feed address"));
     m_add->setAutoDefault(false);
@@ -73,12 +73,12 @@ QWidget* FeedsTab::buildFileButtons() {
     m_fileResult->setWordWrap(true);
     ViewStyle::makeSecondary(m_fileResult);
     layout->addWidget(m_fileResult, 1);
-    auto* importButton = new QPushButton(QStringLiteral("Import OPML…"), box);
+    auto* importButton = new QPushButton(tr("Import OPML…"), box);
     importButton->setObjectName(QStringLiteral("importFeedsButton"));
     importButton->setAutoDefault(false);
     connect(importButton, &QPushButton::clicked, this, &FeedsTab::importFile);
     layout->addWidget(importButton);
-    auto* exportButton = new QPushButton(QStringLiteral("Export OPML…"), box);
+    auto* exportButton = new QPushButton(tr("Export OPML…"), box);
     exportButton->setObjectName(QStringLiteral("exportFeedsButton"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &FeedsTab::exportFile);
@@ -88,17 +88,15 @@ QWidget* FeedsTab::buildFileButtons() {
 
 void FeedsTab::importFile() {
     const auto path = m_actions.chooseOpenFile(
-        QStringLiteral("Import feeds"),
-        {QStringLiteral("OPML files (*.opml *.xml)"), QStringLiteral("All files (*)")});
+        tr("Import feeds"), {tr("OPML files (*.opml *.xml)"), tr("All files (*)")});
     if (path) {
         m_fileResult->setText(FeedListFile::importFrom(*path, m_store, m_actions));
     }
 }
 
 void FeedsTab::exportFile() {
-    const auto path = m_actions.chooseSaveFile(QStringLiteral("Export feeds"),
-                                               QStringLiteral("korvane-feeds.opml"),
-                                               {QStringLiteral("OPML files (*.opml)")});
+    const auto path = m_actions.chooseSaveFile(
+        tr("Export feeds"), QStringLiteral("korvane-feeds.opml"), {tr("OPML files (*.opml)")});
     if (path) {
         m_fileResult->setText(FeedListFile::exportTo(*path, m_store, m_clock.now()));
     }

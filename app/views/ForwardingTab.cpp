@@ -23,9 +23,9 @@ namespace {
 
 QString minimumText(Severity severity) {
     return severity == Severity::critical
-               ? QStringLiteral("Critical only")
-               : ViewStyle::text(std::string(SeverityInfo::label(severity))) +
-                     QStringLiteral(" and above");
+               ? ForwardingTab::tr("Critical only")
+               : ForwardingTab::tr("%1 and above")
+                     .arg(ViewStyle::text(std::string(SeverityInfo::label(severity))));
 }
 
 // A picker of the lowest severity a target receives; its item data is the severity's raw value.
@@ -56,9 +56,9 @@ ForwardingTab::ForwardingTab(Forwarder& forwarder, const Clock& clock, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     QLabel* note = ViewStyle::plainLabel(
-        QStringLiteral("Send incidents to your phone or a team channel: an ntfy topic, or a "
-                       "webhook (Slack, Discord or any service that takes JSON). Addresses are "
-                       "kept in a file only you can read."),
+        tr("Send incidents to your phone or a team channel: an ntfy topic, or a "
+           "webhook (Slack, Discord or any service that takes JSON). Addresses are "
+           "kept in a file only you can read."),
         ViewStyle::callout(), this);
     note->setWordWrap(true);
     ViewStyle::makeSecondary(note);
@@ -81,7 +81,7 @@ ForwardingTab::ForwardingTab(Forwarder& forwarder, const Clock& clock, QWidget* 
     m_newMinimum->setObjectName(QStringLiteral("newMinimum"));
     m_newMinimum->setAccessibleName(tr("Lowest severity forwarded"));
     entry->addWidget(m_newMinimum);
-    m_add = new QPushButton(QStringLiteral("Add"), this);
+    m_add = new QPushButton(tr("Add"), this);
     m_add->setObjectName(QStringLiteral("addTargetButton"));
     m_add->setAccessibleDescription(tr("Adds the forwarding target"));
     m_add->setAutoDefault(false);
@@ -101,8 +101,7 @@ ForwardingTab::ForwardingTab(Forwarder& forwarder, const Clock& clock, QWidget* 
     m_addError->hide();
     layout->addWidget(m_addError);
 
-    m_empty = ViewStyle::plainLabel(QStringLiteral("No forwarding targets yet."),
-                                    QApplication::font(), this);
+    m_empty = ViewStyle::plainLabel(tr("No forwarding targets yet."), QApplication::font(), this);
     m_empty->setObjectName(QStringLiteral("noTargets"));
     ViewStyle::makeSecondary(m_empty);
     layout->addWidget(m_empty);
@@ -137,19 +136,18 @@ void ForwardingTab::add() {
 QString ForwardingTab::statusText(const ForwardTarget& target) const {
     const TimePoint now = m_clock.now();
     if (m_testing.contains(target.url)) {
-        return QStringLiteral("Sending a test…");
+        return tr("Sending a test…");
     }
     if (target.lastError) {
-        return QStringLiteral("Failed") +
-               (target.lastErrorAt
-                    ? QStringLiteral(" ") + DateText::relative(*target.lastErrorAt, now)
-                    : QString()) +
-               QStringLiteral(": ") + ViewStyle::text(*target.lastError);
+        const QString error = ViewStyle::text(*target.lastError);
+        return target.lastErrorAt
+                   ? tr("Failed %1: %2").arg(DateText::relative(*target.lastErrorAt, now), error)
+                   : tr("Failed: %1").arg(error);
     }
     if (target.lastSentAt) {
-        return QStringLiteral("Last sent ") + DateText::relative(*target.lastSentAt, now);
+        return tr("Last sent %1").arg(DateText::relative(*target.lastSentAt, now));
     }
-    return QStringLiteral("Nothing sent yet");
+    return tr("Nothing sent yet");
 }
 
 QWidget* ForwardingTab::buildRow(const ForwardTarget& target) {
@@ -178,7 +176,7 @@ QWidget* ForwardingTab::buildRow(const ForwardTarget& target) {
     connect(minimum, &QComboBox::activated, this,
             [this, url, minimum] { m_forwarder.setMinimum(url, pickedMinimum(minimum)); });
     top->addWidget(minimum);
-    auto* test = new QPushButton(QStringLiteral("Send test"), row);
+    auto* test = new QPushButton(tr("Send test"), row);
     test->setObjectName(QStringLiteral("sendTestButton"));
     test->setAccessibleDescription(tr("Sends a test message to this target"));
     test->setAutoDefault(false);

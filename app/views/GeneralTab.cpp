@@ -51,11 +51,11 @@ GeneralTab::GeneralTab(EventStore& store, AppActions& actions, QWidget* parent)
     m_country->setObjectName(QStringLiteral("homeCountry"));
     connect(m_country, &CountryPicker::codeChosen, this,
             [this](const std::string& code) { edit([&](Settings& s) { s.homeCountry = code; }); });
-    form->addRow(QStringLiteral("Home country"), m_country);
+    form->addRow(tr("Home country"), m_country);
 
     form->addRow(buildAlsoWatch());
 
-    m_startAtLogin = toggle(QStringLiteral("Start at login"), QStringLiteral("startAtLogin"), this);
+    m_startAtLogin = toggle(tr("Start at login"), QStringLiteral("startAtLogin"), this);
     connect(m_startAtLogin, &QCheckBox::toggled, this, &GeneralTab::setStartAtLogin);
     form->addRow(m_startAtLogin);
     m_loginErrorLabel = ViewStyle::plainLabel(QString(), ViewStyle::caption(), this);
@@ -65,36 +65,34 @@ GeneralTab::GeneralTab(EventStore& store, AppActions& actions, QWidget* parent)
     m_loginErrorLabel->hide();
     form->addRow(m_loginErrorLabel);
 
-    m_reminder =
-        stepper(QStringLiteral("Critical reminder every "), SettingFields::reminderMinutes, this);
+    m_reminder = stepper(tr("Critical reminder every "), SettingFields::reminderMinutes, this);
     m_reminder->setObjectName(QStringLiteral("reminderStepper"));
     connect(m_reminder, &Stepper::stepped, this, [this](long long minutes) {
         edit([&](Settings& s) { s.criticalReminderMinutes = minutes; });
     });
     form->addRow(m_reminder);
 
-    m_scan = stepper(QStringLiteral("Scan every "), SettingFields::scanMinutes, this);
+    m_scan = stepper(tr("Scan every "), SettingFields::scanMinutes, this);
     m_scan->setObjectName(QStringLiteral("scanStepper"));
     connect(m_scan, &Stepper::stepped, this, [this](long long minutes) {
         edit([&](Settings& s) { s.scanIntervalMinutes = minutes; });
     });
     form->addRow(m_scan);
 
-    m_appearance = new SegmentedControl(
-        {QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")}, this);
+    m_appearance = new SegmentedControl({tr("System"), tr("Light"), tr("Dark")}, this);
     m_appearance->setObjectName(QStringLiteral("appearance"));
     connect(m_appearance, &SegmentedControl::activated, this, [this](int index) {
         edit([&](Settings& s) { s.appearance = AppearanceInfo::allCases[size_t(index)]; });
     });
-    form->addRow(QStringLiteral("Appearance"), m_appearance);
+    form->addRow(tr("Appearance"), m_appearance);
 
-    m_sound = toggle(QStringLiteral("Play a ding for Critical alerts"),
-                     QStringLiteral("soundOnCritical"), this);
+    m_sound =
+        toggle(tr("Play a ding for Critical alerts"), QStringLiteral("soundOnCritical"), this);
     connect(m_sound, &QCheckBox::toggled, this,
             [this](bool on) { edit([&](Settings& s) { s.soundOnCritical = on; }); });
     form->addRow(m_sound);
 
-    m_notifyHigh = toggle(QStringLiteral("Notify on High"), QStringLiteral("notifyHigh"), this);
+    m_notifyHigh = toggle(tr("Notify on High"), QStringLiteral("notifyHigh"), this);
     connect(m_notifyHigh, &QCheckBox::toggled, this,
             [this](bool on) { edit([&](Settings& s) { s.notifyHigh = on; }); });
     form->addRow(m_notifyHigh);
@@ -108,7 +106,7 @@ QWidget* GeneralTab::buildAlsoWatch() {
     auto* block = new QWidget(this);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Also watch"), block));
+    layout->addWidget(new QLabel(tr("Also watch"), block));
 
     auto* frame = new RoundedPanel(RoundedPanel::Style::outline, 6, block);
     frame->setFixedHeight(120);

@@ -5,14 +5,18 @@
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace korvane::HistoryExport {
 
 QString run(AppActions& actions, const EventStore& store, const QString& query, TimePoint now) {
-    const auto path = actions.chooseSaveFile(
-        QStringLiteral("Export history"), QStringLiteral("korvane-history.csv"),
-        {QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)")});
+    const auto path =
+        actions.chooseSaveFile(QCoreApplication::translate("HistoryExport", "Export history"),
+                               QStringLiteral("korvane-history.csv"),
+                               {QCoreApplication::translate("HistoryExport", "CSV (*.csv)"),
+                                QCoreApplication::translate("HistoryExport", "JSON (*.json)")});
     if (!path) {
         return {};
     }
@@ -22,12 +26,12 @@ QString run(AppActions& actions, const EventStore& store, const QString& query, 
     const auto entries =
         Export::select(store.events(), store.history(), {{}, {}, query.toStdString()});
     if (!FileIO::writeAtomically(path->toStdString(), Export::render(format, entries, now))) {
-        return QStringLiteral("Could not write ") + *path + QStringLiteral(".");
+        return QCoreApplication::translate("HistoryExport", "Could not write %1.").arg(*path);
     }
-    return QStringLiteral("Exported ") + QString::number(entries.size()) +
-           (entries.size() == 1 ? QStringLiteral(" incident to ")
-                                : QStringLiteral(" incidents to ")) +
-           QFileInfo(*path).fileName() + QStringLiteral(".");
+    const char* text =
+        entries.size() == 1 ? "Exported %1 incident to %2." : "Exported %1 incidents to %2.";
+    return QCoreApplication::translate("HistoryExport", text)
+        .arg(QLocale().toString(qulonglong(entries.size())), QFileInfo(*path).fileName());
 }
 
 } // namespace korvane::HistoryExport

@@ -23,24 +23,24 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     , m_actions(actions)
     , m_done(std::move(done)) {
     setObjectName(QStringLiteral("onboardingWindow"));
-    setWindowTitle(QStringLiteral("Welcome to KorvaneDock"));
+    setWindowTitle(tr("Welcome to KorvaneDock"));
     setFixedSize(contentWidth, contentHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(14);
 
     layout->addWidget(
-        ViewStyle::plainLabel(QStringLiteral("Welcome to KorvaneDock"), ViewStyle::title(), this));
+        ViewStyle::plainLabel(tr("Welcome to KorvaneDock"), ViewStyle::title(), this));
     QLabel* intro = ViewStyle::plainLabel(
-        QStringLiteral("Cybersecurity incidents in your menu bar. Choose your home country so "
-                       "nearby incidents rank higher."),
+        tr("Cybersecurity incidents in your menu bar. Choose your home country so "
+           "nearby incidents rank higher."),
         QApplication::font(), this);
     intro->setWordWrap(true);
     ViewStyle::makeSecondary(intro);
     layout->addWidget(intro);
 
     auto* countryRow = new QHBoxLayout();
-    auto* countryLabel = new QLabel(QStringLiteral("Home country"), this);
+    auto* countryLabel = new QLabel(tr("Home country"), this);
     m_country = new CountryPicker(this);
     m_country->setObjectName(QStringLiteral("homeCountry"));
     m_country->setCode(homeCountry);
@@ -49,7 +49,7 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     countryRow->addWidget(m_country, 1);
     layout->addLayout(countryRow);
 
-    m_login = new QCheckBox(QStringLiteral("Start at login"), this);
+    m_login = new QCheckBox(tr("Start at login"), this);
     m_login->setObjectName(QStringLiteral("startAtLogin"));
     m_login->setChecked(true);
     layout->addWidget(m_login);
@@ -64,7 +64,7 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     layout->addStretch();
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    m_start = new QPushButton(QStringLiteral("Start"), this);
+    m_start = new QPushButton(tr("Start"), this);
     m_start->setObjectName(QStringLiteral("startButton"));
     m_start->setDefault(true);
     connect(m_start, &QPushButton::clicked, this, &OnboardingWindow::start);

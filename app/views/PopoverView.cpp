@@ -95,7 +95,7 @@ QWidget* PopoverView::buildHeader() {
     auto* header = new QWidget(this);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(14, 10, 14, 10);
-    layout->addWidget(ViewStyle::plainLabel(QStringLiteral("KorvaneDock"), ViewStyle::headline()));
+    layout->addWidget(ViewStyle::plainLabel(tr("KorvaneDock"), ViewStyle::headline()));
     m_country = new CapsuleLabel(ViewStyle::caption(), 7, 2, header);
     m_country->setObjectName(QStringLiteral("homeCountry"));
     layout->addWidget(m_country);
@@ -148,7 +148,7 @@ QWidget* PopoverView::buildTabBar() {
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(14, 0, 14, 8);
 
-    m_tabs = new SegmentedControl({QStringLiteral("Feed"), QStringLiteral("History")}, bar);
+    m_tabs = new SegmentedControl({tr("Feed"), tr("History")}, bar);
     m_tabs->setObjectName(QStringLiteral("tabSwitch"));
     m_tabs->setFixedWidth(150);
     m_tabs->setAccessibleName(tr("View"));
@@ -156,7 +156,7 @@ QWidget* PopoverView::buildTabBar() {
     layout->addWidget(m_tabs);
     layout->addStretch();
 
-    m_clearAll = smallButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"), bar);
+    m_clearAll = smallButton(tr("Clear all"), QStringLiteral("clearAllButton"), bar);
     m_clearAll->setAccessibleDescription(tr("Dismisses every incident in the feed"));
     connect(m_clearAll, &QPushButton::clicked, this, [this] { m_store.clearAll(); });
     layout->addWidget(m_clearAll);
@@ -176,7 +176,7 @@ QWidget* PopoverView::buildTabBar() {
         new SymbolView(Symbols::Symbol::magnifyingGlass, 12, QPalette::PlaceholderText, m_search));
     m_queryField = new QLineEdit(m_search);
     m_queryField->setObjectName(QStringLiteral("historySearch"));
-    m_queryField->setPlaceholderText(QStringLiteral("Search history"));
+    m_queryField->setPlaceholderText(tr("Search history"));
     m_queryField->setAccessibleName(tr("Search history"));
     m_queryField->setAccessibleDescription(tr("Shows the incidents that hold every word"));
     m_queryField->setFrame(false);
@@ -197,7 +197,7 @@ QWidget* PopoverView::buildTabBar() {
     searchLayout->addWidget(m_clearQuery);
     layout->addWidget(m_search, 1);
 
-    m_export = smallButton(QStringLiteral("Export…"), QStringLiteral("exportButton"), bar);
+    m_export = smallButton(tr("Export…"), QStringLiteral("exportButton"), bar);
     m_export->setAccessibleDescription(tr("Saves the history shown to a file"));
     connect(m_export, &QPushButton::clicked, this, &PopoverView::exportHistory);
     layout->addWidget(m_export);
@@ -255,13 +255,11 @@ QWidget* PopoverView::buildCriticalSection() {
     title->addWidget(new SymbolView(Symbols::Symbol::warningTriangle, 13, ViewStyle::red()));
     QFont titleFont = ViewStyle::subheadline();
     titleFont.setWeight(QFont::DemiBold);
-    QLabel* titleLabel =
-        ViewStyle::plainLabel(QStringLiteral("Critical – needs dismissal"), titleFont);
+    QLabel* titleLabel = ViewStyle::plainLabel(tr("Critical – needs dismissal"), titleFont);
     ViewStyle::setTextColor(titleLabel, ViewStyle::red());
     title->addWidget(titleLabel);
     title->addStretch();
-    m_dismissAll =
-        smallButton(QStringLiteral("Dismiss all"), QStringLiteral("dismissAllButton"), m_critical);
+    m_dismissAll = smallButton(tr("Dismiss all"), QStringLiteral("dismissAllButton"), m_critical);
     m_dismissAll->setAccessibleDescription(tr("Dismisses every Critical incident"));
     connect(m_dismissAll, &QPushButton::clicked, this, [this] { m_store.dismissAllCritical(); });
     title->addWidget(m_dismissAll);
@@ -282,7 +280,7 @@ QWidget* PopoverView::buildEmptyState() {
         new SymbolView(Symbols::Symbol::checkmarkShield, 34, ViewStyle::green(), m_emptyState), 0,
         Qt::AlignHCenter);
     emptyLayout->addWidget(
-        ViewStyle::plainLabel(QStringLiteral("All quiet"), ViewStyle::headline(), m_emptyState), 0,
+        ViewStyle::plainLabel(tr("All quiet"), ViewStyle::headline(), m_emptyState), 0,
         Qt::AlignHCenter);
     m_emptyDetail = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_emptyState);
     m_emptyDetail->setObjectName(QStringLiteral("emptyStateDetail"));
@@ -339,22 +337,19 @@ QWidget* PopoverView::buildFooter() {
     layout->addWidget(m_status);
     layout->addStretch();
 
-    m_refresh =
-        new LinkButton(QStringLiteral("Refresh"), caption, QPalette::PlaceholderText, footer);
+    m_refresh = new LinkButton(tr("Refresh"), caption, QPalette::PlaceholderText, footer);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     m_refresh->setAccessibleDescription(tr("Checks every source now"));
     connect(m_refresh, &LinkButton::clicked, this, [this] { m_store.refresh(); });
     layout->addWidget(m_refresh);
 
-    m_settings =
-        new LinkButton(QStringLiteral("Settings"), caption, QPalette::PlaceholderText, footer);
+    m_settings = new LinkButton(tr("Settings"), caption, QPalette::PlaceholderText, footer);
     m_settings->setObjectName(QStringLiteral("settingsButton"));
     m_settings->setAccessibleDescription(tr("Opens the settings window"));
     connect(m_settings, &LinkButton::clicked, this, [this] { m_actions.showSettings(); });
     layout->addWidget(m_settings);
 
-    m_quit = new LinkButton(QStringLiteral("Quit KorvaneDock"), caption, QPalette::PlaceholderText,
-                            footer);
+    m_quit = new LinkButton(tr("Quit KorvaneDock"), caption, QPalette::PlaceholderText, footer);
     m_quit->setObjectName(QStringLiteral("quitButton"));
     m_quit->setAccessibleDescription(tr("Stops watching and closes KorvaneDock"));
     connect(m_quit, &LinkButton::clicked, this, [this] { m_actions.requestQuit(); });
@@ -533,10 +528,9 @@ void PopoverView::drawFeed() {
 
     m_emptyState->setVisible(pinned.empty() && others.empty());
     const std::optional<TimePoint> lastChecked = m_store.lastChecked();
-    m_emptyDetail->setText(lastChecked ? QStringLiteral("Last checked ") +
-                                             DateText::relative(*lastChecked, m_clock.now()) +
-                                             QStringLiteral(".")
-                                       : QStringLiteral("Waiting for the first check…"));
+    m_emptyDetail->setText(
+        lastChecked ? tr("Last checked %1.").arg(DateText::relative(*lastChecked, m_clock.now()))
+                    : tr("Waiting for the first check…"));
 
     m_othersBox->setVisible(!others.empty());
     syncRows(m_othersLayout, m_otherRows, others, false);
@@ -680,12 +674,11 @@ void PopoverView::drawFooter() {
     m_refresh->setEnabled(!refreshing);
     const std::optional<TimePoint> lastChecked = m_store.lastChecked();
     if (refreshing) {
-        m_status->setText(QStringLiteral("Checking…"));
+        m_status->setText(tr("Checking…"));
     } else if (!lastChecked) {
-        m_status->setText(QStringLiteral("Not checked yet"));
+        m_status->setText(tr("Not checked yet"));
     } else {
-        m_status->setText(QStringLiteral("Checked ") +
-                          DateText::relative(*lastChecked, m_clock.now()));
+        m_status->setText(tr("Checked %1").arg(DateText::relative(*lastChecked, m_clock.now())));
     }
 }
 

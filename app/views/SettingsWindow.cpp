@@ -19,7 +19,7 @@ SettingsWindow::SettingsWindow(EventStore& store, Forwarder& forwarder, AppActio
     : QWidget(parent)
     , m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("settingsWindow"));
-    setWindowTitle(QStringLiteral("KorvaneDock Settings"));
+    setWindowTitle(tr("KorvaneDock Settings"));
     setFixedSize(contentWidth, contentHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -24,8 +25,7 @@ SourcesTab::SourcesTab(EventStore& store, AppActions& actions, const Clock& cloc
     , m_clock(clock)
     , m_redraw(this, [this] { redraw(); }) {
     auto* layout = new QVBoxLayout(this);
-    m_noScan = ViewStyle::plainLabel(QStringLiteral("No scan has completed yet."),
-                                     QApplication::font(), this);
+    m_noScan = ViewStyle::plainLabel(tr("No scan has completed yet."), QApplication::font(), this);
     m_noScan->setObjectName(QStringLiteral("noScan"));
     ViewStyle::makeSecondary(m_noScan);
     layout->addWidget(m_noScan);
@@ -83,8 +83,9 @@ QWidget* SourcesTab::buildRow(const SourceStatus& status, bool enabled) {
         ViewStyle::setTextColor(error, ViewStyle::red());
         text->addWidget(error);
     } else if (status.lastFetched) {
-        QString counted = QString::number(status.itemCount) + QStringLiteral(" items · ") +
-                          DateText::relative(*status.lastFetched, m_clock.now());
+        QString counted = tr("%1 items · %2")
+                              .arg(QLocale().toString(status.itemCount),
+                                   DateText::relative(*status.lastFetched, m_clock.now()));
         if (status.note) {
             // Items were left out: say so rather than show a healthy count alone.
             counted += QStringLiteral(" · ") + ViewStyle::text(*status.note);

@@ -67,11 +67,11 @@ QWidget* rowWidget(const SSVCCard::Row& row, SsvcCard* card) {
     const QString decision = ViewStyle::text(row.decisionName);
     auto* pill = new DecisionPill(decision, QColor::fromRgb(row.colour), caption, box);
     pill->setObjectName(QStringLiteral("ssvcDecision"));
-    pill->setAccessibleName(QStringLiteral("CISA decision: ") + decision);
+    pill->setAccessibleName(SsvcCard::tr("CISA decision: %1").arg(decision));
     top->addWidget(pill);
     top->addWidget(ViewStyle::plainLabel(ViewStyle::text(row.cve), caption, box));
     top->addStretch(1);
-    auto* link = new LinkButton(QStringLiteral("CVE record"), caption, QPalette::Link, box);
+    auto* link = new LinkButton(SsvcCard::tr("CVE record"), caption, QPalette::Link, box);
     link->setAccessibleDescription(SsvcCard::tr("Opens the CVE record in the web browser"));
     link->setObjectName(QStringLiteral("ssvcRecordLink"));
     const QString url = ViewStyle::text(row.recordURL);
