@@ -109,8 +109,8 @@ def main():
 
 
 def check(program, display):
-    env = dict(os.environ, DISPLAY=display, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-               QT_ACCESSIBILITY="1")
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+               QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     app_process = subprocess.Popen([program, "--show"], env=env)
     try:
         app = find_app(os.path.basename(program), app_process, 60)
@@ -123,8 +123,6 @@ def check(program, display):
             controls += 1
             if not name.strip():
                 unnamed.add(f"{role} in {' > '.join(path[-3:])}")
-            if os.environ.get("ATSPI_DUMP"):
-                print(role, "|", name)
             if ROW.match(name):
                 rows.add(name)
         problems = [f"unnamed {where}" for where in sorted(unnamed)]
