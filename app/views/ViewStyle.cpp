@@ -47,8 +47,11 @@ public:
         apply();
     }
 
+    // The application's palette reaches a widget as a palette change of its own.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget && event->type() == QEvent::ApplicationPaletteChange) {
+        if (watched == m_widget && !m_applying &&
+            (event->type() == QEvent::PaletteChange ||
+             event->type() == QEvent::ApplicationPaletteChange)) {
             apply();
         }
         return false;
@@ -58,12 +61,18 @@ private:
     void apply() {
         const QColor shade =
             readable(m_color, QApplication::palette().color(QPalette::Window), textContrast);
+        if (m_widget->palette().color(QPalette::WindowText) == shade) {
+            return;
+        }
+        m_applying = true;
         QPalette palette = m_widget->palette();
         palette.setColor(QPalette::WindowText, shade);
         palette.setColor(QPalette::Text, shade);
         m_widget->setPalette(palette);
+        m_applying = false;
     }
 
+    bool m_applying = false;
     QWidget* m_widget;
     QColor m_color;
 };

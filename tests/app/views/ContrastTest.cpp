@@ -124,8 +124,13 @@ private slots:
     void everyTextReadsAtLeastFourAndAHalfToOne() {
         QFETCH(int, scheme);
         QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-        QApplication::setPalette(Appearance::palette(Appearance::Scheme(scheme)));
+        // Built in the other appearance and then switched, as when the user changes it.
+        const auto other = Appearance::Scheme(scheme) == Appearance::Scheme::light
+                               ? Appearance::Scheme::dark
+                               : Appearance::Scheme::light;
+        QApplication::setPalette(Appearance::palette(other));
         ViewGallery gallery(false);
+        QApplication::setPalette(Appearance::palette(Appearance::Scheme(scheme)));
         QStringList failures;
         int measured = 0;
         for (const ViewGallery::Shot& shot : gallery.shots()) {
