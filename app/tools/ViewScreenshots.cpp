@@ -279,9 +279,9 @@ std::vector<ViewGallery::Shot> ViewGallery::shots() {
         {QStringLiteral("popover-history-search"), p.history.get()},
         {QStringLiteral("onboarding"), p.onboarding.get()},
     };
-    const QStringList tabs = {QStringLiteral("general"), QStringLiteral("sources"),
-                              QStringLiteral("feeds"), QStringLiteral("forwarding"),
-                              QStringLiteral("about")};
+    const QStringList tabs = {QStringLiteral("general"),    QStringLiteral("sources"),
+                              QStringLiteral("feeds"),      QStringLiteral("watchlist"),
+                              QStringLiteral("forwarding"), QStringLiteral("about")};
     for (int i = 0; i < tabs.size(); ++i) {
         SettingsWindow* settings = p.settings.get();
         shots.push_back({QStringLiteral("settings-") + tabs[i], settings,
