@@ -32,8 +32,10 @@ void ThreadWorker::run(std::stop_token stop) {
         m_jobs.pop_front();
         m_busy = true;
         lock.unlock();
-        m_executor.post(job());
+        Executor::Task task = job();
+        // Released before the task runs, so what the job held is no longer shared by then.
         job = nullptr;
+        m_executor.post(std::move(task));
         lock.lock();
         m_busy = false;
         if (m_jobs.empty()) {

@@ -5,6 +5,8 @@
 #include "runtime/FileIO.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,9 +50,12 @@ std::vector<CyberEvent> uniqueByID(const std::vector<CyberEvent>& events) {
 }
 
 std::optional<std::string> writeEvents(const std::filesystem::path& path,
-                                       const EventsFile::Contents& contents) {
+                                       const std::vector<CyberEvent>& events,
+                                       const std::vector<RawItem>& raw,
+                                       const std::vector<CyberEvent>& history,
+                                       const std::vector<SeenItem>& seen) {
     try {
-        EventsFile::write(path, contents.events, contents.raw, contents.history, contents.seen);
+        EventsFile::write(path, events, raw, history, seen);
     } catch (const std::system_error& failure) {
         return failure.code().message();
     }
@@ -88,9 +93,9 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     m_settingsReport = std::move(settings.report);
     EventsFile::Loaded loaded = EventsFile::load(m_eventsPath);
     m_events = std::move(loaded.contents.events);
-    m_allRaw = std::move(loaded.contents.raw);
-    m_seen.restore(loaded.contents.seen, m_allRaw, m_clock.now());
-    m_history = std::move(loaded.contents.history);
+    *m_allRaw = std::move(loaded.contents.raw);
+    m_seen.restore(loaded.contents.seen, *m_allRaw, m_clock.now());
+    *m_history = std::move(loaded.contents.history);
     if (loaded.problem) {
         m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
     }
@@ -299,21 +304,31 @@ void EventStore::endRefresh() {
     }
 }
 
+// The window is replaced only when it changes, so a scan that brings nothing new copies nothing.
 void EventStore::merge(const std::vector<RawItem>& items) {
-    std::unordered_set<std::string> known;
-    known.reserve(m_allRaw.size());
-    for (const auto& item : m_allRaw) {
+    std::unordered_set<std::string_view> known;
+    known.reserve(m_allRaw->size());
+    for (const auto& item : *m_allRaw) {
         known.insert(item.id);
     }
     m_seen.observe(items, m_clock.now());
+    std::vector<RawItem> added;
     for (const auto& item : items) {
         if (!known.contains(item.id)) {
-            m_allRaw.push_back(m_seen.dated(item));
+            added.push_back(m_seen.dated(item));
         }
     }
     const TimePoint windowStart = m_clock.now() - rawWindow;
-    std::erase_if(m_allRaw, [&](const RawItem& item) { return item.published < windowStart; });
-    keepNewest(m_allRaw, maxRawItems);
+    const auto expired = [&](const RawItem& item) { return item.published < windowStart; };
+    if (added.empty() && m_allRaw->size() <= maxRawItems &&
+        std::none_of(m_allRaw->begin(), m_allRaw->end(), expired)) {
+        return;
+    }
+    std::vector<RawItem>& window = exclusive(m_allRaw);
+    window.insert(window.end(), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
+    std::erase_if(window, expired);
+    keepNewest(window, maxRawItems);
 }
 
 // Analysis
@@ -336,7 +351,7 @@ void EventStore::analyse(Analysis request) {
     }
 }
 
-// Runs the next analysis on copies of the window and the incidents, as they are now.
+// Runs the next analysis on the window and a copy of the incidents, as they are now.
 void EventStore::startAnalysis() {
     if (!m_analysis) {
         m_analysis = std::move(m_nextAnalysis);
@@ -344,10 +359,10 @@ void EventStore::startAnalysis() {
     }
     const bool rescoreAll = m_analysis->rescoreAll;
     m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), pipeline = m_pipeline,
-                     raw = m_allRaw, known = rescoreAll ? uniqueByID(m_events) : m_events,
-                     settings = m_settings, now = m_clock.now(), rescoreAll,
-                     edits = m_eventEdits]() -> Executor::Task {
-        auto events = pipeline->process(raw, known, settings, now, rescoreAll).events;
+                     raw = std::shared_ptr<const std::vector<RawItem>>(m_allRaw),
+                     known = rescoreAll ? uniqueByID(m_events) : m_events, settings = m_settings,
+                     now = m_clock.now(), rescoreAll, edits = m_eventEdits]() -> Executor::Task {
+        auto events = pipeline->process(*raw, known, settings, now, rescoreAll).events;
         return [this, alive, edits, events = std::move(events)]() mutable {
             if (!alive.expired()) {
                 analysisDone(edits, std::move(events));
@@ -387,10 +402,11 @@ void EventStore::commit(bool notify) {
 
     // History: the stored incidents updated by the current ones, within 30 days, newest first.
     // Moved rather than copied, since every commit (a single Dismiss too) rebuilds it.
+    std::vector<CyberEvent>& previous = exclusive(m_history);
     std::vector<CyberEvent> history;
-    history.reserve(m_history.size() + m_events.size());
+    history.reserve(previous.size() + m_events.size());
     std::unordered_map<std::string, size_t> indexByID;
-    for (auto& event : m_history) {
+    for (auto& event : previous) {
         if (indexByID.try_emplace(event.id, history.size()).second) {
             history.push_back(std::move(event));
         }
@@ -675,7 +691,7 @@ void EventStore::save() {
     }
 }
 
-// Copies the state for the worker, which writes it while the main thread goes on.
+// Hands the state to the worker, which writes it while the main thread goes on.
 void EventStore::startSave() {
     m_saveDue = false;
     try {
@@ -686,9 +702,10 @@ void EventStore::startSave() {
     }
     m_saving = true;
     m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), path = m_eventsPath,
-                     contents = EventsFile::Contents{m_events, m_allRaw, m_history,
-                                                     m_seen.entries()}]() -> Executor::Task {
-        return [this, alive, error = writeEvents(path, contents)] {
+                     events = m_events, raw = std::shared_ptr<const std::vector<RawItem>>(m_allRaw),
+                     history = std::shared_ptr<const std::vector<CyberEvent>>(m_history),
+                     seen = m_seen.entries()]() -> Executor::Task {
+        return [this, alive, error = writeEvents(path, events, *raw, *history, seen)] {
             if (!alive.expired()) {
                 saved(error);
             }
@@ -727,7 +744,7 @@ void EventStore::setEvents(std::vector<CyberEvent> events) {
 }
 
 void EventStore::setHistory(std::vector<CyberEvent> history) {
-    m_history = std::move(history);
+    m_history = std::make_shared<std::vector<CyberEvent>>(std::move(history));
     publish(m_propertyChanged.history);
 }
 
@@ -751,6 +768,17 @@ void EventStore::setLastScanError(std::optional<std::string> error) {
         m_lastScanError = std::move(error);
         publish(m_propertyChanged.lastScanError);
     }
+}
+
+template <typename T>
+std::vector<T>& EventStore::exclusive(std::shared_ptr<std::vector<T>>& snapshot) {
+    if (snapshot.use_count() == 1) {
+        // Pairs with the release of the last job's reference: its reads happen before our writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    } else {
+        snapshot = std::make_shared<std::vector<T>>(*snapshot);
+    }
+    return *snapshot;
 }
 
 void EventStore::publish(const Signal<>& property) const {

@@ -93,7 +93,7 @@ public:
     EventStore& operator=(const EventStore&) = delete;
 
     const std::vector<CyberEvent>& events() const { return m_events; }
-    const std::vector<CyberEvent>& history() const { return m_history; }
+    const std::vector<CyberEvent>& history() const { return *m_history; }
     const std::vector<SourceStatus>& statuses() const { return m_statuses; }
     std::optional<TimePoint> lastChecked() const { return m_lastChecked; }
     bool isRefreshing() const { return m_isRefreshing; }
@@ -101,7 +101,7 @@ public:
     // has run. The statuses and incidents of the scan before stay as they were.
     const std::optional<std::string>& lastScanError() const { return m_lastScanError; }
     const Settings& settings() const { return m_settings; }
-    const std::vector<RawItem>& allRaw() const { return m_allRaw; }
+    const std::vector<RawItem>& allRaw() const { return *m_allRaw; }
     // What was wrong with settings.json when the store loaded it, until dismissed.
     const SettingsIO::Report& settingsReport() const { return m_settingsReport; }
     void dismissSettingsReport();
@@ -221,6 +221,9 @@ private:
     void setIsRefreshing(bool refreshing);
     void setLastScanError(std::optional<std::string> error);
     void publish(const Signal<>& property) const;
+    // The snapshot itself when no job holds it any more, else a copy in its place.
+    template <typename T>
+    static std::vector<T>& exclusive(std::shared_ptr<std::vector<T>>& snapshot);
 
     std::shared_ptr<const Pipeline> m_pipeline;
     std::filesystem::path m_dataFolder;
@@ -231,14 +234,17 @@ private:
     Worker& m_worker;
 
     std::vector<CyberEvent> m_events;
-    std::vector<CyberEvent> m_history;
+    // The history and the raw window are shared with the jobs on the worker, which read them while
+    // the main thread goes on; changed in place only while no job holds them (exclusive()).
+    std::shared_ptr<std::vector<CyberEvent>> m_history =
+        std::make_shared<std::vector<CyberEvent>>();
     std::vector<SourceStatus> m_statuses;
     std::optional<TimePoint> m_lastChecked;
     bool m_isRefreshing = false;
     std::optional<std::string> m_lastScanError;
     Settings m_settings;
     SettingsIO::Report m_settingsReport;
-    std::vector<RawItem> m_allRaw;
+    std::shared_ptr<std::vector<RawItem>> m_allRaw = std::make_shared<std::vector<RawItem>>();
     SeenItems m_seen;
     std::optional<LoadProblem> m_loadProblem;
     std::optional<std::string> m_saveError;

@@ -1149,3 +1149,28 @@ TEST_F(EventStoreTest, aQuitWaitsForTheLastSave) {
     store.reset();
     EXPECT_EQ(dismissedOnDisk(), (std::vector<std::string>{"a", "b", "c"}));
 }
+
+// A save on the worker shares the window and the history with the main thread, which goes on
+// changing them.
+TEST_F(EventStoreTest, aSaveWritesTheStateItWasGivenWhateverChangesBeforeItRuns) {
+    writeEvents({incident("a", Severity::medium, t0), incident("b", Severity::medium, t0)});
+    open(worker);
+    store->dismiss("a");
+    const std::vector<CyberEvent> historyThen = store->history();
+    setNextScan({item("n", "zzmedium Newcorp", t0)});
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_EQ(store->allRaw().size(), 1u);
+    store->dismiss("b");
+
+    worker.runNext();
+    auto onDisk = EventsFile::load(eventsPath).contents;
+    EXPECT_TRUE(onDisk.raw.empty());
+    EXPECT_EQ(onDisk.history, historyThen);
+
+    runWorker();
+    onDisk = EventsFile::load(eventsPath).contents;
+    EXPECT_EQ(onDisk.raw, store->allRaw());
+    EXPECT_EQ(onDisk.history, store->history());
+    EXPECT_EQ(dismissedOnDisk(), (std::vector<std::string>{"a", "b"}));
+}
