@@ -379,13 +379,6 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
         out.raw(R"(,"lastReminderAt":)");
         out.date(*event.lastReminderAt);
     }
-    if (event.seenScore) {
-        out.raw(R"(,"seenScore":{"breakdown":)");
-        writeBreakdown(out, event.seenScore->breakdown);
-        out.raw(R"(,"sourceCount":)");
-        out.integer(static_cast<long long>(event.seenScore->sourceCount));
-        out.raw("}");
-    }
     out.raw(R"(,"lastUpdated":)");
     out.date(event.lastUpdated);
     out.raw(R"(,"notified":)");
@@ -396,6 +389,13 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     }
     out.raw(R"(,"raisedAt":)");
     out.date(event.raisedAt);
+    if (event.seenScore) {
+        out.raw(R"(,"seenScore":{"breakdown":)");
+        writeBreakdown(out, event.seenScore->breakdown);
+        out.raw(R"(,"sourceCount":)");
+        out.integer(static_cast<long long>(event.seenScore->sourceCount));
+        out.raw("}");
+    }
     if (event.snoozedUntil) {
         out.raw(R"(,"snoozedUntil":)");
         out.date(*event.snoozedUntil);

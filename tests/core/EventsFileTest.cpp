@@ -436,6 +436,10 @@ TEST(EventsFileTest, encodingMatchesTheJsonLibraryByteForByte) {
     // And a realistic window of generated feed items.
     const auto window = test::ItemGenerator(42).items(2000, t0);
     EXPECT_EQ(firstDifference(EventsFile::encode({}, window, {}), libraryText({}, window, {})), "");
+
+    // And an incident with every optional field, in its sorted place.
+    const std::vector<CyberEvent> full = {fullIncident()};
+    EXPECT_EQ(firstDifference(EventsFile::encode(full, {}, {}), libraryText(full, {}, {})), "");
 }
 
 TEST(EventsFileTest, filesOfThePreviousVersionLoadAndSaveUnchanged) {
