@@ -348,6 +348,16 @@ SeenScore seenScoreOf(od::value value) {
     return seen;
 }
 
+// A record inside a record: its errors name the key it stands under.
+template <typename Read>
+auto nested(std::string_view key, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const DecodeError& error) {
+        fail(std::string(key) + ": " + error.what());
+    }
+}
+
 template <typename Enumeration, typename FromName>
 Enumeration enumeration(od::value value, std::string_view key, FromName fromName) {
     const std::string_view text = asString(value, key);
@@ -436,11 +446,7 @@ CyberEvent event(od::value value) {
                 enumeration<Confirmation>(member, keys[i], ConfirmationInfo::fromName);
             break;
         case breakdown:
-            try {
-                event.breakdown = breakdownOf(member);
-            } catch (const DecodeError& error) {
-                fail(std::string("breakdown: ") + error.what());
-            }
+            event.breakdown = nested(keys[i], [&] { return breakdownOf(member); });
             break;
         case dismissed:
             event.dismissed = asBoolean(member, keys[i]);
@@ -461,11 +467,7 @@ CyberEvent event(od::value value) {
             event.snoozedUntil = asTime(member, keys[i]);
             break;
         case seenScore:
-            try {
-                event.seenScore = seenScoreOf(member);
-            } catch (const DecodeError& error) {
-                fail(std::string("seenScore: ") + error.what());
-            }
+            event.seenScore = nested(keys[i], [&] { return seenScoreOf(member); });
             break;
         case heldBack:
             event.heldBack = asBoolean(member, keys[i]);
