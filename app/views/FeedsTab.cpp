@@ -128,14 +128,7 @@ void FeedsTab::remove(const std::string& address) {
 }
 
 void FeedsTab::redraw() {
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            // Later: the remove button that caused this redraw may still be handling its click.
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    ViewStyle::removeRowsLater(m_listLayout);
     for (const std::string& feed : m_store.settings().extraFeeds) {
         auto* row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("feedRow"));

@@ -210,14 +210,7 @@ QWidget* ForwardingTab::buildRow(const ForwardTarget& target) {
 }
 
 void ForwardingTab::redraw() {
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            // Later: the button that caused this redraw may still be handling its click.
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    ViewStyle::removeRowsLater(m_listLayout);
     const auto problem = m_forwarder.problem();
     m_problem->setVisible(problem.has_value());
     m_problem->setText(problem ? ViewStyle::text(*problem) : QString());

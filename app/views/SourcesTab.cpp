@@ -40,14 +40,7 @@ SourcesTab::SourcesTab(EventStore& store, AppActions& actions, const Clock& cloc
 }
 
 void SourcesTab::redraw() {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            // Later: the switch that caused this redraw may still be handling its click.
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    ViewStyle::removeRowsLater(m_rowsLayout);
     const std::vector<SourceStatus>& statuses = m_store.statuses();
     m_noScan->setVisible(statuses.empty());
     const std::vector<std::string>& disabled = m_store.settings().disabledSourceIDs;

@@ -10,6 +10,7 @@
 #include <string>
 
 class QLabel;
+class QLayout;
 class QPalette;
 class QScrollArea;
 class QWidget;
@@ -52,6 +53,9 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nul
 void makeSecondary(QWidget* widget);
 // A frameless area that scrolls content vertically, as wide as itself.
 QScrollArea* verticalScroller(QWidget* content, QWidget* parent);
+// Empties a list of rows before it is drawn again. The rows go later: the control in one of them
+// that caused the redraw may still be handling its click.
+void removeRowsLater(QLayout* rows);
 // A colour for the label's text, such as red for errors, in a shade that reads against the
 // window in the current appearance, and again whenever the appearance changes.
 void setTextColor(QWidget* widget, const QColor& color);

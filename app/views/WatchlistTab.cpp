@@ -93,14 +93,7 @@ void WatchlistTab::remove(const std::string& term) {
 }
 
 void WatchlistTab::redraw() {
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            // Later: the remove button that caused this redraw may still be handling its click.
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    ViewStyle::removeRowsLater(m_listLayout);
     for (const std::string& term : m_store.settings().watchTerms) {
         auto* row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("watchTermRow"));
