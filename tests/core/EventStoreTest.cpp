@@ -5,6 +5,7 @@
 #include "runtime/ManualWorker.hpp"
 #include "store/EventsFile.hpp"
 
+#include "ExactScores.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -27,44 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const TimePoint t0 = utcTime(2026, 3, 1, 10, 0, 0);
-
-// Scores are exact: every item is official (multiplier 1), names no country unless its meta does,
-// and names one bank of weight 0, whose name becomes the cluster key ("ent:alphacorp"). A title
-// term "zz<severity>" gives the type of that severity.
-std::shared_ptr<const Pipeline> makePipeline() {
-    Rules rules;
-    rules.thresholds = {35, 60, 80};
-    for (const auto& [id, base] :
-         {std::pair{"critical", 90.0}, {"high", 65.0}, {"medium", 45.0}, {"low", 25.0}}) {
-        Rules::EventType type;
-        type.id = id;
-        type.label = std::string("Type ") + id;
-        type.base = base;
-        type.any = std::vector<std::string>{std::string("zz") + id};
-        rules.eventTypes.push_back(type);
-    }
-    rules.noise.maxAgeHours = 48;
-    EntityDB entities;
-    for (const char* name : {"Alphacorp", "Bravocorp", "Charliecorp"}) {
-        entities.add(Entity{name, "bank", "XX", false}, {}, {});
-    }
-    return std::make_shared<const Pipeline>(
-        std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities)));
-}
-
-RawItem item(const std::string& id, const std::string& title, TimePoint published, Meta meta = {}) {
-    RawItem item{id,
-                 "test-feed",
-                 "Test Feed",
-                 SourceTier::official,
-                 title,
-                 "",
-                 "https://example.com/" + id,
-                 published,
-                 std::move(meta)};
-    item.deriveFacts();
-    return item;
-}
 
 // A stored incident without items, which the pipeline carries over unchanged.
 CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt) {
@@ -112,7 +75,7 @@ protected:
     EventStore& open(Worker& storeWorker = inlineWorker()) {
         store.reset();
         store = std::make_unique<EventStore>(
-            makePipeline(), folder, executor, executor.clock(),
+            test::exactScorePipeline(), folder, executor, executor.clock(),
             [this](const Settings&, std::stop_token stop) {
                 ++fetches;
                 std::unique_lock lock(fetchMutex);
@@ -248,7 +211,7 @@ TEST_F(EventStoreTest, aRefreshWhileOneIsRunningReturnsAtOnceAndStartsNoFetch) {
 
 TEST_F(EventStoreTest, stopEndsScansAndTicksAndStopsTheLoopsFetchWhoseResultStillCounts) {
     const SourceStatus failed{"feed", "Feed", false, "cancelled", t0, 0};
-    setNextScan({item("a", "zzlow Alphacorp", t0)}, {failed});
+    setNextScan({test::officialItem("a", "zzlow Alphacorp", t0)}, {failed});
     open();
     holdFetch = true;
     store->start();
@@ -319,14 +282,16 @@ TEST_F(EventStoreTest, aScanOfFailedSourcesStillPublishesCommitsAndSaves) {
 
 TEST_F(EventStoreTest, theRawWindowKeepsSeventyTwoHoursAndNeverReplacesAKnownItem) {
     open();
-    scan({item("old", "zzlow Alphacorp", t0 - 71h), item("kept", "zzlow Bravocorp", t0)});
+    scan({test::officialItem("old", "zzlow Alphacorp", t0 - 71h),
+          test::officialItem("kept", "zzlow Bravocorp", t0)});
     executor.clock().set(t0 + 1h + 30min);
-    scan({item("stale", "zzlow Charliecorp", t0 + 90min - 73h),
-          item("edge", "zzlow Charliecorp", t0 + 90min - 72h),
-          item("kept", "zzcritical Bravocorp", t0)});
-    EXPECT_EQ(store->allRaw(),
-              (std::vector<RawItem>{item("kept", "zzlow Bravocorp", t0),
-                                    item("edge", "zzlow Charliecorp", t0 + 90min - 72h)}));
+    scan({test::officialItem("stale", "zzlow Charliecorp", t0 + 90min - 73h),
+          test::officialItem("edge", "zzlow Charliecorp", t0 + 90min - 72h),
+          test::officialItem("kept", "zzcritical Bravocorp", t0)});
+    EXPECT_EQ(
+        store->allRaw(),
+        (std::vector<RawItem>{test::officialItem("kept", "zzlow Bravocorp", t0),
+                              test::officialItem("edge", "zzlow Charliecorp", t0 + 90min - 72h)}));
 }
 
 TEST_F(EventStoreTest, theRawWindowKeepsItsNewestItemsUpToItsBound) {
@@ -335,8 +300,8 @@ TEST_F(EventStoreTest, theRawWindowKeepsItsNewestItemsUpToItsBound) {
     std::vector<RawItem> items;
     const std::size_t count = EventStore::maxRawItems + 5;
     for (std::size_t i = 0; i < count; ++i) {
-        items.push_back(
-            item("i" + std::to_string(i), "zzlow Alphacorp", t0 - 49h - std::chrono::seconds(i)));
+        items.push_back(test::officialItem("i" + std::to_string(i), "zzlow Alphacorp",
+                                           t0 - 49h - std::chrono::seconds(i)));
     }
     scan(items);
     items.resize(EventStore::maxRawItems);
@@ -360,7 +325,7 @@ TEST_F(EventStoreTest, anItemIsDatedNoLaterThanWhenItWasFirstSeen) {
         notifications.clear();
         open();
         const auto listed = [&] {
-            return item("i", "zzhigh Alphacorp", c.published(executor.clock().now()));
+            return test::officialItem("i", "zzhigh Alphacorp", c.published(executor.clock().now()));
         };
         scan({listed()});
         ASSERT_EQ(notifications.size(), 1u) << c.name;
@@ -384,9 +349,10 @@ TEST_F(EventStoreTest, anItemIsDatedNoLaterThanWhenItWasFirstSeen) {
 // Files written before first-seen times were kept load, and their items' dates count as first
 // seen, no later than when the file is loaded.
 TEST_F(EventStoreTest, anOlderFileWithoutFirstSeenTimesDatesItsItems) {
-    ASSERT_TRUE(EventsFile::save(
-        eventsPath, {},
-        {item("ahead", "zzlow Alphacorp", t0 + 1000h), item("b", "zzlow B", t0 - 1h)}, {}));
+    ASSERT_TRUE(EventsFile::save(eventsPath, {},
+                                 {test::officialItem("ahead", "zzlow Alphacorp", t0 + 1000h),
+                                  test::officialItem("b", "zzlow B", t0 - 1h)},
+                                 {}));
     open();
     ASSERT_EQ(store->allRaw().size(), 2u);
     EXPECT_EQ(store->allRaw()[0].published, t0);
@@ -398,7 +364,7 @@ TEST_F(EventStoreTest, anOlderFileWithoutFirstSeenTimesDatesItsItems) {
 
 TEST_F(EventStoreTest, aScanThatCannotRunEndsAsFailedAndTheNextOneRuns) {
     std::atomic<int> calls = 0;
-    EventStore failing(makePipeline(), folder, executor, executor.clock(),
+    EventStore failing(test::exactScorePipeline(), folder, executor, executor.clock(),
                        [&](const Settings&, std::stop_token) -> ScanResult {
                            // As when no thread can be started for the sources.
                            if (calls++ == 0) {
@@ -440,7 +406,8 @@ TEST_F(EventStoreTest, tasksAndAFetchThatOutliveTheStoreDoNothing) {
 
 TEST_F(EventStoreTest, historyKeepsThirtyDaysOfIncidentsThatLeftTheList) {
     open();
-    scan({item("c", "zzcritical Alphacorp", t0), item("m", "zzmedium Bravocorp", t0)});
+    scan({test::officialItem("c", "zzcritical Alphacorp", t0),
+          test::officialItem("m", "zzmedium Bravocorp", t0)});
     executor.clock().set(t0 + 25h);
     scan({});
     EXPECT_EQ(ids(store->events()), std::vector<std::string>{"ent:alphacorp"});
@@ -526,13 +493,13 @@ TEST_F(EventStoreTest, pinnedIncidentsComeFirstThenNewestRaisedFirst) {
 TEST_F(EventStoreTest, aHighIncidentWithNotifyHighOffIsMarkedAndAnnouncedOnceItIsCritical) {
     saveSettings([](Settings& s) { s.notifyHigh = false; });
     open();
-    scan({item("h", "zzhigh Alphacorp", t0)});
+    scan({test::officialItem("h", "zzhigh Alphacorp", t0)});
     EXPECT_TRUE(notifications.empty());
     EXPECT_TRUE(event("ent:alphacorp").notified);
     EXPECT_EQ(event("ent:alphacorp").notifiedSeverity, Severity::high);
 
     executor.clock().set(t0 + 10min);
-    scan({item("c", "zzcritical Alphacorp", t0 + 10min)});
+    scan({test::officialItem("c", "zzcritical Alphacorp", t0 + 10min)});
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_TRUE(notifications[0].second);
     // The incident as it was before the decision was recorded.
@@ -543,11 +510,11 @@ TEST_F(EventStoreTest, aHighIncidentWithNotifyHighOffIsMarkedAndAnnouncedOnceItI
 
 TEST_F(EventStoreTest, aRiseToHighIsAnnouncedOnceAndAFallAndRiseAgainIsNot) {
     open();
-    scan({item("m1", "zzmedium Alphacorp", t0)});
+    scan({test::officialItem("m1", "zzmedium Alphacorp", t0)});
     EXPECT_TRUE(notifications.empty());
 
     executor.clock().set(t0 + 10min);
-    scan({item("h1", "zzhigh Alphacorp", t0 - 40h)});
+    scan({test::officialItem("h1", "zzhigh Alphacorp", t0 - 40h)});
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_FALSE(notifications[0].second);
 
@@ -557,7 +524,7 @@ TEST_F(EventStoreTest, aRiseToHighIsAnnouncedOnceAndAFallAndRiseAgainIsNot) {
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
 
     executor.clock().set(t0 + 9h + 10min);
-    scan({item("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
+    scan({test::officialItem("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::high);
     EXPECT_EQ(event("ent:alphacorp").raisedAt, t0 + 9h + 10min);
     EXPECT_EQ(notifications.size(), 1u);
@@ -569,7 +536,8 @@ TEST_F(EventStoreTest, everyNotifyDecisionIsReportedOncePerSeverityWhateverItsLe
     std::vector<std::pair<std::string, Severity>> decisions;
     store->setOnNotifyDecision(
         [&](const CyberEvent& event) { decisions.emplace_back(event.id, event.severity()); });
-    scan({item("m1", "zzmedium Alphacorp", t0), item("l1", "zzlow Bravocorp", t0)});
+    scan({test::officialItem("m1", "zzmedium Alphacorp", t0),
+          test::officialItem("l1", "zzlow Bravocorp", t0)});
     EXPECT_TRUE(notifications.empty());
     EXPECT_EQ(decisions,
               (std::vector<std::pair<std::string, Severity>>{{"ent:alphacorp", Severity::medium},
@@ -579,7 +547,8 @@ TEST_F(EventStoreTest, everyNotifyDecisionIsReportedOncePerSeverityWhateverItsLe
     decisions.clear();
     store->dismiss("ent:bravocorp");
     executor.clock().set(t0 + 10min);
-    scan({item("h1", "zzhigh Alphacorp", t0 - 40h), item("m2", "zzmedium Bravocorp", t0)});
+    scan({test::officialItem("h1", "zzhigh Alphacorp", t0 - 40h),
+          test::officialItem("m2", "zzmedium Bravocorp", t0)});
     scan({});
     EXPECT_EQ(decisions,
               (std::vector<std::pair<std::string, Severity>>{{"ent:alphacorp", Severity::high}}));
@@ -589,7 +558,7 @@ TEST_F(EventStoreTest, everyNotifyDecisionIsReportedOncePerSeverityWhateverItsLe
     scan({});
     EXPECT_EQ(event("ent:alphacorp").severity(), Severity::medium);
     executor.clock().set(t0 + 9h + 10min);
-    scan({item("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
+    scan({test::officialItem("h2", "zzhigh Alphacorp again", t0 + 9h + 10min)});
     EXPECT_EQ(decisions.size(), 1u);
 }
 
@@ -598,7 +567,7 @@ TEST_F(EventStoreTest, anAnnouncementNotShownIsTriedAgainAtTheNextScanAndDecided
     int decisions = 0;
     store->setOnNotifyDecision([&](const CyberEvent&) { ++decisions; });
     notificationsShow = false;
-    scan({item("c", "zzcritical Alphacorp", t0)});
+    scan({test::officialItem("c", "zzcritical Alphacorp", t0)});
     EXPECT_EQ(notifications.size(), 1u);
     EXPECT_FALSE(event("ent:alphacorp").notified);
     EXPECT_FALSE(event("ent:alphacorp").lastReminderAt);
@@ -639,7 +608,8 @@ TEST_F(EventStoreTest, remindersComeEveryIntervalAfterTheLastOne) {
             writeEvents({incident("old", Severity::critical, start - 50min)});
             setNextScan({});
         } else {
-            setNextScan({item("c" + std::to_string(c.minutes), "zzcritical Alphacorp", start)});
+            setNextScan({test::officialItem("c" + std::to_string(c.minutes), "zzcritical Alphacorp",
+                                            start)});
         }
         reminderTimes.clear();
         open().start();
@@ -658,7 +628,7 @@ TEST_F(EventStoreTest, remindersComeEveryIntervalAfterTheLastOne) {
 
 TEST_F(EventStoreTest, dismissingACriticalIncidentUnpinsItEndsItsRemindersAndExpiresItAfterAWeek) {
     saveSettings([](Settings& s) { s.scanIntervalMinutes = 100000; });
-    setNextScan({item("c", "zzcritical Alphacorp", t0)});
+    setNextScan({test::officialItem("c", "zzcritical Alphacorp", t0)});
     open().start();
     executor.runPending();
     ASSERT_TRUE(executor.waitForPost());
@@ -721,8 +691,8 @@ TEST_F(EventStoreTest, dismissAllCriticalDismissesOnlyPinnedIncidents) {
 TEST_F(EventStoreTest, settingsChangedSavesRescoresEverythingAndRestartsTheLoop) {
     saveSettings([](Settings& s) { s.homeCountry = "AU"; });
     open();
-    scan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}}),
-          item("old", "zzcritical Bravocorp", t0 - 47h)});
+    scan({test::officialItem("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}}),
+          test::officialItem("old", "zzcritical Bravocorp", t0 - 47h)});
     ASSERT_EQ(event("ent:alphacorp").severity(), Severity::medium);
     ASSERT_EQ(store->events().size(), 2u);
 
@@ -753,7 +723,8 @@ TEST_F(EventStoreTest, settingsChangedSavesRescoresEverythingAndRestartsTheLoop)
 // sources brings a new scan once it ends.
 TEST_F(EventStoreTest, aSettingsChangeDuringAScanLetsItFinishAndRescansOnlyForOtherSources) {
     const SourceStatus answered{"feed", "Feed", true, {}, t0, 1};
-    setNextScan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})}, {answered});
+    setNextScan({test::officialItem("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})},
+                {answered});
     open();
     holdFetch = true;
     store->start();
@@ -792,7 +763,7 @@ TEST_F(EventStoreTest, aSettingsChangeDuringAScanLetsItFinishAndRescansOnlyForOt
 TEST_F(EventStoreTest, updateSettingsSavesAtOnceWithoutRescoring) {
     saveSettings([](Settings& s) { s.homeCountry = "AU"; });
     open();
-    scan({item("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})});
+    scan({test::officialItem("gb", "zzmedium Alphacorp", t0, {{"country", "GB"}})});
     int changes = 0;
     const Connection connection = store->changed().connect([&] { ++changes; });
     store->updateSettings([](Settings& s) { s.homeCountry = "GB"; });
@@ -808,8 +779,8 @@ TEST_F(EventStoreTest, settingsComeFromItsFolderOnTopOfTheDefaultsAndARefusedKey
     Settings defaults;
     defaults.homeCountry = "NZ";
     defaults.notifyHigh = false;
-    const EventStore opened(makePipeline(), folder, executor, executor.clock(), test::noSources,
-                            defaults);
+    const EventStore opened(test::exactScorePipeline(), folder, executor, executor.clock(),
+                            test::noSources, defaults);
     EXPECT_TRUE(opened.settings().onboarded);
     EXPECT_EQ(opened.settings().homeCountry, "NZ");
     EXPECT_FALSE(opened.settings().notifyHigh);
@@ -1015,19 +986,19 @@ TEST_F(EventStoreTest, aSaveThatRunsOutOfSpaceIsReportedAndLeavesThePreviousFile
 
 TEST(SeenItemsTest, forgetsIdsNotListedForAWeekThenTheLongestUnlistedBeyondItsBound) {
     SeenItems seen;
-    seen.observe({item("a", "", t0), item("b", "", t0)}, t0);
-    seen.observe({item("a", "", t0)}, t0 + SeenItems::retention);
+    seen.observe({test::officialItem("a", "", t0), test::officialItem("b", "", t0)}, t0);
+    seen.observe({test::officialItem("a", "", t0)}, t0 + SeenItems::retention);
     EXPECT_EQ(seen.entries().size(), 2u);
-    seen.observe({item("a", "", t0)}, t0 + SeenItems::retention + 1s);
+    seen.observe({test::officialItem("a", "", t0)}, t0 + SeenItems::retention + 1s);
     EXPECT_EQ(seen.entries(), (std::vector<SeenItem>{{"a", t0, t0 + SeenItems::retention + 1s}}));
 
     std::vector<RawItem> many;
     for (std::size_t i = 0; i < SeenItems::maxEntries; ++i) {
-        many.push_back(item("m" + std::to_string(i), "", t0));
+        many.push_back(test::officialItem("m" + std::to_string(i), "", t0));
     }
     SeenItems bounded;
     bounded.observe(many, t0);
-    bounded.observe({item("new", "", t0)}, t0 + 1h);
+    bounded.observe({test::officialItem("new", "", t0)}, t0 + 1h);
     const auto entries = bounded.entries();
     EXPECT_EQ(entries.size(), SeenItems::maxEntries);
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
@@ -1039,7 +1010,7 @@ TEST(SeenItemsTest, forgetsIdsNotListedForAWeekThenTheLongestUnlistedBeyondItsBo
 TEST_F(EventStoreTest, aScanIsAnalysedOnTheWorkerAndPublishedWithItsStatusesOnTheMainThread) {
     const SourceStatus ok{"feed", "Feed", true, std::nullopt, t0, 1};
     open(worker);
-    setNextScan({item("c", "zzcritical Alphacorp", t0)}, {ok});
+    setNextScan({test::officialItem("c", "zzcritical Alphacorp", t0)}, {ok});
     bool done = false;
     store->refresh([&] { done = true; });
     ASSERT_TRUE(executor.waitForPost());
@@ -1077,11 +1048,12 @@ TEST_F(EventStoreTest, whatTheUserDoesWhileAScanIsAnalysedIsNeverUndoneByItsResu
         SCOPED_TRACE(c.name);
         fs::remove(eventsPath);
         open();
-        scan({item("c1", "zzcritical Alphacorp", t0), item("m1", "zzmedium Bravocorp", t0)});
+        scan({test::officialItem("c1", "zzcritical Alphacorp", t0),
+              test::officialItem("m1", "zzmedium Bravocorp", t0)});
         open(worker);
         // The scan brings more to both incidents; the user acts before its analysis lands.
-        setNextScan(
-            {item("c2", "zzcritical Alphacorp again", t0), item("m2", "zzmedium Bravocorp 2", t0)});
+        setNextScan({test::officialItem("c2", "zzcritical Alphacorp again", t0),
+                     test::officialItem("m2", "zzmedium Bravocorp 2", t0)});
         store->refresh();
         ASSERT_TRUE(executor.waitForPost());
         c.action(*store);
@@ -1103,7 +1075,7 @@ TEST_F(EventStoreTest, whatTheUserDoesWhileAScanIsAnalysedIsNeverUndoneByItsResu
 
 TEST_F(EventStoreTest, aSettingsChangeDuringAScansAnalysisFollowsItAndAnnouncesNothingTwice) {
     open(worker);
-    setNextScan({item("c", "zzcritical Alphacorp", t0)});
+    setNextScan({test::officialItem("c", "zzcritical Alphacorp", t0)});
     store->refresh();
     ASSERT_TRUE(executor.waitForPost());
     store->settingsChanged();
@@ -1157,7 +1129,7 @@ TEST_F(EventStoreTest, aSaveWritesTheStateItWasGivenWhateverChangesBeforeItRuns)
     open(worker);
     store->dismiss("a");
     const std::vector<CyberEvent> historyThen = store->history();
-    setNextScan({item("n", "zzmedium Newcorp", t0)});
+    setNextScan({test::officialItem("n", "zzmedium Newcorp", t0)});
     store->refresh();
     ASSERT_TRUE(executor.waitForPost());
     EXPECT_EQ(store->allRaw().size(), 1u);

@@ -8,6 +8,7 @@
 #include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 
+#include "ExactScores.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -24,45 +25,6 @@ namespace {
 
 // 23:00 UTC; the tests run in UTC, so this is also the local time.
 const TimePoint evening = utcTime(2026, 3, 1, 23, 0, 0);
-
-// Exact scores: official items (multiplier 1) naming one bank of weight 0. A title term
-// "zz<severity>" gives the type of that severity; a KEV listing adds 20 points.
-std::shared_ptr<const Pipeline> makePipeline() {
-    Rules rules;
-    rules.thresholds = {35, 60, 80};
-    for (const auto& [id, base] :
-         {std::pair{"critical", 90.0}, {"high", 65.0}, {"medium", 45.0}, {"low", 25.0}}) {
-        Rules::EventType type;
-        type.id = id;
-        type.label = std::string("Type ") + id;
-        type.base = base;
-        type.any = std::vector<std::string>{std::string("zz") + id};
-        rules.eventTypes.push_back(type);
-    }
-    rules.exploit.kev = 20;
-    rules.noise.maxAgeHours = 48;
-    EntityDB entities;
-    for (const char* name : {"Alphacorp", "Bravocorp", "Charliecorp", "Deltacorp"}) {
-        entities.add(Entity{name, "bank", "XX", false}, {}, {});
-    }
-    return std::make_shared<const Pipeline>(
-        std::make_shared<const ScoringEngine>(std::move(rules), std::move(entities)));
-}
-
-RawItem item(const std::string& id, const std::string& title, TimePoint published,
-             const std::string& sourceName = "Test Feed", Meta meta = {}) {
-    RawItem item{id,
-                 "test-feed",
-                 sourceName,
-                 SourceTier::official,
-                 title,
-                 "",
-                 "https://example.com/" + id,
-                 published,
-                 std::move(meta)};
-    item.deriveFacts();
-    return item;
-}
 
 class TriageTest : public ::testing::Test {
 protected:
@@ -89,7 +51,7 @@ protected:
         store.reset();
         ticking = false;
         store = std::make_unique<EventStore>(
-            makePipeline(), data.path(), executor, executor.clock(),
+            test::exactScorePipeline(20), data.path(), executor, executor.clock(),
             [this](const Settings&, std::stop_token) { return nextScan; });
         store->setOnNotify([this](const CyberEvent& event, bool critical) {
             notifications.emplace_back(event, critical);
@@ -158,10 +120,10 @@ TEST_F(TriageTest, aWatchTermMarksAndAlwaysAnnouncesWhatNamesItButACVEIDOnlyItse
         s.watchTerms = {"CVE-2026-1234", " okta ", "Acme Health"};
     });
     open();
-    scan({item("a", "zzlow Alphacorp patches cve-2026-1234", evening),
-          item("b", "zzlow Bravocorp patches CVE-2026-12345", evening),
-          item("c", "zzlow Charliecorp breach", evening, "Test Feed", {{"vendor", "Okta"}}),
-          item("d", "zzlow Deltacorp hit, ACME HEALTH says", evening)});
+    scan({test::officialItem("a", "zzlow Alphacorp patches cve-2026-1234", evening),
+          test::officialItem("b", "zzlow Bravocorp patches CVE-2026-12345", evening),
+          test::officialItem("c", "zzlow Charliecorp breach", evening, {{"vendor", "Okta"}}),
+          test::officialItem("d", "zzlow Deltacorp hit, ACME HEALTH says", evening)});
 
     EXPECT_EQ(Watchlist::watchedTerms(incident("cve:CVE-2026-1234")),
               std::vector<std::string>{"CVE-2026-1234"});
@@ -194,7 +156,8 @@ TEST_F(TriageTest, aWatchTermMarksAndAlwaysAnnouncesWhatNamesItButACVEIDOnlyItse
 
 TEST_F(TriageTest, aSnoozedIncidentLeavesTheFeedAndTheCountUntilItWakesAcrossARestart) {
     open();
-    scan({item("a", "zzhigh Alphacorp", evening), item("b", "zzhigh Bravocorp", evening)});
+    scan({test::officialItem("a", "zzhigh Alphacorp", evening),
+          test::officialItem("b", "zzhigh Bravocorp", evening)});
     ASSERT_EQ(store->snooze("ent:alphacorp", 1h), evening + 1h);
     EXPECT_FALSE(store->snooze("no-such-id", 1h));
 
@@ -221,11 +184,11 @@ TEST_F(TriageTest, aSnoozedIncidentLeavesTheFeedAndTheCountUntilItWakesAcrossARe
 TEST_F(TriageTest, aRiseWakesASnoozedIncidentAtOnceAndSaysItWasSnoozed) {
     saveSettings([](Settings& s) { s.notifyHigh = false; });
     open();
-    scan({item("a", "zzmedium Alphacorp", evening)});
+    scan({test::officialItem("a", "zzmedium Alphacorp", evening)});
     store->snooze("ent:alphacorp", 24h);
     executor.clock().advance(10min);
-    scan({item("a", "zzmedium Alphacorp", evening),
-          item("a2", "zzhigh Alphacorp exploited", evening + 5min)});
+    scan({test::officialItem("a", "zzmedium Alphacorp", evening),
+          test::officialItem("a2", "zzhigh Alphacorp exploited", evening + 5min)});
 
     ASSERT_EQ(notifications.size(), 1u) << "a woken High incident notifies with High off too";
     const auto& [woken, critical] = notifications[0];
@@ -240,7 +203,7 @@ TEST_F(TriageTest, aRiseWakesASnoozedIncidentAtOnceAndSaysItWasSnoozed) {
 TEST_F(TriageTest, aCriticalIncidentSnoozesForAtMostEightHoursWithoutReminders) {
     saveSettings([](Settings& s) { s.criticalReminderMinutes = 60; });
     open();
-    scan({item("a", "zzcritical Alphacorp", evening)});
+    scan({test::officialItem("a", "zzcritical Alphacorp", evening)});
     ASSERT_EQ(store->snooze("ent:alphacorp", 24h * 7), evening + 8h);
     EXPECT_TRUE(store->pinnedCriticals().empty());
     EXPECT_FALSE(store->iconState().hasUndismissedCritical);
@@ -295,9 +258,11 @@ TEST_F(TriageTest, quietHoursHoldBackAllButCriticalAndSumItUpOnceWhenTheyEnd) {
     open();
     EXPECT_TRUE(store->inQuietHours());
     EXPECT_FALSE(store->criticalSoundAllowed());
-    scan({item("a", "zzhigh Alphacorp", evening), item("b", "zzhigh Bravocorp", evening),
-          item("c", "zzlow Charliecorp", evening), item("d", "zzcritical Deltacorp", evening),
-          item("e", "zzhigh Echo dismissed before morning", evening)});
+    scan({test::officialItem("a", "zzhigh Alphacorp", evening),
+          test::officialItem("b", "zzhigh Bravocorp", evening),
+          test::officialItem("c", "zzlow Charliecorp", evening),
+          test::officialItem("d", "zzcritical Deltacorp", evening),
+          test::officialItem("e", "zzhigh Echo dismissed before morning", evening)});
 
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0].first.id, "ent:deltacorp");
@@ -333,10 +298,10 @@ TEST_F(TriageTest, aCriticalAlertSoundsInQuietHoursOnlyWhenTheUserAllowsIt) {
 
 TEST_F(TriageTest, anUpgradeSaysWhatWentUpSinceLastSeenAndKeepsItAcrossARestart) {
     open();
-    scan({item("a", "zzhigh Alphacorp", evening)});
-    scan({item("a", "zzhigh Alphacorp", evening)});
+    scan({test::officialItem("a", "zzhigh Alphacorp", evening)});
+    scan({test::officialItem("a", "zzhigh Alphacorp", evening)});
     const std::string before = eventsFileText();
-    scan({item("a", "zzhigh Alphacorp", evening)});
+    scan({test::officialItem("a", "zzhigh Alphacorp", evening)});
     // Nothing the user did not use shows in the file.
     EXPECT_EQ(eventsFileText(), before);
     for (const char* key : {"seenScore", "snoozedUntil", "heldBack"}) {
@@ -344,8 +309,9 @@ TEST_F(TriageTest, anUpgradeSaysWhatWentUpSinceLastSeenAndKeepsItAcrossARestart)
     }
 
     executor.clock().advance(1h);
-    scan({item("a", "zzhigh Alphacorp", evening),
-          item("k", "zzcritical Alphacorp flaw", evening + 30min, "CISA", {{"kev", "1"}})});
+    scan({test::officialItem("a", "zzhigh Alphacorp", evening),
+          test::officialItem("k", "zzcritical Alphacorp flaw", evening + 30min, {{"kev", "1"}},
+                             "CISA")});
     ASSERT_EQ(notifications.size(), 2u);
     EXPECT_EQ(AlertText::notificationBody(notifications[1].first),
               "High → Critical: + Event: Type critical, + Also: Type high, + CISA KEV listed, "
