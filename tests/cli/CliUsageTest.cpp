@@ -4,6 +4,7 @@
 
 #include "runtime/Clock.hpp"
 
+#include "CliHarness.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,16 @@ using korvane::test::TempDir;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 class CliUsageTest : public ::testing::Test {
 protected:
     TempDir data;
 
     Result run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CliContext context{out, err, systemClock()};
-        context.environment = {data.path().string(), std::nullopt,
-                               (data.path() / "no-bundle").string(), ""};
-        const int code = runCli(args, context);
-        return {code, out.str(), err.str()};
+        return test::runCommand(
+            args, {data.path().string(), std::nullopt, (data.path() / "no-bundle").string(), ""},
+            systemClock());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "runtime/Clock.hpp"
 #include "store/EventsFile.hpp"
 
+#include "CliHarness.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ CyberEvent incident(const std::string& id, Severity severity, std::chrono::hours
     return event;
 }
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -53,12 +50,7 @@ protected:
     }
 
     Result run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CliContext context{out, err, clock};
-        context.environment = environment;
-        const int code = runCli(args, context);
-        return {code, out.str(), err.str()};
+        return test::runCommand(args, environment, clock);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
 
+#include "CliHarness.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 class FeedListCommandsTest : public ::testing::Test {
 protected:
@@ -39,12 +36,7 @@ protected:
     void freshDataFolder() { data = std::make_unique<TempDir>(); }
 
     Result run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CliContext context{out, err, clock};
-        context.environment = environment();
-        const int code = runCli(args, context);
-        return {code, out.str(), err.str()};
+        return test::runCommand(args, environment(), clock);
     }
 };
 

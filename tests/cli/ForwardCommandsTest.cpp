@@ -5,6 +5,7 @@
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
 
+#include "CliHarness.hpp"
 #include "LoopbackServer.hpp"
 #include "TestSupport.hpp"
 
@@ -19,11 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 class ForwardCommandsTest : public ::testing::Test {
 protected:
@@ -34,12 +31,7 @@ protected:
     ManualClock clock{utcTime(2026, 3, 1, 12)};
 
     Result run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CliContext context{out, err, clock};
-        context.environment = environment;
-        const int code = runCli(args, context);
-        return {code, out.str(), err.str()};
+        return test::runCommand(args, environment, clock);
     }
 };
 

@@ -7,6 +7,8 @@
 #include "runtime/InstanceLock.hpp"
 #include "store/EventsFile.hpp"
 
+#include "CliHarness.hpp"
+#include "StoreFixtures.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -31,43 +33,24 @@ RawItem source(const std::string& name) {
     return RawItem{name, name, name, SourceTier::press, "", "", "", now, {}};
 }
 
-CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt,
-                    const std::string& headline) {
-    CyberEvent event;
-    event.id = id;
-    event.headline = headline;
-    event.url = "https://example.com/" + id;
-    event.firstSeen = event.lastUpdated = event.raisedAt = raisedAt;
-    event.breakdown.severity = severity;
-    event.notified = true;
-    event.notifiedSeverity = severity;
-    return event;
-}
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 class StoreCommandsTest : public ::testing::Test {
 protected:
     TempDir data;
     // The commands that change incidents load a rule set, whatever the shipped one holds.
-    const fs::path bundlePath = data.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json",
-                                           test::readFile(test::fixture("rules/valid.json")))
-                                    .parent_path()
-                                    .parent_path()
-                                    .parent_path();
+    const fs::path bundlePath = test::writeRuleBundle(data);
     const Composition::Environment environment{data.path().string(), std::nullopt,
                                                bundlePath.string(), ""};
     const fs::path folder = Composition::dataFolder(environment);
     const fs::path eventsPath = folder / "events.json";
     ManualClock clock{now};
 
-    CyberEvent pinned = incident("pinned", Severity::critical, now - 2h, "Hospital ransomware");
-    CyberEvent high = incident("high", Severity::high, now - 5min, "Bank breach");
-    CyberEvent dismissed = incident("gone", Severity::medium, now - 1h, "Old phishing wave");
+    CyberEvent pinned =
+        test::notifiedIncident("pinned", Severity::critical, now - 2h, "Hospital ransomware");
+    CyberEvent high = test::notifiedIncident("high", Severity::high, now - 5min, "Bank breach");
+    CyberEvent dismissed =
+        test::notifiedIncident("gone", Severity::medium, now - 1h, "Old phishing wave");
 
     void SetUp() override {
         pinned.sources = {source("Zeta"), source("Alpha"), source("Beta")};
@@ -91,13 +74,7 @@ protected:
     }
 
     Result run(const std::vector<std::string>& args, bool colour = false) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CliContext context{out, err, clock};
-        context.colour = colour;
-        context.environment = environment;
-        const int code = runCli(args, context);
-        return {code, out.str(), err.str()};
+        return test::runCommand(args, environment, clock, colour);
     }
 
     std::string age(TimePoint t) const { return RelativeTime::format(t, now); }

@@ -4,6 +4,8 @@
 #include "runtime/Clock.hpp"
 #include "store/EventsFile.hpp"
 
+#include "CliHarness.hpp"
+#include "StoreFixtures.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -19,56 +21,33 @@ namespace {
 
 const TimePoint now = utcTime(2026, 3, 1, 12, 0, 0);
 
-// Stored incidents without items, which a re-scoring carries over as they are.
-CyberEvent incident(const std::string& id, Severity severity, const std::string& headline) {
-    CyberEvent event;
-    event.id = id;
-    event.headline = headline;
-    event.url = "https://example.com/" + id;
-    event.firstSeen = event.lastUpdated = event.raisedAt = now - 5min;
-    event.breakdown.severity = severity;
-    event.notified = true;
-    event.notifiedSeverity = severity;
-    return event;
-}
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
 class TriageCommandsTest : public ::testing::Test {
 protected:
     TempDir data;
-    const fs::path bundlePath = data.write("Korvane_KorvaneCore.bundle/Resources/config/rules.json",
-                                           test::readFile(test::fixture("rules/valid.json")))
-                                    .parent_path()
-                                    .parent_path()
-                                    .parent_path();
+    const fs::path bundlePath = test::writeRuleBundle(data);
     const Composition::Environment environment{data.path().string(), std::nullopt,
                                                bundlePath.string(), ""};
     const fs::path folder = Composition::dataFolder(environment);
     ManualClock clock{now};
 
     void SetUp() override {
-        CyberEvent watched = incident("bank", Severity::high, "Okta users of a bank phished");
+        CyberEvent watched = test::notifiedIncident("bank", Severity::high, now - 5min,
+                                                    "Okta users of a bank phished");
         watched.breakdown.lines = {{"Watchlist: Okta", 15}};
         watched.seenScore = SeenScore{{}, 0};
         watched.seenScore->breakdown.severity = Severity::medium;
         const std::vector<CyberEvent> events = {
-            incident("pinned", Severity::critical, "Hospital ransomware"), watched,
-            incident("other", Severity::medium, "Oktane conference news")};
+            test::notifiedIncident("pinned", Severity::critical, now - 5min, "Hospital ransomware"),
+            watched,
+            test::notifiedIncident("other", Severity::medium, now - 5min,
+                                   "Oktane conference news")};
         ASSERT_TRUE(EventsFile::save(folder / "events.json", events, {}, events));
     }
 
     Result run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CliContext context{out, err, clock};
-        context.environment = environment;
-        const int code = runCli(args, context);
-        return {code, out.str(), err.str()};
+        return test::runCommand(args, environment, clock);
     }
 
     std::string lineOf(const std::string& text, const std::string& id) const {

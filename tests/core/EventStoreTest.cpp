@@ -5,7 +5,7 @@
 #include "runtime/ManualWorker.hpp"
 #include "store/EventsFile.hpp"
 
-#include "ExactScores.hpp"
+#include "StoreFixtures.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -28,19 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const TimePoint t0 = utcTime(2026, 3, 1, 10, 0, 0);
-
-// A stored incident without items, which the pipeline carries over unchanged.
-CyberEvent incident(const std::string& id, Severity severity, TimePoint raisedAt) {
-    CyberEvent event;
-    event.id = id;
-    event.headline = "Incident " + id;
-    event.url = "https://example.com/" + id;
-    event.firstSeen = event.lastUpdated = event.raisedAt = raisedAt;
-    event.breakdown.severity = severity;
-    event.notified = true;
-    event.notifiedSeverity = severity;
-    return event;
-}
 
 std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
     std::vector<std::string> result;
@@ -424,8 +411,8 @@ TEST_F(EventStoreTest, historyKeepsThirtyDaysOfIncidentsThatLeftTheList) {
 TEST_F(EventStoreTest, historyKeepsItsNewestIncidentsUpToItsBound) {
     std::vector<CyberEvent> history;
     for (std::size_t i = 0; i < EventStore::maxHistory + 3; ++i) {
-        history.push_back(
-            incident("h" + std::to_string(i), Severity::low, t0 - std::chrono::minutes(i)));
+        history.push_back(test::notifiedIncident("h" + std::to_string(i), Severity::low,
+                                                 t0 - std::chrono::minutes(i)));
     }
     ASSERT_TRUE(EventsFile::save(eventsPath, {}, {}, history));
     open().clearAll();
@@ -454,7 +441,7 @@ TEST_F(EventStoreTest, expiryRules) {
     std::vector<CyberEvent> stored;
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        CyberEvent event = incident(c.id, c.severity, t0 - 1h);
+        CyberEvent event = test::notifiedIncident(c.id, c.severity, t0 - 1h);
         event.lastUpdated = t0 - c.sinceUpdate;
         event.dismissed = c.dismissed;
         if (c.sinceDismissal) {
@@ -473,13 +460,14 @@ TEST_F(EventStoreTest, expiryRules) {
 }
 
 TEST_F(EventStoreTest, pinnedIncidentsComeFirstThenNewestRaisedFirst) {
-    CyberEvent dismissedCritical = incident("dismissed-critical", Severity::critical, t0 - 10min);
+    CyberEvent dismissedCritical =
+        test::notifiedIncident("dismissed-critical", Severity::critical, t0 - 10min);
     dismissedCritical.dismissed = true;
     dismissedCritical.dismissedAt = t0;
-    writeEvents({incident("medium-2h", Severity::medium, t0 - 2h),
-                 incident("high-30m", Severity::high, t0 - 30min), dismissedCritical,
-                 incident("pinned-2h", Severity::critical, t0 - 2h),
-                 incident("pinned-1h", Severity::critical, t0 - 1h)});
+    writeEvents({test::notifiedIncident("medium-2h", Severity::medium, t0 - 2h),
+                 test::notifiedIncident("high-30m", Severity::high, t0 - 30min), dismissedCritical,
+                 test::notifiedIncident("pinned-2h", Severity::critical, t0 - 2h),
+                 test::notifiedIncident("pinned-1h", Severity::critical, t0 - 1h)});
     open();
     scan({});
     EXPECT_EQ(ids(store->events()),
@@ -605,7 +593,7 @@ TEST_F(EventStoreTest, remindersComeEveryIntervalAfterTheLastOne) {
         });
         fs::remove(eventsPath);
         if (c.fromOldFile) {
-            writeEvents({incident("old", Severity::critical, start - 50min)});
+            writeEvents({test::notifiedIncident("old", Severity::critical, start - 50min)});
             setNextScan({});
         } else {
             setNextScan({test::officialItem("c" + std::to_string(c.minutes), "zzcritical Alphacorp",
@@ -666,11 +654,11 @@ TEST_F(EventStoreTest, clearAllDismissesEverythingAtOneTimeAndCommitsEvenWhenEmp
     EXPECT_GE(changes, 1);
     ASSERT_FALSE(EventsFile::load(eventsPath).problem);
 
-    CyberEvent earlier = incident("earlier", Severity::low, t0);
+    CyberEvent earlier = test::notifiedIncident("earlier", Severity::low, t0);
     earlier.dismissed = true;
     earlier.dismissedAt = t0 - 1h;
-    writeEvents({incident("pinned", Severity::critical, t0), earlier,
-                 incident("high", Severity::high, t0)});
+    writeEvents({test::notifiedIncident("pinned", Severity::critical, t0), earlier,
+                 test::notifiedIncident("high", Severity::high, t0)});
     open();
     executor.clock().set(t0 + 1min);
     store->clearAll();
@@ -682,7 +670,8 @@ TEST_F(EventStoreTest, clearAllDismissesEverythingAtOneTimeAndCommitsEvenWhenEmp
 }
 
 TEST_F(EventStoreTest, dismissAllCriticalDismissesOnlyPinnedIncidents) {
-    writeEvents({incident("pinned", Severity::critical, t0), incident("high", Severity::high, t0)});
+    writeEvents({test::notifiedIncident("pinned", Severity::critical, t0),
+                 test::notifiedIncident("high", Severity::high, t0)});
     open().dismissAllCritical();
     EXPECT_TRUE(event("pinned").dismissed);
     EXPECT_FALSE(event("high").dismissed);
@@ -809,7 +798,7 @@ TEST_F(EventStoreTest, settingsComeFromItsFolderOnTopOfTheDefaultsAndARefusedKey
 // Derived views
 
 TEST_F(EventStoreTest, iconState) {
-    CyberEvent dismissedCritical = incident("dismissed", Severity::critical, t0);
+    CyberEvent dismissedCritical = test::notifiedIncident("dismissed", Severity::critical, t0);
     dismissedCritical.dismissed = true;
     struct Case {
         const char* name;
@@ -820,13 +809,15 @@ TEST_F(EventStoreTest, iconState) {
         {"none", {}, {0, std::nullopt, false}},
         {"a dismissed Critical", {dismissedCritical}, {0, std::nullopt, false}},
         {"High 59 min ago, Medium 2 h ago",
-         {incident("h", Severity::high, t0 - 59min), incident("m", Severity::medium, t0 - 2h)},
+         {test::notifiedIncident("h", Severity::high, t0 - 59min),
+          test::notifiedIncident("m", Severity::medium, t0 - 2h)},
          {1, Severity::high, false}},
         {"Critical two days ago",
-         {incident("c", Severity::critical, t0 - 48h), incident("l", Severity::low, t0)},
+         {test::notifiedIncident("c", Severity::critical, t0 - 48h),
+          test::notifiedIncident("l", Severity::low, t0)},
          {2, Severity::critical, true}},
         {"raised in the future",
-         {incident("f", Severity::medium, t0 + 2h)},
+         {test::notifiedIncident("f", Severity::medium, t0 + 2h)},
          {1, Severity::medium, false}},
     };
     for (const auto& c : cases) {
@@ -840,8 +831,8 @@ TEST_F(EventStoreTest, iconState) {
 // A file that does not load whole is never written over: the records that decode are kept, and
 // the first save keeps the original beside.
 TEST_F(EventStoreTest, aFileThatDoesNotLoadWholeKeepsWhatDecodesAndIsKeptBesideAtTheFirstSave) {
-    const std::vector<CyberEvent> stored = {incident("a", Severity::medium, t0),
-                                            incident("b", Severity::high, t0 - 1h)};
+    const std::vector<CyberEvent> stored = {test::notifiedIncident("a", Severity::medium, t0),
+                                            test::notifiedIncident("b", Severity::high, t0 - 1h)};
     const std::string whole = EventsFile::encode(stored, {}, stored);
     Json badSeverity = Json::parse(whole);
     badSeverity["events"][1]["breakdown"]["severity"] = 7;
@@ -925,7 +916,7 @@ TEST_F(EventStoreTest, aFolderInTheFilesPlaceIsReportedAndNotMoved) {
 
 TEST_F(EventStoreTest, aFailedSaveIsReportedChangesNothingInMemoryOrOnDiskAndIsTriedAgain) {
     saveSettings([](Settings& s) { s.scanIntervalMinutes = 100000; });
-    writeEvents({incident("a", Severity::medium, t0)});
+    writeEvents({test::notifiedIncident("a", Severity::medium, t0)});
     open().start();
     executor.runPending();
     ASSERT_TRUE(executor.waitForPost());
@@ -959,7 +950,7 @@ TEST_F(EventStoreTest, aFailedSaveIsReportedChangesNothingInMemoryOrOnDiskAndIsT
 TEST_F(EventStoreTest, aSaveThatRunsOutOfSpaceIsReportedAndLeavesThePreviousFile) {
     std::vector<CyberEvent> stored;
     for (int i = 0; i < 20; ++i) {
-        stored.push_back(incident("i" + std::to_string(i), Severity::medium, t0));
+        stored.push_back(test::notifiedIncident("i" + std::to_string(i), Severity::medium, t0));
         stored.back().summary = std::string(500, 'x');
     }
     writeEvents(stored);
@@ -1090,8 +1081,9 @@ TEST_F(EventStoreTest, aSettingsChangeDuringAScansAnalysisFollowsItAndAnnouncesN
 }
 
 TEST_F(EventStoreTest, savesOneAtATimeAndTheNewestStateWins) {
-    writeEvents({incident("a", Severity::medium, t0), incident("b", Severity::medium, t0),
-                 incident("c", Severity::medium, t0)});
+    writeEvents({test::notifiedIncident("a", Severity::medium, t0),
+                 test::notifiedIncident("b", Severity::medium, t0),
+                 test::notifiedIncident("c", Severity::medium, t0)});
     open(worker);
     store->dismiss("a");
     store->dismiss("b");
@@ -1107,8 +1099,9 @@ TEST_F(EventStoreTest, savesOneAtATimeAndTheNewestStateWins) {
 }
 
 TEST_F(EventStoreTest, aQuitWaitsForTheLastSave) {
-    writeEvents({incident("a", Severity::medium, t0), incident("b", Severity::medium, t0),
-                 incident("c", Severity::medium, t0)});
+    writeEvents({test::notifiedIncident("a", Severity::medium, t0),
+                 test::notifiedIncident("b", Severity::medium, t0),
+                 test::notifiedIncident("c", Severity::medium, t0)});
     open(worker);
     store->dismiss("a");
     store->dismiss("b");
@@ -1125,7 +1118,8 @@ TEST_F(EventStoreTest, aQuitWaitsForTheLastSave) {
 // A save on the worker shares the window and the history with the main thread, which goes on
 // changing them.
 TEST_F(EventStoreTest, aSaveWritesTheStateItWasGivenWhateverChangesBeforeItRuns) {
-    writeEvents({incident("a", Severity::medium, t0), incident("b", Severity::medium, t0)});
+    writeEvents({test::notifiedIncident("a", Severity::medium, t0),
+                 test::notifiedIncident("b", Severity::medium, t0)});
     open(worker);
     store->dismiss("a");
     const std::vector<CyberEvent> historyThen = store->history();

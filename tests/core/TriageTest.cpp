@@ -8,7 +8,7 @@
 #include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 
-#include "ExactScores.hpp"
+#include "StoreFixtures.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
