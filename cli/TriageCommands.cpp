@@ -4,9 +4,11 @@
 #include "Format.hpp"
 #include "ShortNumbers.hpp"
 
+#include "present/IncidentText.hpp"
 #include "present/SnoozeText.hpp"
 #include "runtime/RunLoop.hpp"
 #include "scoring/Watchlist.hpp"
+#include "text/TextClean.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -33,20 +35,6 @@ void withStore(CliContext& context, const std::function<void(EventStore&)>& chan
     });
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    return first == std::string::npos
-               ? ""
-               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool sameTerm(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 void listTerms(CliContext& context) {
     const Settings settings = DataFolder::readSettings(context);
     if (settings.watchTerms.empty()) {
@@ -60,14 +48,14 @@ void listTerms(CliContext& context) {
     }
     for (const auto& term : settings.watchTerms) {
         const std::size_t count = Watchlist::countMatching(events, term);
-        context.out << Format::padded(term, width) << "  " << count << " current incident"
-                    << (count == 1 ? "" : "s") << "\n";
+        context.out << Format::padded(term, width) << "  " << IncidentText::currentIncidents(count)
+                    << "\n";
     }
 }
 
 // Adds or removes a term, then re-scores every incident with the new list.
 void changeTerms(CliContext& context, const std::string& argument, bool add) {
-    const std::string term = trimmed(argument);
+    const std::string term(TextClean::trimmed(argument));
     if (term.empty()) {
         usageError(context, "korvane watch-list: give a term, e.g. korvane watch-list add Okta");
         return;
@@ -75,13 +63,12 @@ void changeTerms(CliContext& context, const std::string& argument, bool add) {
     withStore(context, [&](EventStore& store) {
         Settings settings = store.settings();
         auto& terms = settings.watchTerms;
-        const auto found = std::find_if(terms.begin(), terms.end(),
-                                        [&](const std::string& t) { return sameTerm(t, term); });
-        if (add && found != terms.end()) {
+        const std::string* found = Watchlist::findTerm(terms, term);
+        if (add && found) {
             context.out << "Already watched: " << *found << "\n";
             return;
         }
-        if (!add && found == terms.end()) {
+        if (!add && !found) {
             fail(context, "Not in the watch list: " + term);
             return;
         }
@@ -89,14 +76,14 @@ void changeTerms(CliContext& context, const std::string& argument, bool add) {
         if (add) {
             terms.push_back(term);
         } else {
-            terms.erase(found);
+            std::erase(terms, changed);
         }
         store.setSettings(settings);
         store.settingsChanged();
         if (DataFolder::saved(context, store)) {
             const std::size_t count = Watchlist::countMatching(store.events(), changed);
-            context.out << (add ? "Watching " : "No longer watching ") << changed << " (" << count
-                        << " current incident" << (count == 1 ? "" : "s") << ")\n";
+            context.out << (add ? "Watching " : "No longer watching ") << changed << " ("
+                        << IncidentText::currentIncidents(count) << ")\n";
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "views/WatchlistTab.hpp"
 
+#include "present/IncidentText.hpp"
 #include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
@@ -17,14 +18,6 @@
 #include <algorithm>
 
 namespace korvane {
-
-namespace {
-
-bool sameTerm(const QString& a, const std::string& b) {
-    return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 WatchlistTab::WatchlistTab(EventStore& store, AppActions& actions, QWidget* parent)
     : QWidget(parent)
@@ -76,8 +69,7 @@ void WatchlistTab::add() {
     }
     Settings settings = m_store.settings();
     auto& terms = settings.watchTerms;
-    if (std::none_of(terms.begin(), terms.end(),
-                     [&](const std::string& known) { return sameTerm(term, known); })) {
+    if (!Watchlist::findTerm(terms, term.toStdString())) {
         terms.push_back(term.toStdString());
         m_store.setSettings(std::move(settings));
         m_actions.settingsEdited();
@@ -104,9 +96,7 @@ void WatchlistTab::redraw() {
         rowLayout->addWidget(text, 1);
         const std::size_t count = Watchlist::countMatching(m_store.events(), term);
         QLabel* matches = ViewStyle::plainLabel(
-            QString::number(count) + (count == 1 ? QStringLiteral(" current incident")
-                                                 : QStringLiteral(" current incidents")),
-            ViewStyle::caption(), row);
+            ViewStyle::text(IncidentText::currentIncidents(count)), ViewStyle::caption(), row);
         matches->setObjectName(QStringLiteral("matchCount"));
         ViewStyle::makeSecondary(matches);
         rowLayout->addWidget(matches);

@@ -45,4 +45,8 @@ std::string spokenSummary(const CyberEvent& event, const std::string& when) {
     return text;
 }
 
+std::string currentIncidents(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " current incident" : " current incidents");
+}
+
 } // namespace korvane::IncidentText

@@ -2,6 +2,7 @@
 
 #include "model/CyberEvent.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ std::string whyRated(const CyberEvent& event);
 // What a screen reader says for an incident's row: "Critical, confirmed: <headline>, 40 minutes
 // ago, from ABC News and 2 more". `when` is the spoken relative time of its raising.
 std::string spokenSummary(const CyberEvent& event, const std::string& when);
+
+// "1 current incident", "3 current incidents": how many incidents name a watch term.
+std::string currentIncidents(std::size_t count);
 
 } // namespace korvane::IncidentText

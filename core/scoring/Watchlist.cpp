@@ -1,5 +1,6 @@
 #include "scoring/Watchlist.hpp"
 
+#include "text/TextClean.hpp"
 #include "text/TextMatch.hpp"
 
 #include <algorithm>
@@ -13,14 +14,6 @@ namespace {
 constexpr std::array<std::string_view, 5> namingFacts{"cve", "victim", "vendor", "product",
                                                       "group"};
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The lower-cased texts of one item that a term may name.
 void addTexts(std::vector<std::string>& texts, const RawItem& item) {
     texts.push_back(TextMatch::lower(item.title));
@@ -33,7 +26,7 @@ void addTexts(std::vector<std::string>& texts, const RawItem& item) {
 }
 
 bool named(const std::vector<std::string>& texts, std::string_view term) {
-    const std::string wanted = TextMatch::lower(trimmed(term));
+    const std::string wanted = TextMatch::lower(TextClean::trimmed(term));
     return !wanted.empty() && std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
         return TextMatch::containsWord(text, wanted);
     });
@@ -52,7 +45,7 @@ std::vector<std::string> matchingTerms(const std::vector<RawItem>& items,
         addTexts(texts, item);
     }
     for (const auto& term : terms) {
-        std::string shown(trimmed(term));
+        std::string shown(TextClean::trimmed(term));
         if (named(texts, shown) && std::find(found.begin(), found.end(), shown) == found.end()) {
             found.push_back(std::move(shown));
         }
@@ -73,6 +66,14 @@ std::size_t countMatching(const std::vector<CyberEvent>& events, std::string_vie
     return std::size_t(std::count_if(events.begin(), events.end(), [&](const CyberEvent& event) {
         return matches(event, term);
     }));
+}
+
+const std::string* findTerm(const std::vector<std::string>& terms, std::string_view text) {
+    const std::string wanted = TextMatch::lower(TextClean::trimmed(text));
+    const auto found = std::find_if(terms.begin(), terms.end(), [&](const std::string& term) {
+        return TextMatch::lower(TextClean::trimmed(term)) == wanted;
+    });
+    return found == terms.end() ? nullptr : &*found;
 }
 
 std::vector<std::string> watchedTerms(const CyberEvent& event) {

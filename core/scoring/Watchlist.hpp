@@ -24,6 +24,10 @@ bool matches(const CyberEvent& event, std::string_view term);
 // How many of the incidents name the term.
 std::size_t countMatching(const std::vector<CyberEvent>& events, std::string_view term);
 
+// The listed term that the user's text names, compared as matching compares (trimmed, any case),
+// so a list never holds one term twice; null when there is none.
+const std::string* findTerm(const std::vector<std::string>& terms, std::string_view text);
+
 // The terms of the incident's watchlist lines, in line order.
 std::vector<std::string> watchedTerms(const CyberEvent& event);
 bool isWatched(const CyberEvent& event);

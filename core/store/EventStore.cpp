@@ -505,13 +505,12 @@ void EventStore::announce() {
 // User operations
 
 void EventStore::dismiss(const std::string& id) {
-    const auto it = std::find_if(m_events.begin(), m_events.end(),
-                                 [&](const CyberEvent& event) { return event.id == id; });
-    if (it == m_events.end()) {
+    CyberEvent* event = findByID(m_events, id);
+    if (event == nullptr) {
         return;
     }
-    it->dismissed = true;
-    it->dismissedAt = m_clock.now();
+    event->dismissed = true;
+    event->dismissedAt = m_clock.now();
     eventsEdited();
     commit(false);
 }

@@ -114,6 +114,23 @@ std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
 
 // Watchlist
 
+TEST(WatchlistTest, aListedTermIsFoundTrimmedInAnyCase) {
+    const std::vector<std::string> terms = {"Okta", " Acme Health ", "ÖBB"};
+    const std::pair<std::string, const char*> cases[] = {
+        {"okta", "Okta"}, {"  ACME health\t", " Acme Health "}, {"öbb", "ÖBB"}, {"Oktane", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [typed, expected] : cases) {
+        const std::string* found = Watchlist::findTerm(terms, typed);
+        if (expected) {
+            ASSERT_NE(found, nullptr) << typed;
+            EXPECT_EQ(*found, expected) << typed;
+        } else {
+            EXPECT_EQ(found, nullptr) << typed;
+        }
+    }
+}
+
 TEST_F(TriageTest, aWatchTermMarksAndAlwaysAnnouncesWhatNamesItButACVEIDOnlyItself) {
     saveSettings([](Settings& s) {
         s.notifyHigh = false;
