@@ -32,9 +32,9 @@ std::optional<Settings::Appearance> fromName(std::string_view name) {
 
 namespace SettingFields {
 
-const std::array<Field, 11>& all() {
+const std::array<Field, 12>& all() {
     using K = Kind;
-    static const std::array<Field, 11> fields{{
+    static const std::array<Field, 12> fields{{
         {"homeCountry", K::country, &Settings::homeCountry},
         {"alsoWatch", K::countryList, &Settings::alsoWatch},
         {"startAtLogin", K::flag, &Settings::startAtLogin},
@@ -47,6 +47,7 @@ const std::array<Field, 11>& all() {
         {"onboarded", K::flag, &Settings::onboarded},
         {"soundOnCritical", K::flag, &Settings::soundOnCritical},
         {"appearance", K::appearance, &Settings::appearance},
+        {"symbolicIcon", K::flag, &Settings::symbolicIcon},
     }};
     return fields;
 }

@@ -29,6 +29,8 @@ struct Settings {
     bool onboarded = false;
     bool soundOnCritical = true;
     Appearance appearance = Appearance::system;
+    // A monochrome tray icon for panels that expect one.
+    bool symbolicIcon = false;
 
     // Tolerant reading: every key that is present with a usable value is taken; an absent or null
     // key keeps its value from defaults, and so does a key with an unusable value, which is also
@@ -38,7 +40,7 @@ struct Settings {
                              std::vector<SettingsProblem>* refused = nullptr);
     // On top of Settings().
     static Settings fromJson(const Json& json);
-    // All eleven keys.
+    // All twelve keys.
     Json toJson() const;
 
     bool operator==(const Settings&) const = default;
@@ -72,7 +74,7 @@ struct MinuteRange {
     }
 };
 
-// The eleven settings, each described once: its JSON key and field, what values it takes, and
+// The twelve settings, each described once: its JSON key and field, what values it takes, and
 // for the two intervals the range the settings window offers. The settings file and the command
 // line both iterate this table.
 namespace SettingFields {
@@ -94,7 +96,7 @@ inline constexpr MinuteRange reminderMinutes{5, 720, 5};
 inline constexpr MinuteRange scanMinutes{5, 240, 5};
 
 // In the order of settings.json and `korvane settings`.
-const std::array<Field, 11>& all();
+const std::array<Field, 12>& all();
 // The field of that JSON key, or nullptr.
 const Field* find(std::string_view name);
 

@@ -261,15 +261,17 @@ enum Key : std::size_t {
     dismissedAt,
     lastReminderAt,
     notified,
-    notifiedSeverity
+    notifiedSeverity,
+    notifiedAt
 };
-constexpr std::array<std::string_view, 16> keys{
+constexpr std::array<std::string_view, 17> keys{
     "id",          "headline",       "summary",     "url",
     "sources",     "firstSeen",      "lastUpdated", "raisedAt",
     "country",     "confirmation",   "breakdown",   "dismissed",
-    "dismissedAt", "lastReminderAt", "notified",    "notifiedSeverity"};
+    "dismissedAt", "lastReminderAt", "notified",    "notifiedSeverity",
+    "notifiedAt"};
 constexpr std::uint32_t optionalKeys =
-    bit(country) | bit(dismissedAt) | bit(lastReminderAt) | bit(notifiedSeverity);
+    bit(country) | bit(dismissedAt) | bit(lastReminderAt) | bit(notifiedSeverity) | bit(notifiedAt);
 } // namespace Event
 
 ScoreLine scoreLine(od::value value) {
@@ -434,6 +436,9 @@ CyberEvent event(od::value value) {
         case notifiedSeverity:
             event.notifiedSeverity = asSeverity(member, keys[i]);
             break;
+        case notifiedAt:
+            event.notifiedAt = asTime(member, keys[i]);
+            break;
         }
     };
     // RecordJson looks the breakdown up inside its prefix, so its absence carries it too.
@@ -453,6 +458,9 @@ CyberEvent event(od::value value) {
     }
     if (!present[notifiedSeverity]) {
         event.notifiedSeverity.reset();
+    }
+    if (!present[notifiedAt]) {
+        event.notifiedAt.reset();
     }
     return event;
 }
