@@ -1,4 +1,4 @@
-// korvane settings [KEY VALUE]: prints the eleven settings, or sets one as the settings window
+// korvane settings [KEY VALUE]: prints the twelve settings, or sets one as the settings window
 // would.
 #include "Commands.hpp"
 #include "DataFolder.hpp"
@@ -48,7 +48,7 @@ void addSettingsCommand(CLI::App& app, CliContext& context) {
     auto* settings = app.add_subcommand("settings", "Print the settings, or set one: KEY VALUE");
     auto key = std::make_shared<std::string>();
     auto value = std::make_shared<std::string>();
-    auto* keyOption = settings->add_option("key", *key, "One of the eleven settings");
+    auto* keyOption = settings->add_option("key", *key, "One of the twelve settings");
     auto* valueOption =
         settings->add_option("value", *value, "Its new value; lists are comma-separated");
     settings->callback([&context, key, value, keyOption, valueOption] {
