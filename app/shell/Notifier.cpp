@@ -5,6 +5,7 @@
 #include "views/WebLink.hpp"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace korvane {
 
@@ -27,6 +28,7 @@ Notifier::Notifier(NotificationServer& server, SoundPlayer& sounds, Executor& ex
 Notifier::~Notifier() {
     if (m_store) {
         m_store->setOnNotify({});
+        m_store->setOnNotifySummary({});
         m_store->setOnCriticalReminder({});
     }
 }
@@ -40,6 +42,17 @@ void Notifier::setUp(EventStore& store) {
         m_executor.post([self = QPointer<Notifier>(this), event, critical] {
             if (self) {
                 self->post(event, critical);
+            }
+        });
+        return true;
+    });
+    store.setOnNotifySummary([this](const std::vector<CyberEvent>& events) {
+        if (!canShow()) {
+            return false;
+        }
+        m_executor.post([self = QPointer<Notifier>(this), events] {
+            if (self) {
+                self->postSummary(events);
             }
         });
         return true;
@@ -76,7 +89,23 @@ void Notifier::post(const CyberEvent& event, bool critical) {
     }
     const auto last = m_idByIncident.find(event.id);
     notification.replacesID = last == m_idByIncident.end() ? 0 : last->second;
-    show(notification, event.id, fromStd(event.url));
+    show(notification, Kind::incident, event.id, fromStd(event.url));
+}
+
+void Notifier::postSummary(const std::vector<CyberEvent>& events) {
+    const bool critical = std::any_of(events.begin(), events.end(), [](const CyberEvent& event) {
+        return event.severity() == Severity::critical;
+    });
+    Notification notification;
+    notification.title = fromStd(AlertText::summaryTitle(events));
+    notification.body = fromStd(AlertText::summaryBody(events));
+    notification.timeSensitive = critical;
+    if (critical && m_store && m_store->settings().soundOnCritical) {
+        playAlert();
+        notification.suppressSound = true;
+    }
+    notification.replacesID = m_summaryID.value_or(0);
+    show(notification, Kind::summary, {}, QString());
 }
 
 void Notifier::remind(int count) {
@@ -89,7 +118,7 @@ void Notifier::remind(int count) {
     notification.timeSensitive = true;
     notification.suppressSound = true;
     notification.replacesID = m_reminderID.value_or(0);
-    show(notification, std::nullopt, QString());
+    show(notification, Kind::reminder, {}, QString());
 }
 
 void Notifier::playAlert() {
@@ -98,13 +127,13 @@ void Notifier::playAlert() {
     }
 }
 
-void Notifier::show(const Notification& notification, const std::optional<std::string>& incident,
+void Notifier::show(const Notification& notification, Kind kind, const std::string& incident,
                     const QString& link) {
     if (!m_server.available()) {
         showMessage(notification);
         return;
     }
-    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, incident,
+    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, kind, incident,
                                    link](std::optional<quint32> answer) {
         if (!self) {
             return;
@@ -119,10 +148,16 @@ void Notifier::show(const Notification& notification, const std::optional<std::s
             self->m_linkByID.erase(replaced);
         }
         self->m_linkByID[id] = link;
-        if (incident) {
-            self->m_idByIncident[*incident] = id;
-        } else {
+        switch (kind) {
+        case Kind::incident:
+            self->m_idByIncident[incident] = id;
+            break;
+        case Kind::reminder:
             self->m_reminderID = id;
+            break;
+        case Kind::summary:
+            self->m_summaryID = id;
+            break;
         }
     });
 }

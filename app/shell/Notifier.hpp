@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -43,17 +44,21 @@ public:
     // Whether a notification can be shown now, by the server or the balloon.
     bool canShow() const;
     void post(const CyberEvent& event, bool critical);
+    // One notification for a burst (worst first); its click opens the popover.
+    void postSummary(const std::vector<CyberEvent>& events);
     void remind(int count);
 
     // The server's id of the last notification shown for an incident, or of the last reminder;
     // known once the server has answered.
     std::optional<quint32> notificationID(const std::string& incident) const;
     std::optional<quint32> reminderID() const { return m_reminderID; }
+    std::optional<quint32> summaryID() const { return m_summaryID; }
 
 private:
     // The theme's instant-message sound, else its bell; nothing when neither plays.
     void playAlert();
-    void show(const Notification& notification, const std::optional<std::string>& incident,
+    enum class Kind { incident, reminder, summary };
+    void show(const Notification& notification, Kind kind, const std::string& incident,
               const QString& link);
     void showMessage(const Notification& notification);
     void onActionInvoked(quint32 id, const QString& action);
@@ -66,6 +71,7 @@ private:
     // The last notification shown for each incident, which the next one for it replaces.
     std::map<std::string, quint32> m_idByIncident;
     std::optional<quint32> m_reminderID;
+    std::optional<quint32> m_summaryID;
     // Every notification of ours still known, with the link its click opens (empty for none).
     std::map<quint32, QString> m_linkByID;
 };

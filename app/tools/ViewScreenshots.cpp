@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -43,6 +46,9 @@ public:
     std::optional<QString> setLaunchAtLogin(bool) override { return std::nullopt; }
     void requestQuit() override {}
     void showSettings() override {}
+    void showSources() override {}
+    std::vector<SourceName> shippedSources() const override { return {}; }
+    TaskHandle schedule(std::chrono::milliseconds, std::function<void()>) override { return {}; }
     void openURL(const QString&) override {}
     std::optional<QString> chooseSaveFile(const QString&, const QString&,
                                           const QStringList&) override {
@@ -132,6 +138,19 @@ std::vector<CyberEvent> sampleIncidents() {
     return {bank, vpn, leak, phishing};
 }
 
+// More than the feed shows at first: 40 rows and "N more incidents — show all".
+std::vector<CyberEvent> manyIncidents() {
+    std::vector<CyberEvent> events = sampleIncidents();
+    for (int i = 0; i < 84; ++i) {
+        events.push_back(
+            incident("many" + std::to_string(i),
+                     "Security advisory " + std::to_string(i + 1) + " for Acme routers",
+                     i % 3 == 0 ? Severity::medium : Severity::low,
+                     std::chrono::minutes(60 + 7 * i), {"NVD"}));
+    }
+    return events;
+}
+
 std::vector<CyberEvent> sampleHistory() {
     std::vector<CyberEvent> history = sampleIncidents();
     history.push_back(incident("hospital", "Acme Hospital restores systems after weekend outage",
@@ -149,6 +168,17 @@ Settings sampleSettings() {
                            "https://research.example.net/advisories/atom.xml"};
     settings.onboarded = true;
     return settings;
+}
+
+// Every source failed, after an earlier scan in which they answered.
+ScanResult offlineScan() {
+    ScanResult scan = sampleScan();
+    for (SourceStatus& status : scan.statuses) {
+        status.ok = false;
+        status.lastError = "Could not resolve host";
+        status.itemCount = 0;
+    }
+    return scan;
 }
 
 ScanResult sampleScan() {
@@ -188,10 +218,16 @@ public:
         const std::filesystem::path support = m_folder.path().toStdString();
         SettingsIO::saveTo(support, settings);
         EventsFile::save(support / "events.json", events, {}, history);
-        auto engine = std::make_shared<ScoringEngine>(Rules(), EntityDB());
+        Rules rules;
+        rules.thresholds = {35, 60, 85};
+        Rules::Floor floor;
+        floor.label = "Bank breach at home";
+        rules.floors = {floor};
+        auto engine = std::make_shared<ScoringEngine>(std::move(rules), EntityDB());
+        *m_scan = std::move(scan);
         m_store = std::make_unique<EventStore>(
             std::make_shared<Pipeline>(engine), support, m_executor, m_executor.clock(),
-            [scan](const Settings&, std::stop_token) { return scan; });
+            [next = m_scan](const Settings&, std::stop_token) { return *next; });
         ForwardingFile::save(support, sampleTargets());
         m_forwarder = std::make_unique<Forwarder>(support, m_executor, m_executor.clock());
     }
@@ -204,8 +240,13 @@ public:
         m_store->refresh();
         m_executor.waitForPost();
     }
+    void scan(ScanResult next) {
+        *m_scan = std::move(next);
+        scan();
+    }
 
 private:
+    std::shared_ptr<ScanResult> m_scan = std::make_shared<ScanResult>();
     QTemporaryDir m_folder;
     ManualExecutor m_executor;
     std::unique_ptr<EventStore> m_store;
@@ -241,16 +282,36 @@ void saveViewScreenshots(const QString& dir) {
     Scene empty({}, {}, sampleSettings());
     Scene busy(sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan());
     busy.scan();
+    Scene offline(sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan());
+    offline.scan();
+    offline.scan(offlineScan());
+    Scene many(manyIncidents(), sampleHistory(), sampleSettings(), sampleScan());
+    many.scan();
+    Scene cleared(sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan());
+    cleared.scan();
 
     PopoverView emptyPopover(empty.store(), actions, empty.clock());
     PopoverView feed(busy.store(), actions, busy.clock());
     PopoverView expanded(busy.store(), actions, busy.clock());
     PopoverView history(busy.store(), actions, busy.clock());
+    PopoverView offlinePopover(offline.store(), actions, offline.clock());
+    PopoverView manyPopover(many.store(), actions, many.clock());
+    PopoverView undoPopover(cleared.store(), actions, cleared.clock());
     OnboardingWindow onboarding(empty.store(), actions, "AU", [] {});
     SettingsWindow settings(busy.store(), busy.forwarder(), actions, busy.clock());
-    for (QWidget* widget : std::initializer_list<QWidget*>{&emptyPopover, &feed, &expanded,
-                                                           &history, &onboarding, &settings}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{&emptyPopover, &feed, &expanded, &history, &offlinePopover,
+                                         &manyPopover, &undoPopover, &onboarding, &settings}) {
         prepare(*widget);
+    }
+    // The undo bar stays: these actions never time it out.
+    if (auto* clear = undoPopover.findChild<QPushButton*>(QStringLiteral("clearAllButton"))) {
+        clear->click();
+    }
+    // The end of the list, where the row that shows the rest is.
+    if (auto* scroll = manyPopover.findChild<QScrollArea*>(QStringLiteral("scrollArea"))) {
+        wait(50ms);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     }
 
     for (EventRow* row : expanded.findChildren<EventRow*>()) {
@@ -272,6 +333,9 @@ void saveViewScreenshots(const QString& dir) {
         save(feed, dir, QStringLiteral("popover-feed"), appearance);
         save(expanded, dir, QStringLiteral("popover-expanded"), appearance);
         save(history, dir, QStringLiteral("popover-history-search"), appearance);
+        save(offlinePopover, dir, QStringLiteral("popover-offline"), appearance);
+        save(manyPopover, dir, QStringLiteral("popover-show-all"), appearance);
+        save(undoPopover, dir, QStringLiteral("popover-undo"), appearance);
         save(onboarding, dir, QStringLiteral("onboarding"), appearance);
         const QStringList tabs = {QStringLiteral("general"), QStringLiteral("sources"),
                                   QStringLiteral("feeds"), QStringLiteral("forwarding"),

@@ -7,11 +7,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korvane {
 
-HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent)
+HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, bool restorable, QWidget* parent)
     : ClickableArea(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
@@ -34,6 +35,16 @@ HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent)
     ViewStyle::makeSecondary(meta);
     textLayout->addWidget(meta);
     layout->addLayout(textLayout, 1);
+
+    if (restorable) {
+        auto* restore = new QPushButton(QStringLiteral("Restore"), this);
+        restore->setObjectName(QStringLiteral("restoreButton"));
+        restore->setAccessibleName(QStringLiteral("Restore ") + ViewStyle::text(event.headline));
+        restore->setFont(ViewStyle::caption());
+        restore->setAutoDefault(false);
+        connect(restore, &QPushButton::clicked, this, &HistoryRow::restoreRequested);
+        layout->addWidget(restore, 0, Qt::AlignVCenter);
+    }
 }
 
 } // namespace korvane

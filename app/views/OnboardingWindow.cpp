@@ -32,8 +32,9 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     layout->addWidget(
         ViewStyle::plainLabel(QStringLiteral("Welcome to KorvaneDock"), ViewStyle::title(), this));
     QLabel* intro = ViewStyle::plainLabel(
-        QStringLiteral("Cybersecurity incidents in your menu bar. Choose your home country so "
-                       "nearby incidents rank higher."),
+        QStringLiteral("Cybersecurity incidents in the tray area of your panel. Choose your home "
+                       "country so nearby incidents rank higher. Nothing is checked until you "
+                       "press Start."),
         QApplication::font(), this);
     intro->setWordWrap(true);
     ViewStyle::makeSecondary(intro);

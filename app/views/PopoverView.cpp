@@ -4,6 +4,7 @@
 #include "present/FileProblemText.hpp"
 #include "present/HistorySearch.hpp"
 #include "present/SettingsText.hpp"
+#include "present/SourceHealthText.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/CapsuleLabel.hpp"
@@ -24,9 +25,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_map>
 
 namespace korvane {
@@ -45,6 +49,19 @@ QPushButton* smallButton(const QString& text, const QString& name, QWidget* pare
     button->setObjectName(name);
     button->setFont(ViewStyle::caption());
     button->setAutoDefault(false);
+    return button;
+}
+
+// "1 incident", "149 incidents".
+QString incidents(size_t count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" incident") : QStringLiteral(" incidents"));
+}
+
+LinkButton* showAllButton(const QString& name, QWidget* parent) {
+    auto* button = new LinkButton(QString(), ViewStyle::callout(), QPalette::Link, parent);
+    button->setObjectName(name);
+    button->hide();
     return button;
 }
 
@@ -78,6 +95,7 @@ PopoverView::PopoverView(EventStore& store, AppActions& actions, const Clock& cl
     layout->addWidget(buildTabBar());
     layout->addWidget(divider(this));
     layout->addWidget(buildScrollArea());
+    layout->addWidget(buildUndoBar());
     layout->addWidget(divider(this));
     layout->addWidget(buildFooter());
 
@@ -149,7 +167,11 @@ QWidget* PopoverView::buildTabBar() {
     layout->addStretch();
 
     m_clearAll = smallButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"), bar);
-    connect(m_clearAll, &QPushButton::clicked, this, [this] { m_store.clearAll(); });
+    connect(m_clearAll, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> ids = m_store.clearAll();
+        m_cleared = ids.size();
+        offerUndo(std::move(ids), QStringLiteral("Cleared ") + incidents(*m_cleared));
+    });
     layout->addWidget(m_clearAll);
 
     m_search = new RoundedPanel(RoundedPanel::Style::faintFill, 6, bar);
@@ -215,6 +237,12 @@ QWidget* PopoverView::buildFeedPage() {
     m_othersLayout->setContentsMargins(0, 0, 0, 0);
     m_othersLayout->setSpacing(2);
     layout->addWidget(m_othersBox);
+    m_showAllFeed = showAllButton(QStringLiteral("showAllFeed"), m_feedPage);
+    connect(m_showAllFeed, &LinkButton::clicked, this, [this] {
+        m_feedShowAll = true;
+        redraw();
+    });
+    layout->addWidget(m_showAllFeed, 0, Qt::AlignHCenter);
     layout->addStretch();
     return m_feedPage;
 }
@@ -239,7 +267,13 @@ QWidget* PopoverView::buildCriticalSection() {
     title->addStretch();
     m_dismissAll =
         smallButton(QStringLiteral("Dismiss all"), QStringLiteral("dismissAllButton"), m_critical);
-    connect(m_dismissAll, &QPushButton::clicked, this, [this] { m_store.dismissAllCritical(); });
+    connect(m_dismissAll, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> ids = m_store.dismissAllCritical();
+        const QString what = QStringLiteral("Dismissed ") + QString::number(ids.size()) +
+                             (ids.size() == 1 ? QStringLiteral(" critical incident")
+                                              : QStringLiteral(" critical incidents"));
+        offerUndo(std::move(ids), what);
+    });
     title->addWidget(m_dismissAll);
     criticalLayout->addLayout(title);
     m_pinnedLayout = new QVBoxLayout();
@@ -254,12 +288,14 @@ QWidget* PopoverView::buildEmptyState() {
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
     emptyLayout->setContentsMargins(0, 30, 0, 30);
     emptyLayout->setSpacing(6);
-    emptyLayout->addWidget(
-        new SymbolView(Symbols::Symbol::checkmarkShield, 34, ViewStyle::green(), m_emptyState), 0,
-        Qt::AlignHCenter);
-    emptyLayout->addWidget(
-        ViewStyle::plainLabel(QStringLiteral("All quiet"), ViewStyle::headline(), m_emptyState), 0,
-        Qt::AlignHCenter);
+    m_emptySymbol =
+        new SymbolView(Symbols::Symbol::checkmarkShield, 34, ViewStyle::green(), m_emptyState);
+    emptyLayout->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    m_emptyTitle = ViewStyle::plainLabel(QString(), ViewStyle::headline(), m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyStateTitle"));
+    m_emptyTitle->setWordWrap(true);
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(m_emptyTitle);
     m_emptyDetail = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_emptyState);
     m_emptyDetail->setObjectName(QStringLiteral("emptyStateDetail"));
     ViewStyle::makeSecondary(m_emptyDetail);
@@ -288,16 +324,55 @@ QWidget* PopoverView::buildHistoryPage() {
     m_historyLayout = new QVBoxLayout();
     m_historyLayout->setSpacing(0);
     layout->addLayout(m_historyLayout);
+    m_showAllHistory = showAllButton(QStringLiteral("showAllHistory"), m_historyPage);
+    connect(m_showAllHistory, &LinkButton::clicked, this, [this] {
+        m_historyShowAll = true;
+        drawHistory();
+    });
+    layout->addSpacing(8);
+    layout->addWidget(m_showAllHistory, 0, Qt::AlignHCenter);
     layout->addStretch();
     return m_historyPage;
 }
 
+QWidget* PopoverView::buildUndoBar() {
+    m_undoBar = new QWidget(this);
+    m_undoBar->setObjectName(QStringLiteral("undoBar"));
+    m_undoBar->setFixedWidth(width);
+    auto* layout = new QHBoxLayout(m_undoBar);
+    layout->setContentsMargins(14, 6, 14, 6);
+    m_undoText = ViewStyle::plainLabel(QString(), ViewStyle::caption(), m_undoBar);
+    m_undoText->setObjectName(QStringLiteral("undoText"));
+    layout->addWidget(m_undoText, 1);
+    QPushButton* undoButton =
+        smallButton(QStringLiteral("Undo"), QStringLiteral("undoButton"), m_undoBar);
+    undoButton->setAccessibleName(QStringLiteral("Undo the last dismissal"));
+    connect(undoButton, &QPushButton::clicked, this, &PopoverView::undo);
+    layout->addWidget(undoButton);
+    m_undoBar->hide();
+    return m_undoBar;
+}
+
 QWidget* PopoverView::buildFooter() {
     auto* footer = new QWidget(this);
-    auto* layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(14, 9, 14, 9);
-    layout->setSpacing(10);
+    auto* rows = new QVBoxLayout(footer);
+    rows->setContentsMargins(14, 9, 14, 9);
+    rows->setSpacing(6);
     const QFont caption = ViewStyle::caption();
+
+    // A row of its own: the footer's row has no room left for it.
+    m_sourceHealth = new LinkButton(QString(), caption, QPalette::Link, footer);
+    m_sourceHealth->setObjectName(QStringLiteral("sourceHealth"));
+    m_sourceHealth->setToolTip(QStringLiteral("Show the sources and their errors"));
+    QPalette alarm = m_sourceHealth->palette();
+    alarm.setColor(QPalette::Link, ViewStyle::red());
+    m_sourceHealth->setPalette(alarm);
+    connect(m_sourceHealth, &LinkButton::clicked, this, [this] { m_actions.showSources(); });
+    m_sourceHealth->hide();
+    rows->addWidget(m_sourceHealth, 0, Qt::AlignLeft);
+    auto* layout = new QHBoxLayout();
+    layout->setSpacing(10);
+    rows->addLayout(layout);
 
     m_spinner = new Spinner(12, footer);
     m_spinner->setObjectName(QStringLiteral("spinner"));
@@ -345,6 +420,7 @@ void PopoverView::setQuery(const QString& query) {
         m_queryField->setText(query);
     }
     m_clearQuery->setVisible(!m_query.isEmpty());
+    m_historyShowAll = false;
     if (m_tab == 1) {
         drawHistory();
     }
@@ -374,6 +450,7 @@ void PopoverView::redraw() {
         drawHistory();
     }
     drawFooter();
+    drawSourceHealth();
     drawFileProblems();
 }
 
@@ -389,23 +466,50 @@ void PopoverView::drawSettingsNotice() {
 void PopoverView::drawFeed() {
     const std::vector<CyberEvent> pinned = m_store.pinnedCriticals();
     std::vector<CyberEvent> others = m_store.otherEvents();
-    if (others.size() > maxFeedRows) {
-        others.resize(maxFeedRows);
+    if (!others.empty()) {
+        m_cleared.reset();
     }
+    const size_t hidden = m_feedShowAll ? 0 : others.size() - std::min(others.size(), maxFeedRows);
+    others.resize(others.size() - hidden);
 
     m_critical->setVisible(!pinned.empty());
     m_dismissAll->setVisible(pinned.size() >= 2);
     syncRows(m_pinnedLayout, m_pinnedRows, pinned, true);
 
-    m_emptyState->setVisible(pinned.empty() && others.empty());
+    drawEmptyState(pinned.empty() && others.empty());
+    m_othersBox->setVisible(!others.empty());
+    syncRows(m_othersLayout, m_otherRows, others, false);
+    m_showAllFeed->setVisible(hidden > 0);
+    m_showAllFeed->setText(
+        QString::number(hidden) + QStringLiteral(" more ") +
+        (hidden == 1 ? QStringLiteral("incident") : QStringLiteral("incidents")) +
+        QStringLiteral(" — show all"));
+}
+
+// "All quiet" only when it is true: not while the first scan runs, not when every source failed,
+// and not right after "Clear all", which says where the incidents went.
+void PopoverView::drawEmptyState(bool empty) {
+    m_emptyState->setVisible(empty);
     const std::optional<TimePoint> lastChecked = m_store.lastChecked();
+    QString title = QStringLiteral("All quiet");
+    bool quiet = false;
+    if (m_cleared) {
+        title = QStringLiteral("Cleared ") + incidents(*m_cleared) +
+                QStringLiteral(" — they stay in History");
+    } else if (!lastChecked) {
+        title = m_store.isRefreshing() ? QStringLiteral("Checking sources…")
+                                       : QStringLiteral("Not checked yet");
+    } else if (SourceHealthText::offline(m_store.statuses())) {
+        title = QStringLiteral("No source could be reached");
+    } else {
+        quiet = true;
+    }
+    m_emptySymbol->setVisible(quiet);
+    m_emptyTitle->setText(title);
     m_emptyDetail->setText(lastChecked ? QStringLiteral("Last checked ") +
                                              DateText::relative(*lastChecked, m_clock.now()) +
                                              QStringLiteral(".")
                                        : QStringLiteral("Waiting for the first check…"));
-
-    m_othersBox->setVisible(!others.empty());
-    syncRows(m_othersLayout, m_otherRows, others, false);
 }
 
 void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
@@ -462,18 +566,67 @@ void PopoverView::drawHistory() {
     const std::vector<CyberEvent> history = filteredHistory();
     m_historyEmpty->setVisible(history.empty());
     m_historyEmpty->setText(QString::fromUtf8(HistorySearch::nothingFound(m_store.history())));
+    // Dismissed incidents still in the list can come back.
+    std::unordered_map<std::string, bool> restorable;
+    for (const CyberEvent& event : m_store.events()) {
+        restorable.emplace(event.id, event.dismissed);
+    }
     const TimePoint now = m_clock.now();
-    for (size_t i = 0; i < history.size() && i < maxHistoryRows; ++i) {
-        auto* row = new HistoryRow(history[i], now);
+    const size_t shown =
+        m_historyShowAll ? history.size() : std::min(history.size(), maxHistoryRows);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto found = restorable.find(history[i].id);
+        auto* row = new HistoryRow(history[i], now, found != restorable.end() && found->second);
         const std::string url = history[i].url;
         connect(row, &HistoryRow::clicked, this, [this, url] {
             if (WebLink::parse(QString::fromStdString(url))) {
                 m_actions.openURL(QString::fromStdString(url));
             }
         });
+        const std::string id = history[i].id;
+        connect(row, &HistoryRow::restoreRequested, this, [this, id] { restore(id); });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
     }
+    const size_t hidden = history.size() - shown;
+    m_showAllHistory->setVisible(hidden > 0);
+    m_showAllHistory->setText(
+        QString::number(hidden) + QStringLiteral(" more ") +
+        (hidden == 1 ? QStringLiteral("incident") : QStringLiteral("incidents")) +
+        QStringLiteral(" — show all"));
+}
+
+void PopoverView::restore(const std::string& id) {
+    m_store.restore({id});
+}
+
+void PopoverView::offerUndo(std::vector<std::string> ids, const QString& what) {
+    m_undoTimer.cancel();
+    if (ids.empty()) {
+        endUndo();
+        return;
+    }
+    m_undoIDs = std::move(ids);
+    m_undoText->setText(what);
+    m_undoBar->show();
+    m_undoTimer = m_actions.schedule(undoTime, [self = QPointer<PopoverView>(this)] {
+        if (self) {
+            self->endUndo();
+        }
+    });
+}
+
+void PopoverView::undo() {
+    m_store.restore(m_undoIDs);
+    m_cleared.reset();
+    endUndo();
+    redraw();
+}
+
+void PopoverView::endUndo() {
+    m_undoTimer.cancel();
+    m_undoIDs.clear();
+    m_undoBar->hide();
 }
 
 void PopoverView::exportHistory() {
@@ -497,6 +650,17 @@ void PopoverView::drawFooter() {
         m_status->setText(QStringLiteral("Checked ") +
                           DateText::relative(*lastChecked, m_clock.now()));
     }
+}
+
+void PopoverView::drawSourceHealth() {
+    const std::vector<SourceStatus>& statuses = m_store.statuses();
+    std::optional<std::string> line = SourceHealthText::failedLine(statuses);
+    if (SourceHealthText::offline(statuses)) {
+        line = SourceHealthText::offlineLine(SourceHealth::lastSuccess(m_store.sourceHealth()),
+                                             m_clock.now(), QLocale().name().toStdString());
+    }
+    m_sourceHealth->setVisible(line.has_value());
+    m_sourceHealth->setText(line ? ViewStyle::text(*line) : QString());
 }
 
 void PopoverView::drawFileProblems() {
