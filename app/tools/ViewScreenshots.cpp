@@ -170,17 +170,6 @@ Settings sampleSettings() {
     return settings;
 }
 
-// Every source failed, after an earlier scan in which they answered.
-ScanResult offlineScan() {
-    ScanResult scan = sampleScan();
-    for (SourceStatus& status : scan.statuses) {
-        status.ok = false;
-        status.lastError = "Could not resolve host";
-        status.itemCount = 0;
-    }
-    return scan;
-}
-
 ScanResult sampleScan() {
     ScanResult scan;
     scan.statuses = {
@@ -192,6 +181,17 @@ ScanResult sampleScan() {
         {"itnews", "iTnews", true, std::nullopt, now - 4min, 20},
         {"bluesky", "Bluesky accounts", false, "Timed out after 20s", now - 4min, 0},
     };
+    return scan;
+}
+
+// Every source failed, after an earlier scan in which they answered.
+ScanResult offlineScan() {
+    ScanResult scan = sampleScan();
+    for (SourceStatus& status : scan.statuses) {
+        status.ok = false;
+        status.lastError = "Could not resolve host";
+        status.itemCount = 0;
+    }
     return scan;
 }
 
