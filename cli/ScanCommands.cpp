@@ -240,6 +240,7 @@ void watch(CliContext& context) {
         store->setOnNotifySummary([&](const std::vector<CyberEvent>& events) {
             context.out << AlertText::summaryTitle(events) << " — "
                         << AlertText::summaryBody(events) << std::endl;
+            return true;
         });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << AlertText::reminderBody(due.size()) << std::endl;
