@@ -317,7 +317,7 @@ private slots:
         QVERIFY(fixture.executor.waitForPost());
         QVERIFY(store.events().at(0).notified);
         QTRY_COMPARE(service.requests.size(), 1);
-        QCOMPARE(service.requests.at(0).title, u"CRITICAL: Grid outage"_s);
+        QCOMPARE(service.requests.at(0).title, u"Critical: Grid outage"_s);
     }
 
     void theTrayBalloonShowsWhatNoServerShows_data() {
@@ -338,7 +338,7 @@ private slots:
         fixture.notifier.post(announced("c1", Severity::critical, "Breach", "", "<b>s</b>"), true);
         fixture.notifier.remind(2);
         QTRY_COMPARE(fixture.balloons.size(), 2);
-        QCOMPARE(fixture.balloons.at(0).title, u"CRITICAL: Breach"_s);
+        QCOMPARE(fixture.balloons.at(0).title, u"Critical: Breach"_s);
         QCOMPARE(fixture.balloons.at(0).body, u"<b>s</b>"_s);
         QVERIFY(fixture.balloons.at(0).timeSensitive);
         QCOMPARE(fixture.balloons.at(1).body, u"2 critical alerts still undismissed"_s);
