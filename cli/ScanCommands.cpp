@@ -242,6 +242,11 @@ void watch(CliContext& context) {
                         << (body.empty() ? "" : " — " + body) << std::endl;
             return true;
         });
+        store->setOnNotifySummary([&](const std::vector<CyberEvent>& events) {
+            context.out << AlertText::summaryTitle(events) << " — "
+                        << AlertText::summaryBody(events) << std::endl;
+            return true;
+        });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {
             context.out << AlertText::reminderBody(due.size()) << std::endl;
         });

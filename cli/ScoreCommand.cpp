@@ -136,7 +136,7 @@ std::vector<std::string> countryList(const std::string& text) {
 }
 
 // One block: the headline line, the why-line and the score details as the popover lists them.
-void printIncident(std::ostream& out, const CyberEvent& event) {
+void printIncident(std::ostream& out, const CyberEvent& event, const Rules& rules) {
     const ScoreBreakdown& b = event.breakdown;
     out << SeverityInfo::label(b.severity) << " " << ScoreDetails::score(b.total) << "  "
         << Format::remote(event.headline) << "\n";
@@ -145,7 +145,7 @@ void printIncident(std::ostream& out, const CyberEvent& event) {
     if (!b.whyLine.empty()) {
         out << "  " << Format::remote(b.whyLine) << "\n";
     }
-    const std::vector<ScoreDetails::Line> lines = ScoreDetails::lines(b);
+    const std::vector<ScoreDetails::Line> lines = ScoreDetails::lines(b, &rules);
     size_t width = 0;
     for (const auto& line : lines) {
         if (line.kind == ScoreDetails::Line::Kind::term) {
@@ -203,7 +203,7 @@ void runScore(const ScoreOptions& options, CliContext& context) {
         if (i > 0) {
             context.out << "\n";
         }
-        printIncident(context.out, events[i]);
+        printIncident(context.out, events[i], pipeline->engine().rules());
     }
 }
 

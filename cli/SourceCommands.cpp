@@ -5,9 +5,12 @@
 #include "ingestion/Ingestor.hpp"
 #include "model/FeedTitles.hpp"
 #include "present/FeedAddress.hpp"
+#include "present/RelativeTime.hpp"
+#include "store/SourceHealth.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <ostream>
 
@@ -15,61 +18,88 @@ namespace korvane {
 
 namespace {
 
-struct Row {
-    std::string id;
-    std::string type;
-    std::string name;
-    std::string state;
-};
+// ID, TYPE, NAME, STATE, LAST SUCCESS, LAST RESULT.
+using Row = std::array<std::string, 6>;
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 void printRows(std::ostream& out, const std::vector<Row>& rows) {
-    std::size_t idWidth = 2;
-    std::size_t typeWidth = 4;
-    std::size_t nameWidth = 4;
+    const Row header = {"ID", "TYPE", "NAME", "STATE", "LAST SUCCESS", "LAST RESULT"};
+    std::array<std::size_t, 6> widths{};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        widths[i] = header[i].size();
+    }
     for (const Row& row : rows) {
-        idWidth = std::max(idWidth, row.id.size());
-        typeWidth = std::max(typeWidth, row.type.size());
-        nameWidth = std::max(nameWidth, row.name.size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+        }
     }
     const auto line = [&](const Row& row) {
-        out << row.id << std::string(idWidth - row.id.size() + 2, ' ') << row.type
-            << std::string(typeWidth - row.type.size() + 2, ' ') << row.name
-            << std::string(nameWidth - row.name.size() + 2, ' ') << row.state << "\n";
+        std::string text;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            text += row[i];
+            if (i + 1 < row.size()) {
+                text += std::string(widths[i] - row[i].size() + 2, ' ');
+            }
+        }
+        out << text << "\n";
     };
-    line({"ID", "TYPE", "NAME", "STATE"});
+    line(header);
     for (const Row& row : rows) {
         line(row);
     }
 }
 
+// What the app's scans last found of the source, from the data folder.
+std::pair<std::string, std::string> healthColumns(const SourceHealth::Entries& health,
+                                                  const std::string& id, TimePoint now,
+                                                  std::string_view locale) {
+    const SourceHealthEntry* entry = SourceHealth::find(health, id);
+    if (!entry) {
+        return {"never", "not run yet"};
+    }
+    const std::string success =
+        entry->lastSuccess ? RelativeTime::format(*entry->lastSuccess, now, locale) : "never";
+    const std::string result =
+        entry->ok ? "ok" : "failed: " + Format::remote(entry->lastError.value_or("unknown error"));
+    return {success, result};
+}
+
 void listSources(CliContext& context) {
     const auto bundle = DataFolder::bundle(context);
     const Settings settings = DataFolder::readSettings(context);
+    const SourceHealth::Entries health = SourceHealth::load(DataFolder::path(context));
     const auto state = [&](const std::string& id) {
         return contains(settings.disabledSourceIDs, id) ? "disabled" : "enabled";
     };
     std::vector<Row> rows;
+    const auto add = [&](const std::string& id, const std::string& type, const std::string& name,
+                         const std::string& stateText) {
+        const auto [success, result] =
+            healthColumns(health, id, context.clock.now(), context.environment.locale);
+        rows.push_back({id, type, name, stateText, success, result});
+    };
     const auto config = Ingestor::loadConfig(bundle);
     if (config) {
         for (const Ingestor::Entry& entry : config->sources) {
             // An entry the scan cannot use (unknown type, missing key) is shown, not hidden.
             const bool usable = Ingestor::makeSource(entry, config->publisherAllowlist,
                                                      config->endpoints) != nullptr;
-            rows.push_back(
-                {entry.id, entry.type, entry.name, usable ? state(entry.id) : "unusable"});
+            add(entry.id, entry.type, entry.name, usable ? state(entry.id) : "unusable");
         }
     } else {
         context.err << "sources.json in the resource bundle is missing or invalid; "
                        "only extra feeds are read\n";
         context.exitCode = 1;
     }
+    const auto titles = FeedTitles::load(DataFolder::path(context));
     for (const std::string& feed : settings.extraFeeds) {
-        const std::string id = "extra:" + feed;
-        rows.push_back({id, "extra", feed, state(id)});
+        const auto title = titles.find(feed);
+        add("extra:" + feed, "extra",
+            title != titles.end() && !title->second.empty() ? Format::remote(title->second) : feed,
+            state("extra:" + feed));
     }
     printRows(context.out, rows);
 }
@@ -126,7 +156,9 @@ void removeFeed(const std::string& argument, CliContext& context) {
 } // namespace
 
 void addSourceCommands(CLI::App& app, CliContext& context) {
-    app.add_subcommand("sources", "List the configured sources and whether each is switched on")
+    app.add_subcommand(
+           "sources",
+           "List the sources, whether each is switched on, and its last success and result")
         ->callback([&context] { listSources(context); });
 
     auto* feeds =

@@ -309,6 +309,53 @@ void clearIncidents(CliContext& context) {
     });
 }
 
+// Brings back the named dismissed incidents, or those of the last dismissal.
+void restoreIncidents(CliContext& context, const std::vector<std::string>& arguments, bool last) {
+    if (arguments.empty() == !last) {
+        usageError(context, "korvane restore: give incident numbers or ids, or --last");
+        return;
+    }
+    std::vector<std::string> ids;
+    for (const std::string& argument : arguments) {
+        if (const auto id = resolveID(context, argument)) {
+            ids.push_back(*id);
+        }
+    }
+    if (!last && ids.empty()) {
+        return;
+    }
+    withStore(context, [&](EventStore& store) {
+        if (last) {
+            ids = store.lastDismissed();
+            if (ids.empty()) {
+                fail(context, "Nothing to restore: no current incident is dismissed");
+                return;
+            }
+        }
+        std::vector<std::string> restorable;
+        for (const std::string& id : ids) {
+            const auto& events = store.events();
+            if (std::none_of(events.begin(), events.end(), [&](const CyberEvent& event) {
+                    return event.id == id && event.dismissed;
+                })) {
+                fail(context, "No dismissed current incident with id " + Format::remote(id));
+                continue;
+            }
+            restorable.push_back(id);
+        }
+        if (restorable.empty()) {
+            return;
+        }
+        store.restore(restorable);
+        if (!DataFolder::saved(context, store)) {
+            return;
+        }
+        for (const std::string& id : restorable) {
+            context.out << "Restored " << Format::remote(id) << ".\n";
+        }
+    });
+}
+
 // Registration
 
 void addReadingCommands(CLI::App& app, CliContext& context) {
@@ -347,6 +394,16 @@ void addChangingCommands(CLI::App& app, CliContext& context) {
 
     auto* clear = app.add_subcommand("clear", "Dismiss every current incident");
     clear->callback([&context] { clearIncidents(context); });
+
+    auto* restore = app.add_subcommand(
+        "restore", "Bring back dismissed incidents, e.g. restore 3, or the last dismissed");
+    auto restoreIDs = std::make_shared<std::vector<std::string>>();
+    restore->add_option("incidents", *restoreIDs,
+                        "Their numbers in the last list or history, or their ids");
+    auto last = std::make_shared<bool>(false);
+    restore->add_flag("--last", *last, "Restore what the last dismissal or clear dismissed");
+    restore->callback(
+        [&context, restoreIDs, last] { restoreIncidents(context, *restoreIDs, *last); });
 }
 
 } // namespace

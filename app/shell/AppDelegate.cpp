@@ -47,8 +47,10 @@ void AppDelegate::launch() {
     m_model.applyAppearance();
     m_model.icon().bind(store);
     m_statusMenu.install(m_statusItem.trayIcon());
-    store.start();
-    if (!store.settings().onboarded) {
+    // A first run fetches nothing before the user presses "Start", which starts the scans.
+    if (store.settings().onboarded) {
+        store.start();
+    } else {
         m_model.windows().showOnboarding();
     }
 }

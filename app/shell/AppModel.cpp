@@ -61,6 +61,11 @@ AppModel::AppModel(const Composition::Locations& locations, const Settings& defa
                                                 defaults.homeCountry)) {
     m_store->setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder->forward(event); });
     m_storeChanged = m_store->changed().connect([this] { returnMemoryWhenSettled(); });
+    if (const auto config = Ingestor::loadConfig(locations.bundle)) {
+        for (const Ingestor::Entry& entry : config->sources) {
+            m_shippedSources.push_back({entry.id, entry.name});
+        }
+    }
 }
 
 // The windows and the icon refer to the store, so they go first.
@@ -84,6 +89,9 @@ Executor::Task AppModel::guarded(std::function<void()> task) const {
 
 void AppModel::applyAppearance() {
     m_appearance.apply(m_store->settings().appearance);
+    m_icon->followLook([this] {
+        return IconRenderer::Look{m_appearance.platformIsDark(), m_store->settings().symbolicIcon};
+    });
 }
 
 void AppModel::settingsEdited() {
@@ -147,6 +155,14 @@ void AppModel::requestQuit() {
 
 void AppModel::showSettings() {
     m_windows->showSettings();
+}
+
+void AppModel::showSources() {
+    m_windows->showSources();
+}
+
+TaskHandle AppModel::schedule(std::chrono::milliseconds delay, std::function<void()> task) {
+    return m_executor.schedule(delay, guarded(std::move(task)));
 }
 
 void AppModel::openURL(const QString& url) {

@@ -61,6 +61,9 @@ public:
     std::optional<QString> setLaunchAtLogin(bool enabled) override;
     void requestQuit() override;
     void showSettings() override;
+    void showSources() override;
+    std::vector<SourceName> shippedSources() const override { return m_shippedSources; }
+    TaskHandle schedule(std::chrono::milliseconds delay, std::function<void()> task) override;
     void openURL(const QString& url) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& suggestedName,
                                           const QStringList& filters) override;
@@ -87,6 +90,7 @@ private:
     std::optional<TaskHandle> m_debounce;
     std::optional<TaskHandle> m_returnMemory;
     Connection m_storeChanged; // before the store goes
+    std::vector<SourceName> m_shippedSources;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -75,7 +75,8 @@ QPalette Appearance::palette(Scheme scheme) {
 }
 
 Appearance::Appearance()
-    : m_platformStyle(QApplication::style()->name()) {}
+    : m_platformStyle(QApplication::style()->name())
+    , m_platformPalette(QApplication::palette()) {}
 
 void Appearance::apply(Settings::Appearance appearance) {
     const auto scheme = forcedScheme(appearance);
@@ -83,8 +84,17 @@ void Appearance::apply(Settings::Appearance appearance) {
     if (QApplication::style()->name().compare(style, Qt::CaseInsensitive) != 0) {
         QApplication::setStyle(style);
     }
+    if (scheme && !m_forced) {
+        m_platformPalette = QApplication::palette();
+    }
+    m_forced = scheme.has_value();
     // An empty palette resolves to the platform's, and keeps following it when it changes.
     QApplication::setPalette(scheme ? palette(*scheme) : QPalette());
+}
+
+bool Appearance::platformIsDark() const {
+    const QPalette platform = m_forced ? m_platformPalette : QApplication::palette();
+    return platform.color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace korvane

@@ -22,9 +22,14 @@ public:
     Appearance();
 
     void apply(Settings::Appearance appearance);
+    // Whether the desktop's own palette is dark, whatever the application forces: the panel
+    // follows the desktop.
+    bool platformIsDark() const;
 
 private:
     QString m_platformStyle;
+    QPalette m_platformPalette;
+    bool m_forced = false;
 };
 
 } // namespace korvane

@@ -1,7 +1,9 @@
 #include "shell/IconModel.hpp"
 
-#include "shell/IconRenderer.hpp"
 #include "store/EventStore.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace korvane {
 
@@ -14,8 +16,9 @@ constexpr std::chrono::seconds minutePeriod(60);
 
 IconModel::IconModel(Executor& executor, qreal devicePixelRatio)
     : m_executor(executor)
-    , m_devicePixelRatio(devicePixelRatio)
-    , m_image(IconRenderer::render(std::nullopt, true, devicePixelRatio)) {}
+    , m_devicePixelRatio(devicePixelRatio) {
+    redraw();
+}
 
 IconModel::~IconModel() {
     if (m_pulseTimer) {
@@ -64,8 +67,34 @@ void IconModel::apply(const IconState& state) {
 }
 
 void IconModel::redraw() {
-    m_image = IconRenderer::render(m_state, m_pulseOn, m_devicePixelRatio);
+    m_image = IconRenderer::render(m_state, m_pulseOn, m_look, IconRenderer::traySizes.front(),
+                                   m_devicePixelRatio);
+    m_trayIcon = IconRenderer::trayIcon(m_state, m_pulseOn, m_look, m_devicePixelRatio);
     emit imageChanged();
+}
+
+void IconModel::setLook(const IconRenderer::Look& look) {
+    if (look != m_look) {
+        m_look = look;
+        redraw();
+    }
+}
+
+void IconModel::followLook(std::function<IconRenderer::Look()> source) {
+    if (!m_lookSource) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    m_lookSource = std::move(source);
+    setLook(m_lookSource());
+}
+
+bool IconModel::eventFilter(QObject* watched, QEvent* event) {
+    const bool themeChanged =
+        event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange;
+    if (watched == QCoreApplication::instance() && themeChanged && m_lookSource) {
+        setLook(m_lookSource());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void IconModel::schedulePulse() {

@@ -2,9 +2,12 @@
 
 #include "model/IconState.hpp"
 #include "runtime/Executor.hpp"
+#include "shell/IconRenderer.hpp"
 
+#include <QIcon>
 #include <QImage>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,7 +16,8 @@ namespace korvane {
 class EventStore;
 
 // Turns the store's icon state into the tray image: re-rendered on every state, every second
-// while pulsing, and every minute because the state also depends on the time.
+// while pulsing, every minute because the state also depends on the time, and whenever the
+// look (panel theme, symbolic setting) changes.
 class IconModel : public QObject {
     Q_OBJECT
 
@@ -22,7 +26,13 @@ public:
     IconModel(Executor& executor, qreal devicePixelRatio);
     ~IconModel() override;
 
+    // The icon at the smallest tray size; trayIcon() holds every size.
     const QImage& image() const { return m_image; }
+    const QIcon& trayIcon() const { return m_trayIcon; }
+    const IconRenderer::Look& look() const { return m_look; }
+    void setLook(const IconRenderer::Look& look);
+    // Asked again whenever the desktop's theme or palette changes.
+    void followLook(std::function<IconRenderer::Look()> source);
     const std::optional<IconState>& state() const { return m_state; }
     bool pulseOn() const { return m_pulseOn; }
     bool isPulsing() const { return m_pulseTimer.has_value(); }
@@ -36,6 +46,9 @@ public:
 signals:
     void imageChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void schedulePulse();
     void scheduleMinute();
@@ -44,7 +57,10 @@ private:
 
     Executor& m_executor;
     qreal m_devicePixelRatio;
+    IconRenderer::Look m_look;
+    std::function<IconRenderer::Look()> m_lookSource;
     QImage m_image;
+    QIcon m_trayIcon;
     std::optional<IconState> m_state;
     bool m_pulseOn = true;
     EventStore* m_store = nullptr;

@@ -4,45 +4,116 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
+#include <QPainterPath>
+#include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane::IconRenderer {
 
 namespace {
 
-constexpr qreal imageHeight = 18;
-constexpr qreal dotDiameter = 12;
-constexpr qreal haloMargin = 1.5;
-constexpr qreal countGap = 3;
-constexpr qreal haloAlpha = 0.3;
 constexpr qreal fadedAlpha = 0.45;
-// The image is vertically symmetric, so the top-left origin here needs no flipping.
-const QRectF dotRect(2, (imageHeight - dotDiameter) / 2, dotDiameter, dotDiameter);
-
-// The common Linux UI fonts draw digits at one width already (Qt 6.4 cannot ask for tabular
-// figures), so the count does not jitter as it changes.
-QFont countFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont markFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(10);
-    font.setWeight(QFont::ExtraBold);
-    return font;
-}
+// Of the disc's diameter: the count's tallest and widest extent.
+constexpr qreal textHeight = 0.64;
+constexpr qreal textWidth = 0.86;
+constexpr qreal quietDot = 0.5;
+constexpr qreal staleBadge = 0.46;
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
+}
+
+QColor outline(const Look& look) {
+    return look.darkPanel ? QColor(255, 255, 255, 215) : QColor(0, 0, 0, 150);
+}
+
+// The text as one outline path, scaled to fit the disc and centred on it.
+QPainterPath fittedText(const QString& text, const QRectF& disc) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(100);
+    font.setWeight(QFont::Black);
+    font.setLetterSpacing(QFont::PercentageSpacing, 92);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF bounds = path.boundingRect();
+    if (bounds.isEmpty()) {
+        return path;
+    }
+    const qreal scale = std::min(disc.width() * textWidth / bounds.width(),
+                                 disc.height() * textHeight / bounds.height());
+    QTransform transform;
+    transform.translate(disc.center().x(), disc.center().y());
+    transform.scale(scale, scale);
+    transform.translate(-bounds.center().x(), -bounds.center().y());
+    return transform.map(path);
+}
+
+void drawQuiet(QPainter& painter, qreal side, const Look& look) {
+    const qreal diameter = side * quietDot;
+    const QRectF dot((side - diameter) / 2, (side - diameter) / 2, diameter, diameter);
+    if (look.symbolic) {
+        painter.setPen(QPen(ink(look), side / 14));
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        painter.setPen(QPen(outline(look), side / 22));
+        painter.setBrush(baseColor(std::nullopt));
+    }
+    painter.drawEllipse(dot);
+}
+
+void drawCount(QPainter& painter, const IconState& state, const QString& text, bool pulseOn,
+               qreal side, const Look& look) {
+    const qreal unit = side / 22;
+    const QRectF disc(unit / 2, unit / 2, side - unit, side - unit);
+    QColor fill = look.symbolic ? ink(look) : baseColor(state);
+    if (state.hasUndismissedCritical && !pulseOn) {
+        fill = withAlpha(fill, fadedAlpha);
+    }
+    painter.setPen(look.symbolic ? QPen(Qt::NoPen) : QPen(outline(look), unit));
+    painter.setBrush(fill);
+    painter.drawEllipse(disc);
+
+    const QPainterPath glyphs = fittedText(text, disc);
+    if (look.symbolic) {
+        // Cut out of the disc, so the panel shows through the digits.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(glyphs, Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+    painter.strokePath(
+        glyphs, QPen(QColor(0, 0, 0, 200), 1.8 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(glyphs, Qt::white);
+}
+
+// A small clock in the lower right corner, set apart from the disc by a clear ring.
+void drawStaleMark(QPainter& painter, qreal side, const Look& look) {
+    const qreal unit = side / 22;
+    const qreal diameter = side * staleBadge;
+    const QRectF badge(side - diameter, side - diameter, diameter, diameter);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(badge.adjusted(-unit, -unit, unit, unit));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    const QColor hands = look.symbolic ? ink(look) : Qt::white;
+    if (look.symbolic) {
+        painter.setPen(QPen(ink(look), 1.2 * unit));
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        painter.setPen(QPen(outline(look), unit));
+        painter.setBrush(baseColor(std::nullopt));
+    }
+    painter.drawEllipse(badge.adjusted(unit / 2, unit / 2, -unit / 2, -unit / 2));
+    const QPointF centre = badge.center();
+    painter.setPen(QPen(hands, 1.3 * unit, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre, centre - QPointF(0, diameter * 0.28));
+    painter.drawLine(centre, centre + QPointF(diameter * 0.22, 0));
 }
 
 } // namespace
@@ -52,83 +123,68 @@ QColor baseColor(const std::optional<IconState>& state) {
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-QImage render(const std::optional<IconState>& state, bool pulseOn, qreal devicePixelRatio) {
-    std::optional<QString> count;
-    qreal width = imageHeight;
-    if (state && state->severity) {
-        count = QString::number(state->count);
-        width = std::ceil(QFontMetricsF(countFont()).horizontalAdvance(*count)) + 21;
-    }
+QColor ink(const Look& look) {
+    return look.darkPanel ? QColor(242, 242, 242) : QColor(46, 52, 54);
+}
 
-    QImage image(static_cast<int>(std::ceil(width * devicePixelRatio)),
-                 static_cast<int>(std::ceil(imageHeight * devicePixelRatio)),
-                 QImage::Format_ARGB32_Premultiplied);
+std::optional<QString> countText(const std::optional<IconState>& state) {
+    if (!state || (!state->severity && !state->hasUndismissedCritical)) {
+        return std::nullopt;
+    }
+    QString text;
+    if (state->severity) {
+        text = state->count > 99 ? QStringLiteral("99+") : QString::number(state->count);
+    }
+    if (state->hasUndismissedCritical) {
+        text += QLatin1Char('!');
+    }
+    return text;
+}
+
+QImage render(const std::optional<IconState>& state, bool pulseOn, const Look& look, int side,
+              qreal devicePixelRatio) {
+    const int pixels = static_cast<int>(std::ceil(side * devicePixelRatio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Qt::NoPen);
-
-    const QColor base = baseColor(state);
-    const bool critical = state && state->hasUndismissedCritical;
-    QColor dot = base;
-    if (critical && pulseOn) {
-        painter.setBrush(withAlpha(base, haloAlpha));
-        painter.drawEllipse(dotRect.adjusted(-haloMargin, -haloMargin, haloMargin, haloMargin));
-    } else if (critical) {
-        dot = withAlpha(base, fadedAlpha);
+    if (const std::optional<QString> text = countText(state)) {
+        drawCount(painter, *state, *text, pulseOn, side, look);
+    } else {
+        drawQuiet(painter, side, look);
     }
-    painter.setBrush(dot);
-    painter.drawEllipse(dotRect);
-
-    if (critical) {
-        const QFont font = markFont();
-        const QFontMetricsF metrics(font);
-        const QString mark = QStringLiteral("!");
-        const QSizeF size(metrics.horizontalAdvance(mark), metrics.height());
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(dotRect.center() - QPointF(size.width(), size.height()) / 2, size),
-                         Qt::AlignLeft | Qt::AlignTop, mark);
-    }
-
-    if (count) {
-        const QFont font = countFont();
-        const QFontMetricsF metrics(font);
-        const QSizeF size(metrics.horizontalAdvance(*count), metrics.height());
-        painter.setFont(font);
-        painter.setPen(QGuiApplication::palette().color(QPalette::WindowText));
-        painter.drawText(
-            QRectF(QPointF(dotRect.right() + countGap, (imageHeight - size.height()) / 2), size),
-            Qt::AlignLeft | Qt::AlignTop, *count);
+    if (state && state->stale) {
+        drawStaleMark(painter, side, look);
     }
     return image;
 }
 
-QImage squared(const QImage& image) {
-    const int side = std::max(image.width(), image.height());
-    QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QImage source = image;
-    source.setDevicePixelRatio(1);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(QPoint((side - image.width()) / 2, (side - image.height()) / 2), source);
+QIcon trayIcon(const std::optional<IconState>& state, bool pulseOn, const Look& look,
+               qreal devicePixelRatio) {
+    QIcon icon;
+    for (const int side : traySizes) {
+        icon.addPixmap(QPixmap::fromImage(render(state, pulseOn, look, side, devicePixelRatio)));
     }
-    canvas.setDevicePixelRatio(image.devicePixelRatio());
-    return canvas;
+    return icon;
 }
 
 QString tooltip(const std::optional<IconState>& state) {
+    QString text;
     if (!state || !state->severity) {
-        return QStringLiteral("KorvaneDock – nothing needs attention");
+        text = QStringLiteral("KorvaneDock – nothing needs attention");
+    } else {
+        const std::string_view severity = SeverityInfo::label(*state->severity);
+        text =
+            QStringLiteral("KorvaneDock – %1 · %2")
+                .arg(state->count)
+                .arg(QString::fromUtf8(severity.data(), static_cast<qsizetype>(severity.size())));
     }
-    const std::string_view severity = SeverityInfo::label(*state->severity);
-    return QStringLiteral("KorvaneDock – %1 · %2")
-        .arg(state->count)
-        .arg(QString::fromUtf8(severity.data(), static_cast<qsizetype>(severity.size())));
+    if (state && state->stale) {
+        text += QStringLiteral(" · no source has answered lately");
+    }
+    return text;
 }
 
 } // namespace korvane::IconRenderer

@@ -43,6 +43,7 @@ Notifier::Notifier(NotificationServer& server, SoundPlayer& sounds, Executor& ex
 Notifier::~Notifier() {
     if (m_store) {
         m_store->setOnNotify({});
+        m_store->setOnNotifySummary({});
         m_store->setOnCriticalReminder({});
         m_store->setOnQuietHoursSummary({});
     }
@@ -57,6 +58,17 @@ void Notifier::setUp(EventStore& store) {
         m_executor.post([self = QPointer<Notifier>(this), event, critical] {
             if (self) {
                 self->post(event, critical);
+            }
+        });
+        return true;
+    });
+    store.setOnNotifySummary([this](const std::vector<CyberEvent>& events) {
+        if (!canShow()) {
+            return false;
+        }
+        m_executor.post([self = QPointer<Notifier>(this), events] {
+            if (self) {
+                self->postSummary(events);
             }
         });
         return true;
@@ -95,17 +107,27 @@ void Notifier::post(const CyberEvent& event, bool critical) {
     notification.body = fromStd(AlertText::notificationBody(event));
     notification.timeSensitive = critical;
     notification.actions = snoozeActions();
-    if (critical && m_store) {
-        // The server stays quiet while this program plays the sound, and in quiet hours.
-        notification.suppressSound =
-            m_store->settings().soundOnCritical || !m_store->criticalSoundAllowed();
-        if (criticalSoundWanted()) {
-            playAlert();
-        }
+    if (critical) {
+        soundCritical(notification);
     }
     const auto last = m_idByIncident.find(event.id);
     notification.replacesID = last == m_idByIncident.end() ? 0 : last->second;
-    show(notification, event.id, fromStd(event.url));
+    show(notification, Kind::incident, event.id, fromStd(event.url));
+}
+
+void Notifier::postSummary(const std::vector<CyberEvent>& events) {
+    const bool critical = std::any_of(events.begin(), events.end(), [](const CyberEvent& event) {
+        return event.severity() == Severity::critical;
+    });
+    Notification notification;
+    notification.title = fromStd(AlertText::summaryTitle(events));
+    notification.body = fromStd(AlertText::summaryBody(events));
+    notification.timeSensitive = critical;
+    if (critical) {
+        soundCritical(notification);
+    }
+    notification.replacesID = m_summaryID.value_or(0);
+    show(notification, Kind::summary, {}, QString());
 }
 
 void Notifier::remind(int count) {
@@ -118,7 +140,7 @@ void Notifier::remind(int count) {
     notification.timeSensitive = true;
     notification.suppressSound = true;
     notification.replacesID = m_reminderID.value_or(0);
-    show(notification, std::nullopt, QString(), true);
+    show(notification, Kind::reminder, {}, QString());
 }
 
 void Notifier::summarise(const NotifyRules::HeldBack& held) {
@@ -126,7 +148,19 @@ void Notifier::summarise(const NotifyRules::HeldBack& held) {
     notification.title = fromStd(AlertText::reminderTitle);
     notification.body = fromStd(AlertText::awaySummary(held));
     // A click opens the popover, where what was held back is waiting.
-    show(notification, std::nullopt, QString());
+    show(notification, Kind::away, {}, QString());
+}
+
+void Notifier::soundCritical(Notification& notification) {
+    if (!m_store) {
+        return;
+    }
+    // The server stays quiet while this program plays the sound, and in quiet hours.
+    notification.suppressSound =
+        m_store->settings().soundOnCritical || !m_store->criticalSoundAllowed();
+    if (criticalSoundWanted()) {
+        playAlert();
+    }
 }
 
 bool Notifier::criticalSoundWanted() const {
@@ -139,14 +173,14 @@ void Notifier::playAlert() {
     }
 }
 
-void Notifier::show(const Notification& notification, const std::optional<std::string>& incident,
-                    const QString& link, bool reminder) {
+void Notifier::show(const Notification& notification, Kind kind, const std::string& incident,
+                    const QString& link) {
     if (!m_server.available()) {
         showMessage(notification);
         return;
     }
-    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, incident, link,
-                                   reminder](std::optional<quint32> answer) {
+    m_server.notify(notification, [self = QPointer<Notifier>(this), notification, kind, incident,
+                                   link](std::optional<quint32> answer) {
         if (!self) {
             return;
         }
@@ -160,10 +194,18 @@ void Notifier::show(const Notification& notification, const std::optional<std::s
             self->m_linkByID.erase(replaced);
         }
         self->m_linkByID[id] = link;
-        if (incident) {
-            self->m_idByIncident[*incident] = id;
-        } else if (reminder) {
+        switch (kind) {
+        case Kind::incident:
+            self->m_idByIncident[incident] = id;
+            break;
+        case Kind::reminder:
             self->m_reminderID = id;
+            break;
+        case Kind::summary:
+            self->m_summaryID = id;
+            break;
+        case Kind::away:
+            break;
         }
     });
 }

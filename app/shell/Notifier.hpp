@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -44,6 +45,8 @@ public:
     // Whether a notification can be shown now, by the server or the balloon.
     bool canShow() const;
     void post(const CyberEvent& event, bool critical);
+    // One notification for a burst (worst first); its click opens the popover.
+    void postSummary(const std::vector<CyberEvent>& events);
     void remind(int count);
     // "While you were away: 3 High, 5 Medium", once quiet hours end.
     void summarise(const NotifyRules::HeldBack& held);
@@ -52,15 +55,19 @@ public:
     // known once the server has answered.
     std::optional<quint32> notificationID(const std::string& incident) const;
     std::optional<quint32> reminderID() const { return m_reminderID; }
+    std::optional<quint32> summaryID() const { return m_summaryID; }
 
 private:
     // The theme's instant-message sound, else its bell; nothing when neither plays.
     void playAlert();
     // A Critical alert's own sound, unless the user switched it off or quiet hours keep it still.
     bool criticalSoundWanted() const;
-    // For an incident, the reminder, or neither (the summary after quiet hours).
-    void show(const Notification& notification, const std::optional<std::string>& incident,
-              const QString& link, bool reminder = false);
+    void soundCritical(Notification& notification);
+    // The server's id is kept for an incident, the reminder and a burst's summary, which the next
+    // one replaces; not for the summary after quiet hours.
+    enum class Kind { incident, reminder, summary, away };
+    void show(const Notification& notification, Kind kind, const std::string& incident,
+              const QString& link);
     void showMessage(const Notification& notification);
     void onActionInvoked(quint32 id, const QString& action);
     // A notification's "Snooze 1 hour" or "Snooze 8 hours" for its incident.
@@ -74,6 +81,7 @@ private:
     // The last notification shown for each incident, which the next one for it replaces.
     std::map<std::string, quint32> m_idByIncident;
     std::optional<quint32> m_reminderID;
+    std::optional<quint32> m_summaryID;
     // Every notification of ours still known, with the link its click opens (empty for none).
     std::map<quint32, QString> m_linkByID;
 };

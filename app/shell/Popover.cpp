@@ -1,6 +1,7 @@
 #include "shell/Popover.hpp"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@ QWidget& Popover::frame() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(m_content());
+        m_frame->installEventFilter(this);
     }
     return *m_frame;
 }
@@ -45,17 +47,29 @@ void Popover::open(const QRect& anchor) {
     }
     // Tray hosts that do not tell where the icon is (an empty rectangle) were just clicked at
     // the pointer.
-    const QRect target = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
-    const QScreen* screen = QGuiApplication::screenAt(target.center());
+    m_anchor = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
+    popup.adjustSize();
+    place();
+    popup.show();
+    popup.activateWindow();
+}
+
+void Popover::place() {
+    const QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    popup.adjustSize();
     if (screen) {
-        popup.move(position(target, popup.size(), screen->availableGeometry()));
+        m_frame->move(position(m_anchor, m_frame->size(), screen->availableGeometry()));
     }
-    popup.show();
-    popup.activateWindow();
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event) {
+    if (m_frame && watched == m_frame.get() && event->type() == QEvent::Resize &&
+        m_frame->windowType() == Qt::Popup) {
+        place();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Popover::openAsWindow() {

@@ -29,7 +29,7 @@ StatusItem::StatusItem(const IconModel& icon, Popover& popover, Executor& execut
 }
 
 void StatusItem::update() {
-    m_tray.setIcon(QIcon(QPixmap::fromImage(IconRenderer::squared(m_icon.image()))));
+    m_tray.setIcon(m_icon.trayIcon());
     m_tray.setToolTip(IconRenderer::tooltip(m_icon.state()));
 }
 

@@ -1,9 +1,11 @@
 #include "shell/WindowManager.hpp"
 
 #include "shell/ViewFactory.hpp"
+#include "views/SettingsWindow.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -53,6 +55,13 @@ void WindowManager::showSettings() {
                        QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
     }
     present(*m_settingsWindow);
+}
+
+void WindowManager::showSources() {
+    showSettings();
+    if (auto* tabs = m_settingsWindow->findChild<QTabWidget*>()) {
+        tabs->setCurrentIndex(SettingsWindow::sourcesTab);
+    }
 }
 
 void WindowManager::showOnboarding() {

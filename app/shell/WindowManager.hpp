@@ -23,6 +23,7 @@ public:
     WindowManager& operator=(const WindowManager&) = delete;
 
     void showSettings();
+    void showSources();
     void showOnboarding();
 
     QWidget* settingsWindow() const { return m_settingsWindow.get(); }

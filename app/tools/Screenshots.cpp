@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <iostream>
 #include <string_view>
@@ -36,20 +37,47 @@ bool saveIconScreenshots(const QDir& dir) {
         bool pulseOn;
     };
     const Shot shots[] = {
-        {"icon-grey", std::nullopt, true},
-        {"icon-grey-nothing-active", IconState{0, std::nullopt, false}, true},
-        {"icon-green-count", IconState{4, Severity::low, false}, true},
-        {"icon-orange", IconState{3, Severity::medium, false}, true},
-        {"icon-red", IconState{12, Severity::high, false}, true},
-        {"icon-critical-pulse-on", IconState{2, Severity::critical, true}, true},
-        {"icon-critical-pulse-off", IconState{2, Severity::critical, true}, false},
+        {"quiet", IconState{0, std::nullopt, false}, true},
+        {"low", IconState{4, Severity::low, false}, true},
+        {"medium", IconState{3, Severity::medium, false}, true},
+        {"high", IconState{12, Severity::high, false}, true},
+        {"critical", IconState{2, Severity::critical, true}, true},
+        {"critical-faded", IconState{2, Severity::critical, true}, false},
+        {"stale", IconState{3, Severity::high, false, true}, true},
     };
+    struct Panel {
+        const char* name;
+        QColor colour;
+        bool dark;
+    };
+    const Panel panels[] = {{"light", QColor(246, 245, 244), false},
+                            {"dark", QColor(36, 31, 49), true}};
     bool saved = true;
     for (const Shot& shot : shots) {
-        const QString name = QString::fromLatin1(shot.name);
-        const QImage image = IconRenderer::render(shot.state, shot.pulseOn, reviewRatio);
-        saved = save(image, dir, name) && saved;
-        saved = save(IconRenderer::squared(image), dir, name + QStringLiteral("-tray")) && saved;
+        const QImage icon = IconRenderer::render(shot.state, shot.pulseOn, {}, 22, reviewRatio);
+        saved = save(icon, dir, QStringLiteral("icon-") + QString::fromLatin1(shot.name)) && saved;
+    }
+    for (const Panel& panel : panels) {
+        for (const bool symbolic : {false, true}) {
+            // Every state in a row on the panel's colour, as the tray shows them.
+            const int side = IconRenderer::traySizes.front();
+            const int cell = side + 8;
+            QImage strip(static_cast<int>(cell * std::size(shots) * reviewRatio),
+                         static_cast<int>(cell * reviewRatio), QImage::Format_ARGB32_Premultiplied);
+            strip.setDevicePixelRatio(reviewRatio);
+            strip.fill(panel.colour);
+            QPainter painter(&strip);
+            for (std::size_t i = 0; i < std::size(shots); ++i) {
+                const QImage icon = IconRenderer::render(shots[i].state, shots[i].pulseOn,
+                                                         {panel.dark, symbolic}, side, reviewRatio);
+                painter.drawImage(QPointF(cell * qreal(i) + 4, 4), icon);
+            }
+            painter.end();
+            const QString name = QStringLiteral("icon-%1%2")
+                                     .arg(QString::fromLatin1(panel.name),
+                                          symbolic ? QStringLiteral("-symbolic") : QString());
+            saved = save(strip, dir, name) && saved;
+        }
     }
     return saved;
 }

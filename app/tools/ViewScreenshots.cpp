@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -43,6 +46,9 @@ public:
     std::optional<QString> setLaunchAtLogin(bool) override { return std::nullopt; }
     void requestQuit() override {}
     void showSettings() override {}
+    void showSources() override {}
+    std::vector<SourceName> shippedSources() const override { return {}; }
+    TaskHandle schedule(std::chrono::milliseconds, std::function<void()>) override { return {}; }
     void openURL(const QString&) override {}
     std::optional<QString> chooseSaveFile(const QString&, const QString&,
                                           const QStringList&) override {
@@ -132,6 +138,19 @@ std::vector<CyberEvent> sampleIncidents() {
     return {bank, vpn, leak, phishing};
 }
 
+// More than the feed shows at first: 40 rows and "N more incidents — show all".
+std::vector<CyberEvent> manyIncidents() {
+    std::vector<CyberEvent> events = sampleIncidents();
+    for (int i = 0; i < 84; ++i) {
+        events.push_back(
+            incident("many" + std::to_string(i),
+                     "Security advisory " + std::to_string(i + 1) + " for Acme routers",
+                     i % 3 == 0 ? Severity::medium : Severity::low,
+                     std::chrono::minutes(60 + 7 * i), {"NVD"}));
+    }
+    return events;
+}
+
 std::vector<CyberEvent> sampleHistory() {
     std::vector<CyberEvent> history = sampleIncidents();
     history.push_back(incident("hospital", "Acme Hospital restores systems after weekend outage",
@@ -165,6 +184,17 @@ ScanResult sampleScan() {
     return scan;
 }
 
+// Every source failed, after an earlier scan in which they answered.
+ScanResult offlineScan() {
+    ScanResult scan = sampleScan();
+    for (SourceStatus& status : scan.statuses) {
+        status.ok = false;
+        status.lastError = "Could not resolve host";
+        status.itemCount = 0;
+    }
+    return scan;
+}
+
 std::vector<ForwardTarget> sampleTargets() {
     ForwardTarget phone;
     phone.url = "https://ntfy.sh/acme-secops-7f3k";
@@ -188,10 +218,16 @@ public:
         const std::filesystem::path support = m_folder.path().toStdString();
         SettingsIO::saveTo(support, settings);
         EventsFile::save(support / "events.json", events, {}, history);
-        auto engine = std::make_shared<ScoringEngine>(Rules(), EntityDB());
+        Rules rules;
+        rules.thresholds = {35, 60, 85};
+        Rules::Floor floor;
+        floor.label = "Bank breach at home";
+        rules.floors = {floor};
+        auto engine = std::make_shared<ScoringEngine>(std::move(rules), EntityDB());
+        *m_scan = std::move(scan);
         m_store = std::make_unique<EventStore>(
             std::make_shared<Pipeline>(engine), support, m_executor, m_executor.clock(),
-            [scan](const Settings&, std::stop_token) { return scan; });
+            [next = m_scan](const Settings&, std::stop_token) { return *next; });
         ForwardingFile::save(support, sampleTargets());
         m_forwarder = std::make_unique<Forwarder>(support, m_executor, m_executor.clock());
     }
@@ -204,8 +240,13 @@ public:
         m_store->refresh();
         m_executor.waitForPost();
     }
+    void scan(ScanResult next) {
+        *m_scan = std::move(next);
+        scan();
+    }
 
 private:
+    std::shared_ptr<ScanResult> m_scan = std::make_shared<ScanResult>();
     QTemporaryDir m_folder;
     ManualExecutor m_executor;
     std::unique_ptr<EventStore> m_store;
@@ -224,10 +265,19 @@ struct ViewGallery::Parts {
     InertActions actions;
     Scene empty{{}, {}, sampleSettings()};
     Scene busy{sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan()};
+    // Every source failed in the last scan.
+    Scene offline{sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan()};
+    // More incidents than the feed shows at first.
+    Scene many{manyIncidents(), sampleHistory(), sampleSettings(), sampleScan()};
+    // Just after "Clear all", with its undo bar.
+    Scene cleared{sampleIncidents(), sampleHistory(), sampleSettings(), sampleScan()};
     std::unique_ptr<PopoverView> emptyPopover;
     std::unique_ptr<PopoverView> feed;
     std::unique_ptr<PopoverView> expanded;
     std::unique_ptr<PopoverView> history;
+    std::unique_ptr<PopoverView> offlinePopover;
+    std::unique_ptr<PopoverView> manyPopover;
+    std::unique_ptr<PopoverView> undoPopover;
     std::unique_ptr<OnboardingWindow> onboarding;
     std::unique_ptr<SettingsWindow> settings;
 };
@@ -236,10 +286,18 @@ ViewGallery::ViewGallery(bool onScreen)
     : m_parts(std::make_unique<Parts>()) {
     Parts& p = *m_parts;
     p.busy.scan();
+    p.offline.scan();
+    p.offline.scan(offlineScan());
+    p.many.scan();
+    p.cleared.scan();
     p.emptyPopover = std::make_unique<PopoverView>(p.empty.store(), p.actions, p.empty.clock());
     p.feed = std::make_unique<PopoverView>(p.busy.store(), p.actions, p.busy.clock());
     p.expanded = std::make_unique<PopoverView>(p.busy.store(), p.actions, p.busy.clock());
     p.history = std::make_unique<PopoverView>(p.busy.store(), p.actions, p.busy.clock());
+    p.offlinePopover =
+        std::make_unique<PopoverView>(p.offline.store(), p.actions, p.offline.clock());
+    p.manyPopover = std::make_unique<PopoverView>(p.many.store(), p.actions, p.many.clock());
+    p.undoPopover = std::make_unique<PopoverView>(p.cleared.store(), p.actions, p.cleared.clock());
     p.onboarding = std::make_unique<OnboardingWindow>(p.empty.store(), p.actions, "AU", [] {});
     p.settings = std::make_unique<SettingsWindow>(p.busy.store(), p.busy.forwarder(), p.actions,
                                                   p.busy.clock());
@@ -247,14 +305,26 @@ ViewGallery::ViewGallery(bool onScreen)
     p.feed->setWindowTitle(QStringLiteral("Popover, feed"));
     p.expanded->setWindowTitle(QStringLiteral("Popover, open row"));
     p.history->setWindowTitle(QStringLiteral("Popover, history"));
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{p.emptyPopover.get(), p.feed.get(), p.expanded.get(),
-                                         p.history.get(), p.onboarding.get(), p.settings.get()}) {
+    p.offlinePopover->setWindowTitle(QStringLiteral("Popover, offline"));
+    p.manyPopover->setWindowTitle(QStringLiteral("Popover, show all"));
+    p.undoPopover->setWindowTitle(QStringLiteral("Popover, undo"));
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             p.emptyPopover.get(), p.feed.get(), p.expanded.get(), p.history.get(),
+             p.offlinePopover.get(), p.manyPopover.get(), p.undoPopover.get(), p.onboarding.get(),
+             p.settings.get()}) {
         // Laid out and painted as if on screen, without a window appearing.
         widget->setAttribute(Qt::WA_DontShowOnScreen, !onScreen);
         widget->show();
     }
     wait(50ms);
+    // The undo bar stays: these actions never time it out.
+    if (auto* clear = p.undoPopover->findChild<QPushButton*>(QStringLiteral("clearAllButton"))) {
+        clear->click();
+    }
+    // The end of the list, where the row that shows the rest is.
+    if (auto* scroll = p.manyPopover->findChild<QScrollArea*>(QStringLiteral("scrollArea"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
 
     for (EventRow* row : p.expanded->findChildren<EventRow*>()) {
         if (row->eventID() == "vpn") {
@@ -277,6 +347,9 @@ std::vector<ViewGallery::Shot> ViewGallery::shots() {
         {QStringLiteral("popover-feed"), p.feed.get()},
         {QStringLiteral("popover-expanded"), p.expanded.get()},
         {QStringLiteral("popover-history-search"), p.history.get()},
+        {QStringLiteral("popover-offline"), p.offlinePopover.get()},
+        {QStringLiteral("popover-show-all"), p.manyPopover.get()},
+        {QStringLiteral("popover-undo"), p.undoPopover.get()},
         {QStringLiteral("onboarding"), p.onboarding.get()},
     };
     const QStringList tabs = {QStringLiteral("general"),    QStringLiteral("sources"),

@@ -10,7 +10,8 @@ class QWidget;
 
 namespace korvane {
 
-// The popover (empty, with incidents, with an open row, history search), the onboarding window
+// The popover (empty, with incidents, with an open row, history search, offline, cut at its row
+// limit, after "Clear all"), the onboarding window
 // and every settings tab over a made-up store at a fixed time, so that they come out the same on
 // every run: for pictures, for the contrast test and for the accessibility-tree check.
 class ViewGallery {

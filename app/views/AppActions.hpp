@@ -1,8 +1,14 @@
 #pragma once
 
+#include "runtime/Executor.hpp"
+
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -10,6 +16,11 @@ namespace korvane {
 // view tests.
 class AppActions {
 public:
+    struct SourceName {
+        std::string id;
+        std::string name;
+    };
+
     virtual ~AppActions() = default;
     // A settings control has written the store's settings: apply the appearance at once and
     // re-score after the edits stop.
@@ -19,6 +30,12 @@ public:
     // Asks for confirmation while Critical incidents are pinned, then quits.
     virtual void requestQuit() = 0;
     virtual void showSettings() = 0;
+    // Every source the application ships, in its list's order, whether switched on or not.
+    virtual std::vector<SourceName> shippedSources() const = 0;
+    // The settings window at its Sources tab.
+    virtual void showSources() = 0;
+    // Runs task on the main thread after delay, through the application's executor.
+    virtual TaskHandle schedule(std::chrono::milliseconds delay, std::function<void()> task) = 0;
     // Opens an incident link in the default browser; only http and https links are opened.
     virtual void openURL(const QString& url) = 0;
     // Asks where to save a file, offering the filters ("CSV (*.csv)"); a name typed without an

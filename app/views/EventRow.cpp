@@ -362,7 +362,8 @@ QWidget* EventRow::buildScoreDetails(QWidget* parent) {
     const QFont font = ViewStyle::smallCaption();
     QFont totalFont = font;
     totalFont.setWeight(QFont::DemiBold);
-    for (const ScoreDetails::Line& line : ScoreDetails::lines(m_event.breakdown)) {
+    const Rules& rules = m_store.pipeline().engine().rules();
+    for (const ScoreDetails::Line& line : ScoreDetails::lines(m_event.breakdown, &rules)) {
         const QString text = ViewStyle::text(line.text);
         switch (line.kind) {
         case ScoreDetails::Line::Kind::term: {

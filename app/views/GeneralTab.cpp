@@ -86,6 +86,12 @@ GeneralTab::GeneralTab(EventStore& store, AppActions& actions, QWidget* parent)
     });
     form->addRow(tr("Appearance"), m_appearance);
 
+    m_symbolic = toggle(tr("Monochrome tray icon, for panels that expect one"),
+                        QStringLiteral("symbolicIcon"), this);
+    connect(m_symbolic, &QCheckBox::toggled, this,
+            [this](bool on) { edit([&](Settings& s) { s.symbolicIcon = on; }); });
+    form->addRow(m_symbolic);
+
     m_sound =
         toggle(tr("Play a ding for Critical alerts"), QStringLiteral("soundOnCritical"), this);
     connect(m_sound, &QCheckBox::toggled, this,
@@ -175,6 +181,7 @@ void GeneralTab::sync() {
     m_appearance->setCurrent(
         int(std::find(appearances.begin(), appearances.end(), settings.appearance) -
             appearances.begin()));
+    setChecked(m_symbolic, settings.symbolicIcon);
     setChecked(m_sound, settings.soundOnCritical);
     setChecked(m_notifyHigh, settings.notifyHigh);
 }

@@ -45,6 +45,7 @@ private:
     Stepper* m_reminder = nullptr;
     Stepper* m_scan = nullptr;
     SegmentedControl* m_appearance = nullptr;
+    QCheckBox* m_symbolic = nullptr;
     QCheckBox* m_sound = nullptr;
     QCheckBox* m_notifyHigh = nullptr;
 

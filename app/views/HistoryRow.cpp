@@ -9,11 +9,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korvane {
 
-HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent)
+HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, bool restorable, QWidget* parent)
     : ClickableArea(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
@@ -37,6 +38,15 @@ HistoryRow::HistoryRow(const CyberEvent& event, TimePoint now, QWidget* parent)
     textLayout->addWidget(meta);
     layout->addLayout(textLayout, 1);
 
+    if (restorable) {
+        auto* restore = new QPushButton(tr("Restore"), this);
+        restore->setObjectName(QStringLiteral("restoreButton"));
+        restore->setAccessibleName(tr("Restore %1").arg(ViewStyle::text(event.headline)));
+        restore->setFont(ViewStyle::caption());
+        restore->setAutoDefault(false);
+        connect(restore, &QPushButton::clicked, this, &HistoryRow::restoreRequested);
+        layout->addWidget(restore, 0, Qt::AlignVCenter);
+    }
     using namespace std::chrono_literals;
     const QString when = now - event.raisedAt < 24h ? DateText::spoken(event.raisedAt, now)
                                                     : DateText::historyDate(event.raisedAt, now);

@@ -32,8 +32,8 @@ OnboardingWindow::OnboardingWindow(EventStore& store, AppActions& actions,
     layout->addWidget(
         ViewStyle::plainLabel(tr("Welcome to KorvaneDock"), ViewStyle::title(), this));
     QLabel* intro = ViewStyle::plainLabel(
-        tr("Cybersecurity incidents in your menu bar. Choose your home country so "
-           "nearby incidents rank higher."),
+        tr("Cybersecurity incidents in the tray area of your panel. Choose your home country so "
+           "nearby incidents rank higher. Nothing is checked until you press Start."),
         QApplication::font(), this);
     intro->setWordWrap(true);
     ViewStyle::makeSecondary(intro);

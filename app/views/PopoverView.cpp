@@ -5,6 +5,7 @@
 #include "present/HistorySearch.hpp"
 #include "present/SettingsText.hpp"
 #include "present/SnoozeText.hpp"
+#include "present/SourceHealthText.hpp"
 #include "scoring/Watchlist.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
@@ -27,6 +28,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -51,6 +54,24 @@ QPushButton* smallButton(const QString& text, const QString& name, QWidget* pare
     button->setObjectName(name);
     button->setFont(ViewStyle::caption());
     button->setAutoDefault(false);
+    return button;
+}
+
+// "1 incident", "149 incidents".
+QString incidents(size_t count) {
+    return count == 1 ? PopoverView::tr("1 incident") : PopoverView::tr("%1 incidents").arg(count);
+}
+
+// The link under rows cut at their limit: "88 more incidents — show all".
+QString moreIncidents(size_t hidden) {
+    return hidden == 1 ? PopoverView::tr("1 more incident — show all")
+                       : PopoverView::tr("%1 more incidents — show all").arg(hidden);
+}
+
+LinkButton* showAllButton(const QString& name, QWidget* parent) {
+    auto* button = new LinkButton(QString(), ViewStyle::callout(), QPalette::Link, parent);
+    button->setObjectName(name);
+    button->hide();
     return button;
 }
 
@@ -84,6 +105,7 @@ PopoverView::PopoverView(EventStore& store, AppActions& actions, const Clock& cl
     layout->addWidget(buildTabBar());
     layout->addWidget(divider(this));
     layout->addWidget(buildScrollArea());
+    layout->addWidget(buildUndoBar());
     layout->addWidget(divider(this));
     layout->addWidget(buildFooter());
 
@@ -158,12 +180,16 @@ QWidget* PopoverView::buildTabBar() {
 
     m_clearAll = smallButton(tr("Clear all"), QStringLiteral("clearAllButton"), bar);
     m_clearAll->setAccessibleDescription(tr("Dismisses every incident in the feed"));
-    connect(m_clearAll, &QPushButton::clicked, this, [this] { m_store.clearAll(); });
+    connect(m_clearAll, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> ids = m_store.clearAll();
+        m_cleared = ids.size();
+        offerUndo(std::move(ids), tr("Cleared %1").arg(incidents(*m_cleared)));
+    });
     layout->addWidget(m_clearAll);
 
-    m_watchedFilter = smallButton(QStringLiteral("Watched"), QStringLiteral("watchedFilter"), bar);
+    m_watchedFilter = smallButton(tr("Watched"), QStringLiteral("watchedFilter"), bar);
     m_watchedFilter->setCheckable(true);
-    m_watchedFilter->setAccessibleName(QStringLiteral("Show only watched incidents"));
+    m_watchedFilter->setAccessibleName(tr("Show only watched incidents"));
     connect(m_watchedFilter, &QPushButton::toggled, this, &PopoverView::setWatchedOnly);
     layout->addWidget(m_watchedFilter);
 
@@ -238,6 +264,12 @@ QWidget* PopoverView::buildFeedPage() {
     m_othersLayout->setContentsMargins(0, 0, 0, 0);
     m_othersLayout->setSpacing(2);
     layout->addWidget(m_othersBox);
+    m_showAllFeed = showAllButton(QStringLiteral("showAllFeed"), m_feedPage);
+    connect(m_showAllFeed, &LinkButton::clicked, this, [this] {
+        m_feedShowAll = true;
+        redraw();
+    });
+    layout->addWidget(m_showAllFeed, 0, Qt::AlignHCenter);
     layout->addStretch();
     return m_feedPage;
 }
@@ -261,7 +293,13 @@ QWidget* PopoverView::buildCriticalSection() {
     title->addStretch();
     m_dismissAll = smallButton(tr("Dismiss all"), QStringLiteral("dismissAllButton"), m_critical);
     m_dismissAll->setAccessibleDescription(tr("Dismisses every Critical incident"));
-    connect(m_dismissAll, &QPushButton::clicked, this, [this] { m_store.dismissAllCritical(); });
+    connect(m_dismissAll, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> ids = m_store.dismissAllCritical();
+        const QString what = ids.size() == 1
+                                 ? tr("Dismissed 1 critical incident")
+                                 : tr("Dismissed %1 critical incidents").arg(ids.size());
+        offerUndo(std::move(ids), what);
+    });
     title->addWidget(m_dismissAll);
     criticalLayout->addLayout(title);
     m_pinnedLayout = new QVBoxLayout();
@@ -276,12 +314,14 @@ QWidget* PopoverView::buildEmptyState() {
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
     emptyLayout->setContentsMargins(0, 30, 0, 30);
     emptyLayout->setSpacing(6);
-    emptyLayout->addWidget(
-        new SymbolView(Symbols::Symbol::checkmarkShield, 34, ViewStyle::green(), m_emptyState), 0,
-        Qt::AlignHCenter);
-    emptyLayout->addWidget(
-        ViewStyle::plainLabel(tr("All quiet"), ViewStyle::headline(), m_emptyState), 0,
-        Qt::AlignHCenter);
+    m_emptySymbol =
+        new SymbolView(Symbols::Symbol::checkmarkShield, 34, ViewStyle::green(), m_emptyState);
+    emptyLayout->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    m_emptyTitle = ViewStyle::plainLabel(QString(), ViewStyle::headline(), m_emptyState);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyStateTitle"));
+    m_emptyTitle->setWordWrap(true);
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(m_emptyTitle);
     m_emptyDetail = ViewStyle::plainLabel(QString(), ViewStyle::callout(), m_emptyState);
     m_emptyDetail->setObjectName(QStringLiteral("emptyStateDetail"));
     ViewStyle::makeSecondary(m_emptyDetail);
@@ -316,16 +356,52 @@ QWidget* PopoverView::buildHistoryPage() {
     m_historyLayout = new QVBoxLayout();
     m_historyLayout->setSpacing(0);
     layout->addLayout(m_historyLayout);
+    m_showAllHistory = showAllButton(QStringLiteral("showAllHistory"), m_historyPage);
+    connect(m_showAllHistory, &LinkButton::clicked, this, [this] {
+        m_historyShowAll = true;
+        drawHistory();
+    });
+    layout->addSpacing(8);
+    layout->addWidget(m_showAllHistory, 0, Qt::AlignHCenter);
     layout->addStretch();
     return m_historyPage;
 }
 
+QWidget* PopoverView::buildUndoBar() {
+    m_undoBar = new QWidget(this);
+    m_undoBar->setObjectName(QStringLiteral("undoBar"));
+    m_undoBar->setFixedWidth(width);
+    auto* layout = new QHBoxLayout(m_undoBar);
+    layout->setContentsMargins(14, 6, 14, 6);
+    m_undoText = ViewStyle::plainLabel(QString(), ViewStyle::caption(), m_undoBar);
+    m_undoText->setObjectName(QStringLiteral("undoText"));
+    layout->addWidget(m_undoText, 1);
+    QPushButton* undoButton = smallButton(tr("Undo"), QStringLiteral("undoButton"), m_undoBar);
+    undoButton->setAccessibleName(tr("Undo the last dismissal"));
+    connect(undoButton, &QPushButton::clicked, this, &PopoverView::undo);
+    layout->addWidget(undoButton);
+    m_undoBar->hide();
+    return m_undoBar;
+}
+
 QWidget* PopoverView::buildFooter() {
     auto* footer = new QWidget(this);
-    auto* layout = new QHBoxLayout(footer);
-    layout->setContentsMargins(14, 9, 14, 9);
-    layout->setSpacing(10);
+    auto* rows = new QVBoxLayout(footer);
+    rows->setContentsMargins(14, 9, 14, 9);
+    rows->setSpacing(6);
     const QFont caption = ViewStyle::caption();
+
+    // A row of its own: the footer's row has no room left for it.
+    m_sourceHealth = new LinkButton(QString(), caption, QPalette::WindowText, footer);
+    m_sourceHealth->setObjectName(QStringLiteral("sourceHealth"));
+    m_sourceHealth->setToolTip(tr("Show the sources and their errors"));
+    ViewStyle::setTextColor(m_sourceHealth, ViewStyle::red());
+    connect(m_sourceHealth, &LinkButton::clicked, this, [this] { m_actions.showSources(); });
+    m_sourceHealth->hide();
+    rows->addWidget(m_sourceHealth, 0, Qt::AlignLeft);
+    auto* layout = new QHBoxLayout();
+    layout->setSpacing(10);
+    rows->addLayout(layout);
 
     m_spinner = new Spinner(12, footer);
     m_spinner->setObjectName(QStringLiteral("spinner"));
@@ -431,6 +507,7 @@ void PopoverView::dismissFromKeyboard(const QString& id) {
         m_tabs->button(0)->setFocus(Qt::TabFocusReason);
     }
     m_store.dismiss(dismissed);
+    offerUndo({dismissed}, tr("Dismissed 1 incident"));
 }
 
 void PopoverView::orderTabChain() {
@@ -459,6 +536,7 @@ void PopoverView::setQuery(const QString& query) {
         m_queryField->setText(query);
     }
     m_clearQuery->setVisible(!m_query.isEmpty());
+    m_historyShowAll = false;
     if (m_tab == 1) {
         drawHistory();
     }
@@ -499,6 +577,7 @@ void PopoverView::redraw() {
         drawHistory();
     }
     drawFooter();
+    drawSourceHealth();
     drawFileProblems();
     orderTabChain();
 }
@@ -518,22 +597,44 @@ void PopoverView::drawFeed() {
     if (m_watchedOnly) {
         std::erase_if(others, [](const CyberEvent& event) { return !Watchlist::isWatched(event); });
     }
-    if (others.size() > maxFeedRows) {
-        others.resize(maxFeedRows);
+    if (!others.empty()) {
+        m_cleared.reset();
     }
+    const size_t hidden = m_feedShowAll ? 0 : others.size() - std::min(others.size(), maxFeedRows);
+    others.resize(others.size() - hidden);
 
     m_critical->setVisible(!pinned.empty());
     m_dismissAll->setVisible(pinned.size() >= 2);
     syncRows(m_pinnedLayout, m_pinnedRows, pinned, true);
 
-    m_emptyState->setVisible(pinned.empty() && others.empty());
+    drawEmptyState(pinned.empty() && others.empty());
+    m_othersBox->setVisible(!others.empty());
+    syncRows(m_othersLayout, m_otherRows, others, false);
+    m_showAllFeed->setVisible(hidden > 0);
+    m_showAllFeed->setText(moreIncidents(hidden));
+}
+
+// "All quiet" only when it is true: not while the first scan runs, not when every source failed,
+// and not right after "Clear all", which says where the incidents went.
+void PopoverView::drawEmptyState(bool empty) {
+    m_emptyState->setVisible(empty);
     const std::optional<TimePoint> lastChecked = m_store.lastChecked();
+    QString title = tr("All quiet");
+    bool quiet = false;
+    if (m_cleared) {
+        title = tr("Cleared %1 — they stay in History").arg(incidents(*m_cleared));
+    } else if (!lastChecked) {
+        title = m_store.isRefreshing() ? tr("Checking sources…") : tr("Not checked yet");
+    } else if (SourceHealthText::offline(m_store.statuses())) {
+        title = tr("No source could be reached");
+    } else {
+        quiet = true;
+    }
+    m_emptySymbol->setVisible(quiet);
+    m_emptyTitle->setText(title);
     m_emptyDetail->setText(
         lastChecked ? tr("Last checked %1.").arg(DateText::relative(*lastChecked, m_clock.now()))
                     : tr("Waiting for the first check…"));
-
-    m_othersBox->setVisible(!others.empty());
-    syncRows(m_othersLayout, m_otherRows, others, false);
 }
 
 void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
@@ -600,9 +701,17 @@ void PopoverView::drawHistory() {
     const std::vector<CyberEvent> history = filteredHistory();
     m_historyEmpty->setVisible(history.empty());
     m_historyEmpty->setText(QString::fromUtf8(HistorySearch::nothingFound(m_store.history())));
+    // Dismissed incidents still in the list can come back.
+    std::unordered_map<std::string, bool> restorable;
+    for (const CyberEvent& event : m_store.events()) {
+        restorable.emplace(event.id, event.dismissed);
+    }
     const TimePoint now = m_clock.now();
-    for (size_t i = 0; i < history.size() && i < maxHistoryRows; ++i) {
-        auto* row = new HistoryRow(history[i], now);
+    const size_t shown =
+        m_historyShowAll ? history.size() : std::min(history.size(), maxHistoryRows);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto found = restorable.find(history[i].id);
+        auto* row = new HistoryRow(history[i], now, found != restorable.end() && found->second);
         const std::string url = history[i].url;
         connect(row, &HistoryRow::clicked, this, [this, url] {
             if (WebLink::parse(QString::fromStdString(url))) {
@@ -611,9 +720,14 @@ void PopoverView::drawHistory() {
         });
         connect(row, &HistoryRow::stepRequested, this,
                 [this, row](int delta) { stepFocus(row, delta); });
+        const std::string id = history[i].id;
+        connect(row, &HistoryRow::restoreRequested, this, [this, id] { restore(id); });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
     }
+    const size_t hidden = history.size() - shown;
+    m_showAllHistory->setVisible(hidden > 0);
+    m_showAllHistory->setText(moreIncidents(hidden));
     orderTabChain();
 }
 
@@ -641,7 +755,7 @@ void PopoverView::drawSnoozed() {
         auto* entryLayout = new QVBoxLayout(entry);
         entryLayout->setContentsMargins(0, 0, 0, 0);
         entryLayout->setSpacing(0);
-        entryLayout->addWidget(new HistoryRow(event, now, entry));
+        entryLayout->addWidget(new HistoryRow(event, now, false, entry));
         auto* wakeLine = new QHBoxLayout();
         QLabel* wakes =
             ViewStyle::plainLabel(ViewStyle::text(SnoozeText::wakes(*event.snoozedUntil, now)),
@@ -649,8 +763,7 @@ void PopoverView::drawSnoozed() {
         wakes->setObjectName(QStringLiteral("wakeTime"));
         ViewStyle::makeSecondary(wakes);
         wakeLine->addWidget(wakes);
-        auto* wake =
-            new LinkButton(QStringLiteral("Wake now"), ViewStyle::caption(), QPalette::Link, entry);
+        auto* wake = new LinkButton(tr("Wake now"), ViewStyle::caption(), QPalette::Link, entry);
         wake->setObjectName(QStringLiteral("wakeButton"));
         connect(wake, &LinkButton::clicked, this, [this, id = event.id] { m_store.wake(id); });
         wakeLine->addWidget(wake);
@@ -658,6 +771,39 @@ void PopoverView::drawSnoozed() {
         entryLayout->addLayout(wakeLine);
         m_snoozedLayout->addWidget(entry);
     }
+}
+
+void PopoverView::restore(const std::string& id) {
+    m_store.restore({id});
+}
+
+void PopoverView::offerUndo(std::vector<std::string> ids, const QString& what) {
+    m_undoTimer.cancel();
+    if (ids.empty()) {
+        endUndo();
+        return;
+    }
+    m_undoIDs = std::move(ids);
+    m_undoText->setText(what);
+    m_undoBar->show();
+    m_undoTimer = m_actions.schedule(undoTime, [self = QPointer<PopoverView>(this)] {
+        if (self) {
+            self->endUndo();
+        }
+    });
+}
+
+void PopoverView::undo() {
+    m_store.restore(m_undoIDs);
+    m_cleared.reset();
+    endUndo();
+    redraw();
+}
+
+void PopoverView::endUndo() {
+    m_undoTimer.cancel();
+    m_undoIDs.clear();
+    m_undoBar->hide();
 }
 
 void PopoverView::exportHistory() {
@@ -680,6 +826,17 @@ void PopoverView::drawFooter() {
     } else {
         m_status->setText(tr("Checked %1").arg(DateText::relative(*lastChecked, m_clock.now())));
     }
+}
+
+void PopoverView::drawSourceHealth() {
+    const std::vector<SourceStatus>& statuses = m_store.statuses();
+    std::optional<std::string> line = SourceHealthText::failedLine(statuses);
+    if (SourceHealthText::offline(statuses)) {
+        line = SourceHealthText::offlineLine(SourceHealth::lastSuccess(m_store.sourceHealth()),
+                                             m_clock.now(), QLocale().name().toStdString());
+    }
+    m_sourceHealth->setVisible(line.has_value());
+    m_sourceHealth->setText(line ? ViewStyle::text(*line) : QString());
 }
 
 void PopoverView::drawFileProblems() {

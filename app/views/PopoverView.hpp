@@ -2,6 +2,7 @@
 
 #include "model/CyberEvent.hpp"
 #include "runtime/Clock.hpp"
+#include "runtime/Executor.hpp"
 #include "runtime/Signal.hpp"
 #include "views/DeferredRedraw.hpp"
 
@@ -29,6 +30,7 @@ class RoundedPanel;
 class SegmentedControl;
 class Spinner;
 class SymbolButton;
+class SymbolView;
 
 // What opens under the tray icon: the live incidents with the pinned Critical ones on top, the
 // searchable history, and the last-check time with Refresh, Settings and Quit. It redraws
@@ -39,8 +41,10 @@ public:
     static constexpr int width = 380;
     static constexpr int fullHeight = 440;
     static constexpr int emptyHeight = 170;
+    // Rows shown before a "show all" row; it shows the rest.
     static constexpr size_t maxFeedRows = 40;
     static constexpr size_t maxHistoryRows = 100;
+    static constexpr std::chrono::seconds undoTime{10};
 
     PopoverView(EventStore& store, AppActions& actions, const Clock& clock,
                 QWidget* parent = nullptr);
@@ -73,6 +77,7 @@ private:
     QWidget* buildCriticalSection();
     QWidget* buildEmptyState();
     QWidget* buildHistoryPage();
+    QWidget* buildUndoBar();
     QWidget* buildFooter();
 
     void redraw();
@@ -82,6 +87,13 @@ private:
     void drawSnoozed();
     void drawFooter();
     void drawFileProblems();
+    void drawEmptyState(bool empty);
+    void drawSourceHealth();
+    // After "Clear all" or "Dismiss all": what was dismissed, for the undo bar.
+    void offerUndo(std::vector<std::string> ids, const QString& what);
+    void undo();
+    void endUndo();
+    void restore(const std::string& id);
     void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
                   const std::vector<CyberEvent>& events, bool pinned);
     void toggleRow(const QString& id);
@@ -124,7 +136,13 @@ private:
     QPushButton* m_dismissAll = nullptr;
     QVBoxLayout* m_pinnedLayout = nullptr;
     QWidget* m_emptyState = nullptr;
+    SymbolView* m_emptySymbol = nullptr;
+    QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyDetail = nullptr;
+    LinkButton* m_showAllFeed = nullptr;
+    bool m_feedShowAll = false;
+    // How many incidents the last "Clear all" dismissed, until something new arrives.
+    std::optional<size_t> m_cleared;
     QWidget* m_othersBox = nullptr;
     QVBoxLayout* m_othersLayout = nullptr;
     std::vector<EventRow*> m_pinnedRows;
@@ -137,12 +155,20 @@ private:
     QWidget* m_snoozedBox = nullptr;
     QVBoxLayout* m_snoozedLayout = nullptr;
     std::vector<HistoryRow*> m_historyRows;
+    LinkButton* m_showAllHistory = nullptr;
+    bool m_historyShowAll = false;
+
+    QWidget* m_undoBar = nullptr;
+    QLabel* m_undoText = nullptr;
+    std::vector<std::string> m_undoIDs;
+    TaskHandle m_undoTimer;
 
     Spinner* m_spinner = nullptr;
     QLabel* m_status = nullptr;
     LinkButton* m_refresh = nullptr;
     LinkButton* m_settings = nullptr;
     LinkButton* m_quit = nullptr;
+    LinkButton* m_sourceHealth = nullptr;
 
     DeferredRedraw m_redraw;
     Connection m_storeChanged;

@@ -20,6 +20,7 @@ class SettingsWindow : public QWidget {
 public:
     static constexpr int contentWidth = 560;
     static constexpr int contentHeight = 480;
+    static constexpr int sourcesTab = 1;
 
     SettingsWindow(EventStore& store, Forwarder& forwarder, AppActions& actions, const Clock& clock,
                    QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "views/SourcesTab.hpp"
 
+#include "fetch/URL.hpp"
 #include "store/EventStore.hpp"
 #include "views/AppActions.hpp"
 #include "views/ColorDot.hpp"
@@ -41,64 +42,136 @@ SourcesTab::SourcesTab(EventStore& store, AppActions& actions, const Clock& cloc
 
 void SourcesTab::redraw() {
     ViewStyle::removeRowsLater(m_rowsLayout);
-    const std::vector<SourceStatus>& statuses = m_store.statuses();
-    m_noScan->setVisible(statuses.empty());
-    const std::vector<std::string>& disabled = m_store.settings().disabledSourceIDs;
-    for (const SourceStatus& status : statuses) {
-        const bool enabled =
-            std::find(disabled.begin(), disabled.end(), status.id) == disabled.end();
-        m_rowsLayout->addWidget(buildRow(status, enabled));
+    m_noScan->setVisible(m_store.statuses().empty());
+    for (const Row& source : rows()) {
+        m_rowsLayout->addWidget(buildRow(source));
     }
     m_rowsLayout->addStretch();
 }
 
-QWidget* SourcesTab::buildRow(const SourceStatus& status, bool enabled) {
+// The shipped sources in their order, the extra feeds, then any other source a scan reported or
+// the user switched off.
+std::vector<SourcesTab::Row> SourcesTab::rows() const {
+    const Settings& settings = m_store.settings();
+    std::vector<AppActions::SourceName> names = m_actions.shippedSources();
+    // A user's feed goes by its host until a fetch gives its title.
+    for (const std::string& feed : settings.extraFeeds) {
+        const auto parts = URL::parse(feed);
+        names.push_back({"extra:" + feed, parts && !parts->host.empty() ? parts->host : feed});
+    }
+    for (const SourceStatus& status : m_store.statuses()) {
+        names.push_back({status.id, status.name});
+    }
+    // A switched-off source stays, so it can be switched on again.
+    for (const std::string& id : settings.disabledSourceIDs) {
+        const SourceHealthEntry* health = SourceHealth::find(m_store.sourceHealth(), id);
+        names.push_back({id, health ? health->name : id});
+    }
+    std::vector<Row> result;
+    for (const auto& [id, name] : names) {
+        if (std::any_of(result.begin(), result.end(),
+                        [&](const Row& row) { return row.id == id; })) {
+            continue;
+        }
+        const auto& statuses = m_store.statuses();
+        const auto status = std::find_if(statuses.begin(), statuses.end(),
+                                         [&](const SourceStatus& s) { return s.id == id; });
+        const SourceStatus* ran = status == statuses.end() ? nullptr : &*status;
+        const auto& disabled = settings.disabledSourceIDs;
+        const SourceHealthEntry* health = SourceHealth::find(m_store.sourceHealth(), id);
+        result.push_back({id,
+                          ran      ? ran->name
+                          : health ? health->name
+                                   : name,
+                          ran, health,
+                          std::find(disabled.begin(), disabled.end(), id) == disabled.end()});
+    }
+    return result;
+}
+
+QWidget* SourcesTab::buildRow(const Row& source) {
     auto* row = new QWidget(m_rows);
     row->setObjectName(QStringLiteral("sourceRow"));
-    row->setProperty("sourceID", ViewStyle::text(status.id));
+    row->setProperty("sourceID", ViewStyle::text(source.id));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
 
-    auto* dot = new ColorDot(status.ok ? ViewStyle::green() : ViewStyle::red(), 5, row);
+    // The last scan's result, else the remembered one; grey for a source that never ran.
+    const bool ok = source.status ? source.status->ok : source.health && source.health->ok;
+    const bool known = source.status || source.health;
+    auto* dot = new ColorDot(!known ? ViewStyle::grey()
+                             : ok   ? ViewStyle::green()
+                                    : ViewStyle::red(),
+                             5, row);
     dot->setObjectName(QStringLiteral("health"));
     layout->addWidget(dot, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
-    QLabel* name = ViewStyle::plainLabel(ViewStyle::text(status.name), QApplication::font(), row);
+    QLabel* name = ViewStyle::plainLabel(ViewStyle::text(source.name), QApplication::font(), row);
     name->setObjectName(QStringLiteral("name"));
     text->addWidget(name);
-    if (!status.ok && status.lastError) {
-        auto* error =
-            new LineLimitedLabel(ViewStyle::text(*status.lastError), 2, ViewStyle::caption(), row);
-        error->setObjectName(QStringLiteral("error"));
-        ViewStyle::setTextColor(error, ViewStyle::red());
-        text->addWidget(error);
-    } else if (status.lastFetched) {
-        QString counted = tr("%1 items · %2")
-                              .arg(QLocale().toString(status.itemCount),
-                                   DateText::relative(*status.lastFetched, m_clock.now()));
-        if (status.note) {
-            // Items were left out: say so rather than show a healthy count alone.
-            counted += QStringLiteral(" · ") + ViewStyle::text(*status.note);
-        }
-        QLabel* detail = ViewStyle::plainLabel(counted, ViewStyle::caption(), row);
-        detail->setObjectName(QStringLiteral("detail"));
-        ViewStyle::makeSecondary(detail);
-        text->addWidget(detail);
+    const std::optional<std::string> error = source.status   ? source.status->lastError
+                                             : source.health ? source.health->lastError
+                                                             : std::nullopt;
+    if (known && !ok && error) {
+        auto* label = new LineLimitedLabel(ViewStyle::text(*error), 2, ViewStyle::caption(), row);
+        label->setObjectName(QStringLiteral("error"));
+        ViewStyle::setTextColor(label, ViewStyle::red());
+        text->addWidget(label);
+    }
+    if (const QString line = detail(source); !line.isEmpty()) {
+        QLabel* label = ViewStyle::plainLabel(line, ViewStyle::caption(), row);
+        label->setObjectName(QStringLiteral("detail"));
+        ViewStyle::makeSecondary(label);
+        text->addWidget(label);
     }
     layout->addLayout(text, 1);
 
     auto* toggle = new QCheckBox(row);
     toggle->setObjectName(QStringLiteral("sourceSwitch"));
-    toggle->setChecked(enabled);
-    toggle->setAccessibleName(tr("Use %1").arg(ViewStyle::text(status.name)));
+    toggle->setChecked(source.enabled);
+    toggle->setAccessibleName(tr("Use %1").arg(ViewStyle::text(source.name)));
     toggle->setAccessibleDescription(tr("Switched off, the source is not read"));
-    const std::string id = status.id;
+    const std::string id = source.id;
     connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) { setSourceEnabled(id, on); });
     layout->addWidget(toggle, 0, Qt::AlignTop);
     return row;
+}
+
+// What a healthy scan counted, or, for a failing or idle source, when it last succeeded.
+QString SourcesTab::detail(const Row& source) const {
+    const TimePoint now = m_clock.now();
+    const SourceStatus* status = source.status;
+    if (status && (status->ok || !status->lastError) && status->lastFetched) {
+        const QString when = DateText::relative(*status->lastFetched, now);
+        QString counted =
+            status->itemCount == 1
+                ? tr("1 item · %1").arg(when)
+                : tr("%1 items · %2").arg(QLocale().toString(status->itemCount), when);
+        if (status->note) {
+            // Items were left out: say so rather than show a healthy count alone.
+            counted += QStringLiteral(" · ") + ViewStyle::text(*status->note);
+        }
+        return counted;
+    }
+    if (status && status->ok) {
+        return {};
+    }
+    const auto lastSuccess = source.health ? source.health->lastSuccess : std::nullopt;
+    const QString succeeded = lastSuccess ? DateText::relative(*lastSuccess, now) : QString();
+    if (!source.enabled) {
+        return lastSuccess ? tr("Switched off · last success %1").arg(succeeded)
+                           : tr("Switched off");
+    }
+    if (lastSuccess) {
+        return tr("Last success %1").arg(succeeded);
+    }
+    if (status || source.health) {
+        return tr("Never succeeded");
+    }
+    return tr("Not checked yet");
 }
 
 void SourcesTab::setSourceEnabled(const std::string& id, bool enabled) {

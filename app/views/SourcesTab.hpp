@@ -3,6 +3,7 @@
 #include "model/SourceStatus.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/Signal.hpp"
+#include "store/SourceHealth.hpp"
 #include "views/DeferredRedraw.hpp"
 
 #include <QWidget>
@@ -15,7 +16,8 @@ namespace korvane {
 class AppActions;
 class EventStore;
 
-// The health of every source of the last scan, each with a switch that turns the source off.
+// Every source, shipped or added, each with its switch, whether it ran or not: its result in the
+// last scan, else what is remembered of it, and when it last succeeded.
 class SourcesTab : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +26,16 @@ public:
 
 private:
     void redraw();
-    QWidget* buildRow(const SourceStatus& status, bool enabled);
+    struct Row {
+        std::string id;
+        std::string name;
+        const SourceStatus* status;
+        const SourceHealthEntry* health;
+        bool enabled;
+    };
+    std::vector<Row> rows() const;
+    QWidget* buildRow(const Row& source);
+    QString detail(const Row& source) const;
     void setSourceEnabled(const std::string& id, bool enabled);
 
     EventStore& m_store;

@@ -163,6 +163,9 @@ private:
             m_sawRoot = true;
             m_feed.hasFeedRoot = isFeedRoot(name);
         }
+        if (m_inFeedTitle) {
+            return; // markup inside the feed's title adds only its text
+        }
         if (m_keepsMarkup) {
             // A child of a field that holds markup becomes a tag of its text, so the cleaning
             // sees paragraphs and scripts as it would in escaped HTML.
@@ -175,6 +178,8 @@ private:
             beginEntry(name, attributes);
             return;
         }
+        // The feed's own title: the first one outside the entries (an image's comes later).
+        m_inFeedTitle = !m_cur && name == "title" && m_feed.title.empty();
         // Only the entry's own children are its fields: an Atom source's title, id and links
         // describe another feed.
         if (!m_cur || ++m_depth != 1) {
@@ -215,13 +220,18 @@ private:
 
     void characters(const XML_Char* text, int length) {
         // Text outside an entry is cleared at the entry's start tag before anyone reads it.
-        if (m_cur) {
+        if (m_cur || m_inFeedTitle) {
             m_text.append(text, std::size_t(length));
         }
     }
 
     void end(const XML_Char* rawName) {
         if (!m_cur) {
+            if (m_inFeedTitle && std::string_view(rawName) == "title") {
+                m_feed.title = TextClean::plain(TextClean::trimmed(m_text));
+                m_inFeedTitle = false;
+                m_text.clear();
+            }
             return;
         }
         const std::string_view name(rawName);
@@ -337,6 +347,7 @@ private:
     std::span<const std::size_t> m_repairs;
     ParsedFeed m_feed;
     bool m_sawRoot = false;
+    bool m_inFeedTitle = false;
     std::optional<ParsedEntry> m_cur;
     bool m_atom = false;        // an Atom entry, whose text constructs may hold markup
     int m_depth = 0;            // elements open inside the current entry

@@ -38,6 +38,8 @@ struct ParsedFeed {
     std::optional<std::string> breakOff;
     // The root element is rss, feed or RDF.
     bool hasFeedRoot = false;
+    // The feed's own title, as plain text; empty when it has none.
+    std::string title;
 };
 
 // A document's entries as items of one source.

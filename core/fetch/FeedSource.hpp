@@ -18,10 +18,17 @@ struct FetchContext {
     std::stop_token stop;
     const Clock& clock;
     std::function<void(std::string)> note = {}; // may be empty
+    // The name the source gives itself (a feed's title); may be empty.
+    std::function<void(std::string)> title = {};
 
     void addNote(std::optional<std::string> text) const {
         if (text && note) {
             note(std::move(*text));
+        }
+    }
+    void reportTitle(std::string text) const {
+        if (!text.empty() && title) {
+            title(std::move(text));
         }
     }
 };

@@ -301,6 +301,7 @@ namespace {
 struct Ended {
     FetchRace::Outcome outcome;
     std::optional<std::string> note;
+    std::optional<std::string> title;
 };
 
 // Keyed by source id: when two sources share an id, the one that ended first serves both.
@@ -311,16 +312,21 @@ Outcomes fetchEach(const Sources& sources, const FetchContext& context,
     Outcomes outcomes;
     // Each written only by the thread fetching that source, before it ends.
     std::vector<std::optional<std::string>> notes(sources.size());
+    std::vector<std::optional<std::string>> titles(sources.size());
     std::vector<bool> finished(sources.size(), false);
     std::size_t done = 0;
     const auto fetch = [&](std::size_t index, std::stop_token stop) {
         const auto keepNote = [&notes, index](std::string text) { notes[index] = std::move(text); };
-        return sources[index]->fetch({stop, context.clock, keepNote});
+        const auto keepTitle = [&titles, index](std::string text) {
+            titles[index] = std::move(text);
+        };
+        return sources[index]->fetch({stop, context.clock, keepNote, keepTitle});
     };
     // Called one at a time, so reports never overlap and arrive in order of done.
     const auto ended = [&](std::size_t index, FetchRace::Outcome outcome) {
         const FeedSource& source = *sources[index];
-        outcomes.try_emplace(source.id(), Ended{std::move(outcome), std::move(notes[index])});
+        outcomes.try_emplace(source.id(), Ended{std::move(outcome), std::move(notes[index]),
+                                                std::move(titles[index])});
         finished[index] = true;
         ++done;
         if (options.progress) {
@@ -347,6 +353,7 @@ SourceStatus keep(const FeedSource& source, const Ended& ended, TimePoint now,
     std::copy_if(fetched.begin(), fetched.end(), std::back_inserter(items),
                  [&](const RawItem& item) { return item.published >= windowStart; });
     SourceStatus status{source.id(), source.name(), true, std::nullopt, now, 0, ended.note};
+    status.title = ended.title;
     const std::size_t limit = itemLimit(source.id());
     if (items.size() > limit) {
         const std::string cut =

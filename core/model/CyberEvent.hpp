@@ -40,6 +40,8 @@ struct CyberEvent {
     std::optional<TimePoint> dismissedAt;
     std::optional<TimePoint> lastReminderAt;
     bool notified = false;
+    // When the notify decision was last taken: the icon counts what the user learnt of lately.
+    std::optional<TimePoint> notifiedAt;
     std::optional<Severity> notifiedSeverity;
     // Until when the user snoozed it.
     std::optional<TimePoint> snoozedUntil;

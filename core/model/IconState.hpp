@@ -11,6 +11,8 @@ struct IconState {
     int count = 0;
     std::optional<Severity> severity;
     bool hasUndismissedCritical = false;
+    // No source has answered for a while: what the icon shows may be out of date.
+    bool stale = false;
 
     bool operator==(const IconState&) const = default;
 };

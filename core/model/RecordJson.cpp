@@ -189,6 +189,9 @@ Json toJson(const CyberEvent& event) {
     if (event.lastReminderAt) {
         json["lastReminderAt"] = timeJson(*event.lastReminderAt);
     }
+    if (event.notifiedAt) {
+        json["notifiedAt"] = timeJson(*event.notifiedAt);
+    }
     if (event.notifiedSeverity) {
         json["notifiedSeverity"] = SeverityInfo::number(*event.notifiedSeverity);
     }
@@ -234,6 +237,7 @@ CyberEvent eventFromJson(const Json& json) {
     event.dismissedAt = optionalTime(json, "dismissedAt");
     event.lastReminderAt = optionalTime(json, "lastReminderAt");
     event.notified = JsonRead::boolean(json, "notified");
+    event.notifiedAt = optionalTime(json, "notifiedAt");
     if (const Json* severity = JsonRead::optionalField(json, "notifiedSeverity")) {
         event.notifiedSeverity = severityFrom(*severity, "notifiedSeverity");
     }

@@ -49,6 +49,7 @@ const std::array<Field, count>& all() {
         {"onboarded", K::flag, &Settings::onboarded},
         {"soundOnCritical", K::flag, &Settings::soundOnCritical},
         {"appearance", K::appearance, &Settings::appearance},
+        {"symbolicIcon", K::flag, &Settings::symbolicIcon},
         {"watchTerms", K::termList, &Settings::watchTerms, {0, 0, 1}, true},
         {"quietHours", K::flag, &Settings::quietHours, {0, 0, 1}, true},
         {"quietHoursStart", K::timeOfDay, &Settings::quietHoursStart, {0, 0, 1}, true},

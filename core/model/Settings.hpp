@@ -29,6 +29,8 @@ struct Settings {
     bool onboarded = false;
     bool soundOnCritical = true;
     Appearance appearance = Appearance::system;
+    // A monochrome tray icon for panels that expect one.
+    bool symbolicIcon = false;
     // Words the user watches (a product, a supplier, a CVE id); empty by default.
     std::vector<std::string> watchTerms;
     // Local times "HH:MM"; quiet hours run from start to end, across midnight when end is earlier.
@@ -113,7 +115,7 @@ struct Field {
 inline constexpr MinuteRange reminderMinutes{5, 720, 5};
 inline constexpr MinuteRange scanMinutes{5, 240, 5};
 
-inline constexpr std::size_t count = 16;
+inline constexpr std::size_t count = 17;
 
 // In the order of settings.json and `korvane settings`.
 const std::array<Field, count>& all();

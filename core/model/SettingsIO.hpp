@@ -43,7 +43,8 @@ Loaded open(const std::filesystem::path& folder, const Settings& defaults, TimeP
 // read(folder, defaults).settings.
 Settings loadFrom(const std::filesystem::path& folder, const Settings& defaults = {});
 
-// Atomic write of all eleven keys; false when it failed (the previous file stays).
+// Atomic write of every key (optional ones only when set); false when it failed (the previous file
+// stays).
 bool saveTo(const std::filesystem::path& folder, const Settings& settings);
 
 } // namespace korvane::SettingsIO

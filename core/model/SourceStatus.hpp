@@ -18,6 +18,8 @@ struct SourceStatus {
     // For a healthy source, why it gave fewer items than its answer held, or kept fewer than
     // it gave (a bound left items out).
     std::optional<std::string> note = std::nullopt;
+    // The name the source gave itself in this scan (a feed's title).
+    std::optional<std::string> title = std::nullopt;
 
     bool operator==(const SourceStatus&) const = default;
 };

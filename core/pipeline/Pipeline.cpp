@@ -88,6 +88,30 @@ std::string capitalized(std::string_view word) {
     return out;
 }
 
+// The vendor as its own items spell it when one of them writes it with an inner capital
+// ("WordPress", "DD-WRT" for "Wordpress", "dd-wrt"); as given otherwise.
+std::string ownCasing(const std::string& vendor, const std::vector<RawItem>& items) {
+    const auto isInner = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const std::string wanted = TextMatch::lower(vendor);
+    for (const RawItem& item : items) {
+        for (const std::string* text : {&item.title, &item.summary}) {
+            const std::string lower = TextMatch::lower(*text);
+            // Lower-casing may change lengths outside ASCII; only a same-length text maps back.
+            if (lower.size() != text->size()) {
+                continue;
+            }
+            for (size_t at = lower.find(wanted); at != std::string::npos;
+                 at = lower.find(wanted, at + 1)) {
+                const std::string spelled = text->substr(at, vendor.size());
+                if (std::any_of(spelled.begin() + 1, spelled.end(), isInner)) {
+                    return spelled;
+                }
+            }
+        }
+    }
+    return vendor;
+}
+
 std::vector<std::string> keyPieces(const std::string& key) {
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -108,7 +132,7 @@ void describeVulnerabilityFamily(CyberEvent& event, const Scored& group, const R
         const std::vector<std::string> pieces = keyPieces(*group.key);
         vendor = pieces.size() < 2 ? "vendor" : pieces[1];
     }
-    vendor = capitalized(vendor);
+    vendor = ownCasing(capitalized(vendor), group.items);
     const bool exploited = group.key->ends_with(":exploited");
     const std::vector<std::string> cves(group.merged.cves.begin(), group.merged.cves.end());
     const size_t n = cves.size();
@@ -158,6 +182,7 @@ CyberEvent buildEvent(const Scored& group, const std::string& id, const CyberEve
         event.dismissedAt = known->dismissedAt;
         event.lastReminderAt = known->lastReminderAt;
         event.notified = known->notified;
+        event.notifiedAt = known->notifiedAt;
         event.notifiedSeverity = known->notifiedSeverity;
         event.snoozedUntil = known->snoozedUntil;
         event.heldBack = known->heldBack;

@@ -36,9 +36,9 @@ std::string utf8(const icu::UnicodeString& text) {
     return text.toUTF8String(result);
 }
 
-std::string dayAndMonth(TimePoint date, std::string_view localeID) {
+std::string formatted(TimePoint date, const char16_t* pattern, std::string_view localeID) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::SimpleDateFormat format(icu::UnicodeString(u"d MMM"), localeOf(localeID), status);
+    const icu::SimpleDateFormat format(icu::UnicodeString(pattern), localeOf(localeID), status);
     if (U_FAILURE(status)) {
         return {};
     }
@@ -89,7 +89,12 @@ std::string historyDate(TimePoint date, TimePoint now, std::string_view localeID
     if (secondsBetween(date, now) < secondsPerDay) {
         return format(date, now, localeID);
     }
-    return dayAndMonth(date, localeID);
+    return formatted(date, u"d MMM", localeID);
+}
+
+std::string clockTime(TimePoint date, TimePoint now, std::string_view localeID) {
+    return formatted(date, secondsBetween(date, now) < secondsPerDay ? u"HH:mm" : u"d MMM, HH:mm",
+                     localeID);
 }
 
 } // namespace korvane::RelativeTime

@@ -19,4 +19,8 @@ std::string spoken(TimePoint date, TimePoint now, std::string_view localeID = {}
 // abbreviated month ("3 Mar") in the local time zone.
 std::string historyDate(TimePoint date, TimePoint now, std::string_view localeID = {});
 
+// A time of day in the local time zone ("14:02"), with day and month before it ("3 Mar, 14:02")
+// once it is a day old.
+std::string clockTime(TimePoint date, TimePoint now, std::string_view localeID = {});
+
 } // namespace korvane::RelativeTime

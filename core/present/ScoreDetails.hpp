@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ScoreBreakdown.hpp"
+#include "resources/Rules.hpp"
 
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace korvane::ScoreDetails {
 inline constexpr std::string_view title = "Score details";
 
 struct Line {
-    enum class Kind { term, multipliers, floor, cap, total };
+    enum class Kind { term, multipliers, floor, cap, total, thresholds };
     Kind kind;
     // The term's label, or the whole line for the other kinds.
     std::string text;
@@ -25,8 +26,12 @@ struct Line {
 };
 
 // One line per term, then the multipliers, each floor ("Floor: …"), each cap ("Cap: …") and the
-// total.
-std::vector<Line> lines(const ScoreBreakdown& breakdown);
+// total. With the rules the incident was scored by, each floor and cap says its value ("Raised
+// to 85: …", "Capped at 59.9: …") and a last line what each severity starts from.
+std::vector<Line> lines(const ScoreBreakdown& breakdown, const Rules* rules = nullptr);
+
+// "Medium from 35 · High from 60 · Critical from 85".
+std::string thresholds(const Rules::Thresholds& thresholds);
 
 // "+12", "-3", "+0".
 std::string points(double points);
@@ -34,7 +39,7 @@ std::string points(double points);
 std::string score(double value);
 // "Confirmation ×0.85, region ×1.40".
 std::string multipliers(const ScoreBreakdown& breakdown);
-// "Total 72".
+// "Total 72", "Total 59.9".
 std::string total(const ScoreBreakdown& breakdown);
 
 } // namespace korvane::ScoreDetails

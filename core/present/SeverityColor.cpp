@@ -8,12 +8,13 @@ Rgb of(std::optional<Severity> severity) {
     }
     switch (*severity) {
     case Severity::low:
-        return green;
+        return blue;
     case Severity::medium:
         return orange;
     case Severity::high:
-    case Severity::critical:
         return red;
+    case Severity::critical:
+        return deepRed;
     }
     return grey;
 }

@@ -1,5 +1,6 @@
 #include "store/EventStore.hpp"
 
+#include "model/FeedTitles.hpp"
 #include "model/QuietHours.hpp"
 #include "model/SettingsIO.hpp"
 #include "runtime/FileIO.hpp"
@@ -96,6 +97,7 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     *m_allRaw = std::move(loaded.contents.raw);
     m_seen.restore(loaded.contents.seen, *m_allRaw, m_clock.now());
     *m_history = std::move(loaded.contents.history);
+    m_sourceHealth = SourceHealth::load(m_dataFolder);
     if (loaded.problem) {
         m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
     }
@@ -130,10 +132,15 @@ Executor::Task EventStore::guarded(std::function<void()> task) const {
 IconState EventStore::iconState() const {
     const TimePoint now = m_clock.now();
     IconState state;
+    state.stale = SourceHealth::isStale(
+        m_sourceHealth, now,
+        minutes(std::clamp(m_settings.scanIntervalMinutes, 1LL, longestScanIntervalMinutes)));
     for (const auto& event : m_events) {
         const bool critical = event.severity() == Severity::critical;
-        if (event.dismissed || event.isSnoozed(now) ||
-            (!critical && now - event.raisedAt > iconRecentWindow)) {
+        // Recent by when the user learnt of it, whatever its publication time.
+        const bool recent = now - event.raisedAt <= iconRecentWindow ||
+                            (event.notifiedAt && now - *event.notifiedAt <= iconRecentWindow);
+        if (event.dismissed || event.isSnoozed(now) || (!critical && !recent)) {
             continue;
         }
         ++state.count;
@@ -278,6 +285,8 @@ void EventStore::beginRefresh(bool forScanLoop, std::function<void()> done) {
 }
 
 void EventStore::finishRefresh(ScanResult result, std::function<void()> done) {
+    nameUserFeeds(result.statuses);
+    recordSourceHealth(result.statuses);
     merge(result.items);
     Analysis request;
     request.notify = true;
@@ -459,12 +468,14 @@ void EventStore::commit(bool notify) {
     m_changed.publish();
 }
 
-// Shows what is due and marks it notified once shown; the forwarder hears of each decision once.
 // A snoozed incident stays asleep unless it rose, and quiet hours hold back all but Critical.
 void EventStore::announce() {
     const TimePoint now = m_clock.now();
     const int localMinute = localMinuteOfDay(now);
     std::vector<CyberEvent> decided;
+    std::vector<Announcement> due;
+    // Decided without anything to show: below what the user is told of, or held back.
+    std::unordered_set<std::string> settled;
     for (auto& event : m_events) {
         if (event.dismissed) {
             continue;
@@ -476,30 +487,66 @@ void EventStore::announce() {
         if (m_onNotifyDecision && !m_unshown.contains(event.id)) {
             decided.push_back(event);
         }
-        const bool critical = severity == Severity::critical;
-        if (NotifyRules::announces(event, m_settings, now)) {
-            if (NotifyRules::holdsBack(event, m_settings, localMinute)) {
-                event.heldBack = true;
-            } else if (m_onNotify && !m_onNotify(event, critical)) {
-                m_unshown.insert(event.id);
-                continue;
-            } else {
-                event.heldBack = false;
-            }
+        if (!NotifyRules::announces(event, m_settings, now)) {
+            settled.insert(event.id);
+        } else if (NotifyRules::holdsBack(event, m_settings, localMinute)) {
+            event.heldBack = true;
+            settled.insert(event.id);
+        } else {
+            due.push_back({event, severity == Severity::critical});
+        }
+    }
+    std::vector<std::string> announced;
+    for (const auto& announcement : due) {
+        announced.push_back(announcement.event.id);
+    }
+    const std::unordered_set<std::string> shown = show(std::move(due));
+    for (auto& event : m_events) {
+        const bool wasShown = shown.contains(event.id);
+        if (!wasShown && !settled.contains(event.id)) {
+            continue;
+        }
+        if (wasShown) {
+            event.heldBack = false;
         }
         m_unshown.erase(event.id);
+        const Severity severity = event.severity();
         event.notified = true;
+        event.notifiedAt = now;
         event.notifiedSeverity = severity;
         // A rise wakes a snoozed incident at once.
         event.snoozedUntil.reset();
-        if (critical) {
+        if (severity == Severity::critical) {
             // The notification counts as the first reminder.
             event.lastReminderAt = now;
+        }
+    }
+    for (const std::string& id : announced) {
+        if (!shown.contains(id)) {
+            m_unshown.insert(id);
         }
     }
     for (const auto& event : decided) {
         m_onNotifyDecision(event);
     }
+}
+
+std::unordered_set<std::string> EventStore::show(std::vector<Announcement> due) {
+    // A caller that takes no summaries is told of each one.
+    NotificationPlan plan = m_onNotifySummary ? Notifications::plan(std::move(due))
+                                              : NotificationPlan{std::move(due), {}};
+    std::unordered_set<std::string> shown;
+    for (const auto& [event, critical] : plan.single) {
+        if (!m_onNotify || m_onNotify(event, critical)) {
+            shown.insert(event.id);
+        }
+    }
+    if (!plan.summary.empty() && m_onNotifySummary(plan.summary)) {
+        for (const auto& event : plan.summary) {
+            shown.insert(event.id);
+        }
+    }
+    return shown;
 }
 
 // User operations
@@ -515,27 +562,68 @@ void EventStore::dismiss(const std::string& id) {
     commit(false);
 }
 
-void EventStore::dismissAllCritical() {
+std::vector<std::string> EventStore::dismissAllCritical() {
+    // One time for all, so that they are restored together as the last dismissal.
+    const TimePoint now = m_clock.now();
+    std::vector<std::string> ids;
     for (auto& event : m_events) {
         if (isPinned(event)) {
             event.dismissed = true;
-            event.dismissedAt = m_clock.now();
+            event.dismissedAt = now;
+            ids.push_back(event.id);
         }
     }
     eventsEdited();
     commit(false);
+    return ids;
 }
 
-void EventStore::clearAll() {
+std::vector<std::string> EventStore::clearAll() {
     const TimePoint now = m_clock.now();
+    std::vector<std::string> ids;
     for (auto& event : m_events) {
         if (!event.dismissed) {
             event.dismissed = true;
             event.dismissedAt = now;
+            ids.push_back(event.id);
         }
     }
     eventsEdited();
     commit(false);
+    return ids;
+}
+
+std::size_t EventStore::restore(const std::vector<std::string>& ids) {
+    const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+    std::size_t restored = 0;
+    for (auto& event : m_events) {
+        if (event.dismissed && wanted.contains(event.id)) {
+            event.dismissed = false;
+            event.dismissedAt.reset();
+            ++restored;
+        }
+    }
+    if (restored > 0) {
+        eventsEdited();
+        commit(false);
+    }
+    return restored;
+}
+
+std::vector<std::string> EventStore::lastDismissed() const {
+    std::optional<TimePoint> newest;
+    for (const auto& event : m_events) {
+        if (event.dismissed && event.dismissedAt && (!newest || *event.dismissedAt > *newest)) {
+            newest = event.dismissedAt;
+        }
+    }
+    std::vector<std::string> ids;
+    for (const auto& event : m_events) {
+        if (newest && event.dismissed && event.dismissedAt == newest) {
+            ids.push_back(event.id);
+        }
+    }
+    return ids;
 }
 
 std::optional<TimePoint> EventStore::snooze(const std::string& id, std::chrono::seconds duration) {
@@ -682,6 +770,43 @@ void EventStore::summariseHeldBack() {
 }
 
 // Persistence and publishing
+
+// A user's feed goes by its own title once fetched, kept in feedTitles.json for the next start;
+// a title the user's imported feed list gave it wins.
+void EventStore::nameUserFeeds(std::vector<SourceStatus>& statuses) {
+    constexpr std::string_view prefix = "extra:";
+    std::optional<FeedTitles::Titles> titles;
+    bool added = false;
+    for (SourceStatus& status : statuses) {
+        if (!status.id.starts_with(prefix) || !status.title) {
+            continue;
+        }
+        if (!titles) {
+            titles = FeedTitles::load(m_dataFolder);
+        }
+        std::string& title = (*titles)[status.id.substr(prefix.size())];
+        if (title.empty()) {
+            title = *status.title;
+            added = true;
+        }
+        status.name = title;
+    }
+    if (added) {
+        // Only a name: a failed write costs the title until the next scan finds it again.
+        FeedTitles::save(m_dataFolder, *titles);
+    }
+}
+
+// The file only adds to what a scan shows: a failed write costs the next start its history, so it
+// is not reported as the events file's would be.
+void EventStore::recordSourceHealth(const std::vector<SourceStatus>& statuses) {
+    m_sourceHealth = SourceHealth::updated(std::move(m_sourceHealth), statuses, m_clock.now());
+    try {
+        SourceHealth::save(m_dataFolder, m_sourceHealth);
+    } catch (const std::system_error&) {
+    }
+    publish(m_propertyChanged.sourceHealth);
+}
 
 void EventStore::save() {
     m_saveDue = true;

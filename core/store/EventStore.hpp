@@ -14,8 +14,10 @@
 #include "runtime/Signal.hpp"
 #include "runtime/Worker.hpp"
 #include "store/EventsFile.hpp"
+#include "store/Notifications.hpp"
 #include "store/NotifyRules.hpp"
 #include "store/SeenItems.hpp"
+#include "store/SourceHealth.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -52,6 +54,7 @@ public:
         Signal<> events;
         Signal<> history;
         Signal<> statuses;
+        Signal<> sourceHealth;
         Signal<> lastChecked;
         Signal<> isRefreshing;
         Signal<> settings;
@@ -75,6 +78,8 @@ public:
     // Returns whether the notification was shown; one that was not is tried again at the next
     // commit.
     using NotifyCallback = std::function<bool(const CyberEvent&, bool critical)>;
+    // A burst of announcements from one scan, worst first; returns whether it was shown.
+    using SummaryCallback = std::function<bool(const std::vector<CyberEvent>&)>;
     using ReminderCallback = std::function<void(const std::vector<CyberEvent>&)>;
     using IconCallback = std::function<void(const IconState&)>;
     using DecisionCallback = std::function<void(const CyberEvent&)>;
@@ -95,6 +100,8 @@ public:
     const std::vector<CyberEvent>& events() const { return m_events; }
     const std::vector<CyberEvent>& history() const { return *m_history; }
     const std::vector<SourceStatus>& statuses() const { return m_statuses; }
+    // Each source's last result and last success, across restarts.
+    const SourceHealth::Entries& sourceHealth() const { return m_sourceHealth; }
     std::optional<TimePoint> lastChecked() const { return m_lastChecked; }
     bool isRefreshing() const { return m_isRefreshing; }
     // Why the latest scan could not run at all (its fetch failed as a whole); absent once a scan
@@ -102,6 +109,8 @@ public:
     const std::optional<std::string>& lastScanError() const { return m_lastScanError; }
     const Settings& settings() const { return m_settings; }
     const std::vector<RawItem>& allRaw() const { return *m_allRaw; }
+    // What the incidents are grouped and scored with.
+    const Pipeline& pipeline() const { return *m_pipeline; }
     // What was wrong with settings.json when the store loaded it, until dismissed.
     const SettingsIO::Report& settingsReport() const { return m_settingsReport; }
     void dismissSettingsReport();
@@ -116,7 +125,10 @@ public:
     const PropertySignals& propertyChanged() const { return m_propertyChanged; }
     const Signal<>& changed() const { return m_changed; }
 
+    // A scan's announcements: one call each, or, for more than Notifications::burstLimit, one
+    // summary call instead.
     void setOnNotify(NotifyCallback callback) { m_onNotify = std::move(callback); }
+    void setOnNotifySummary(SummaryCallback callback) { m_onNotifySummary = std::move(callback); }
     void setOnCriticalReminder(ReminderCallback callback) {
         m_onCriticalReminder = std::move(callback);
     }
@@ -158,8 +170,13 @@ public:
     void flush();
 
     void dismiss(const std::string& id);
-    void dismissAllCritical();
-    void clearAll();
+    // Both return the ids they dismissed, for an undo.
+    std::vector<std::string> dismissAllCritical();
+    std::vector<std::string> clearAll();
+    // Brings dismissed incidents back; returns how many were dismissed and are now restored.
+    std::size_t restore(const std::vector<std::string>& ids);
+    // The incidents dismissed last, together (one dismissal, "Clear all" or "Dismiss all").
+    std::vector<std::string> lastDismissed() const;
     // Hides a current incident until the time passes (a Critical one for at most 8 hours), it
     // rises in severity, or wake() is called. The wake time, or absent when there is no current
     // incident of that id.
@@ -202,12 +219,18 @@ private:
     void startAnalysis();
     void analysisDone(std::uint64_t editsAtStart, std::vector<CyberEvent> events);
     void commit(bool notify);
+    // Takes the notify decisions of a scan's commit: shows what is due and marks it notified once
+    // shown; the forwarder hears of each decision once.
     void announce();
+    // One notification each, or one summary for a burst; the ids of those shown.
+    std::unordered_set<std::string> show(std::vector<Announcement> due);
     // The user changed incidents: an analysis under way started from an older state.
     void eventsEdited() { ++m_eventEdits; }
     // Clears the snoozes that have run out; true when one did.
     bool wakeSnoozed(TimePoint now);
     void summariseHeldBack();
+    void recordSourceHealth(const std::vector<SourceStatus>& statuses);
+    void nameUserFeeds(std::vector<SourceStatus>& statuses);
     void tick();
     void save();
     void startSave();
@@ -239,6 +262,7 @@ private:
     std::shared_ptr<std::vector<CyberEvent>> m_history =
         std::make_shared<std::vector<CyberEvent>>();
     std::vector<SourceStatus> m_statuses;
+    SourceHealth::Entries m_sourceHealth;
     std::optional<TimePoint> m_lastChecked;
     bool m_isRefreshing = false;
     std::optional<std::string> m_lastScanError;
@@ -252,6 +276,7 @@ private:
     PropertySignals m_propertyChanged;
     Signal<> m_changed;
     NotifyCallback m_onNotify;
+    SummaryCallback m_onNotifySummary;
     ReminderCallback m_onCriticalReminder;
     IconCallback m_onIconChange;
     DecisionCallback m_onNotifyDecision;

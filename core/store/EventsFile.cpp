@@ -383,6 +383,10 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.date(event.lastUpdated);
     out.raw(R"(,"notified":)");
     out.boolean(event.notified);
+    if (event.notifiedAt) {
+        out.raw(R"(,"notifiedAt":)");
+        out.date(*event.notifiedAt);
+    }
     if (event.notifiedSeverity) {
         out.raw(R"(,"notifiedSeverity":)");
         out.integer(SeverityInfo::number(*event.notifiedSeverity));

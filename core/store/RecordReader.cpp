@@ -264,17 +264,18 @@ enum Key : std::size_t {
     notifiedSeverity,
     snoozedUntil,
     seenScore,
-    heldBack
+    heldBack,
+    notifiedAt
 };
-constexpr std::array<std::string_view, 19> keys{
+constexpr std::array<std::string_view, 20> keys{
     "id",           "headline",       "summary",     "url",
     "sources",      "firstSeen",      "lastUpdated", "raisedAt",
     "country",      "confirmation",   "breakdown",   "dismissed",
     "dismissedAt",  "lastReminderAt", "notified",    "notifiedSeverity",
-    "snoozedUntil", "seenScore",      "heldBack"};
+    "snoozedUntil", "seenScore",      "heldBack",    "notifiedAt"};
 constexpr std::uint32_t optionalKeys = bit(country) | bit(dismissedAt) | bit(lastReminderAt) |
                                        bit(notifiedSeverity) | bit(snoozedUntil) | bit(seenScore) |
-                                       bit(heldBack);
+                                       bit(heldBack) | bit(notifiedAt);
 } // namespace Event
 
 namespace Score {
@@ -472,6 +473,9 @@ CyberEvent event(od::value value) {
         case heldBack:
             event.heldBack = asBoolean(member, keys[i]);
             break;
+        case notifiedAt:
+            event.notifiedAt = asTime(member, keys[i]);
+            break;
         }
     };
     // RecordJson looks the breakdown up inside its prefix, so its absence carries it too.
@@ -500,6 +504,9 @@ CyberEvent event(od::value value) {
     }
     if (!present[heldBack]) {
         event.heldBack = false;
+    }
+    if (!present[notifiedAt]) {
+        event.notifiedAt.reset();
     }
     return event;
 }

@@ -6,6 +6,8 @@
 #include "shell/Popover.hpp"
 #include "shell/WindowManager.hpp"
 
+#include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <atomic>
@@ -64,7 +66,26 @@ private slots:
         QCOMPARE(Popover::position(anchor, QSize(380, 500), QRect(0, 0, 1920, 1080)), position);
     }
 
-    void launchBringsUpIconMenuScanAndOnboarding() {
+    void aGrowingPopoverStaysWholeOnTheScreenAboveABottomPanelsIcon() {
+        QWidget* content = nullptr;
+        Popover popover([&] {
+            content = new QWidget();
+            content->setFixedSize(380, 170);
+            return content;
+        });
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect anchor(available.right() - 40, available.bottom() - 21, 22, 22);
+        popover.open(anchor);
+        QWidget* popup = content->window();
+        QCOMPARE(popup->geometry().bottom(), anchor.top() - 1);
+
+        content->setFixedSize(380, 440);
+        QTRY_COMPARE(popup->height(), 440);
+        QCOMPARE(popup->geometry().bottom(), anchor.top() - 1);
+        QVERIFY(available.contains(popup->geometry()));
+    }
+
+    void aFirstLaunchBringsUpIconMenuAndOnboardingAndScansOnlyOnStart() {
         test::ShellEnvironment environment;
         environment.writeEvents({test::incident("c", Severity::critical, start - 2h)});
         Launched app(environment);
@@ -76,10 +97,17 @@ private slots:
         QCOMPARE(app.model.icon().state(),
                  std::optional<IconState>(IconState{1, Severity::critical, true}));
         QVERIFY(app.delegate.statusItem().trayIcon().contextMenu() != nullptr);
+        QWidget* welcome = app.model.windows().onboardingWindow();
+        QVERIFY(welcome != nullptr);
+        QVERIFY(welcome->isVisible());
+        app.executor.advance(1h);
+        QCOMPARE(app.fetches.load(), 0);
+
+        welcome->findChild<QPushButton*>(u"startButton"_s)->click();
+        app.executor.runPending();
         QVERIFY(app.executor.waitForPost());
         QCOMPARE(app.fetches.load(), 1);
-        QVERIFY(app.model.windows().onboardingWindow() != nullptr);
-        QVERIFY(app.model.windows().onboardingWindow()->isVisible());
+        QVERIFY(app.model.store().settings().onboarded);
     }
 
     void onboardedUsersGoStraightToTheTray() {
@@ -90,6 +118,8 @@ private slots:
         Launched app(environment);
         app.executor.runPending();
         QVERIFY(app.model.windows().onboardingWindow() == nullptr);
+        QVERIFY(app.executor.waitForPost());
+        QCOMPARE(app.fetches.load(), 1);
     }
 
     void leftClickTogglesThePopover() {

@@ -16,6 +16,11 @@ const TimePoint start = TimePoint(std::chrono::seconds(1'770'000'000));
 const IconState critical{2, Severity::critical, true};
 const IconState calm{1, Severity::medium, false};
 
+QImage render(const std::optional<IconState>& state, bool pulseOn,
+              const IconRenderer::Look& look = {}) {
+    return IconRenderer::render(state, pulseOn, look, 22, 1);
+}
+
 } // namespace
 
 class IconModelTest : public QObject {
@@ -25,7 +30,7 @@ private slots:
     void startsAsTheGreyDot() {
         ManualExecutor executor(start);
         IconModel icon(executor, 1);
-        QCOMPARE(icon.image(), IconRenderer::render(std::nullopt, true, 1));
+        QCOMPARE(icon.image(), render(std::nullopt, true));
         QVERIFY(!icon.isPulsing());
     }
 
@@ -35,11 +40,11 @@ private slots:
         icon.apply(critical);
         QVERIFY(icon.isPulsing());
         QVERIFY(icon.pulseOn());
-        QCOMPARE(icon.image(), IconRenderer::render(critical, true, 1));
+        QCOMPARE(icon.image(), render(critical, true));
 
         executor.advance(1s);
         QVERIFY(!icon.pulseOn());
-        QCOMPARE(icon.image(), IconRenderer::render(critical, false, 1));
+        QCOMPARE(icon.image(), render(critical, false));
         executor.advance(1s);
         QVERIFY(icon.pulseOn());
     }
@@ -69,7 +74,7 @@ private slots:
         icon.apply(calm);
         QVERIFY(!icon.isPulsing());
         QVERIFY(icon.pulseOn());
-        QCOMPARE(icon.image(), IconRenderer::render(calm, true, 1));
+        QCOMPARE(icon.image(), render(calm, true));
 
         QSignalSpy redraws(&icon, &IconModel::imageChanged);
         executor.advance(10s);
@@ -103,7 +108,27 @@ private slots:
         // Nothing calls back when the High incident turns an hour old; the minute timer sees it.
         executor.advance(60s);
         QCOMPARE(icon.state(), std::optional<IconState>(IconState{0, std::nullopt, false}));
-        QCOMPARE(icon.image().width(), 18);
+        QCOMPARE(icon.image(), render(IconState{0, std::nullopt, false}, true));
+    }
+
+    void aNewLookRedrawsOnceAndTheDesktopsThemeChangeAsksForItAgain() {
+        ManualExecutor executor(start);
+        IconModel icon(executor, 1);
+        icon.apply(calm);
+        QSignalSpy redraws(&icon, &IconModel::imageChanged);
+        IconRenderer::Look desktop{true, false};
+        icon.followLook([&] { return desktop; });
+        QCOMPARE(redraws.count(), 1);
+        QCOMPARE(icon.image(), render(calm, true, desktop));
+        icon.setLook(desktop);
+        QCOMPARE(redraws.count(), 1);
+
+        desktop = {false, true};
+        QEvent change(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+        QCOMPARE(redraws.count(), 2);
+        QCOMPARE(icon.image(), render(calm, true, desktop));
+        QCOMPARE(icon.trayIcon().availableSizes().size(), qsizetype(4));
     }
 };
 

@@ -1,159 +1,207 @@
 #include "shell/IconRenderer.hpp"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QtTest>
 
 #include <cmath>
 
 using namespace korvane;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal ratio = 4;
+const QColor grey(142, 142, 147), blue(10, 132, 255), orange(255, 149, 0), red(255, 59, 48),
+    deepRed(176, 18, 40);
 
-// The pixel under a point of the 18-point-high icon.
-QColor at(const QImage& image, qreal x, qreal y) {
-    return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// Opaque white pixels inside the dot: the "!".
-int whitePixelsInDot(const QImage& image) {
+bool isWhite(const QColor& c) {
+    return c.alpha() == 255 && c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
+
+// The rows spanned by the white glyphs: how tall the count is drawn.
+int glyphHeight(const QImage& image) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isWhite(image.pixelColor(x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+// Dark pixels well inside the disc: the outline that lets the count read on a disc of any colour
+// (the rim, dark on a light panel, is left out).
+int outlinePixels(const QImage& image) {
+    const double centre = image.width() / 2.0;
     int count = 0;
-    for (int y = 3 * ratio; y < 15 * ratio; ++y) {
-        for (int x = 2 * ratio; x < 14 * ratio; ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            count += c.alpha() == 255 && c.red() == 255 && c.green() == 255 && c.blue() == 255;
+            const bool inside = std::hypot(x + 0.5 - centre, y + 0.5 - centre) < centre * 0.8;
+            count += inside && c.alpha() == 255 && c.lightness() < 100;
         }
     }
     return count;
 }
 
-bool anyInkRightOf(const QImage& image, qreal x) {
-    for (int py = 0; py < image.height(); ++py) {
-        for (int px = static_cast<int>(x * ratio); px < image.width(); ++px) {
-            if (image.pixelColor(px, py).alpha() > 0) {
-                return true;
-            }
+QImage draw(const IconState& state, bool dark, int side, bool pulseOn = true) {
+    return IconRenderer::render(state, pulseOn, {dark, false}, side, 1);
+}
+
+// Above the count, inside the disc.
+QColor discColour(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 10);
+}
+
+// Grey pixels in the lower right quarter, where the stale mark goes.
+int greyInCorner(const QImage& image) {
+    int count = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = image.width() / 2; x < image.width(); ++x) {
+            count += image.pixelColor(x, y).alpha() == 255 && near(image.pixelColor(x, y), grey, 6);
         }
     }
-    return false;
-}
-
-int countWidth(int count) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    return static_cast<int>(
-        std::ceil(QFontMetricsF(font).horizontalAdvance(QString::number(count))));
-}
-
-bool sameRgb(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-           std::abs(a.blue() - b.blue()) <= 2;
+    return count;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<IconState>)
+Q_DECLARE_METATYPE(IconState)
 
 class IconRendererTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void dotColourAndWidthFollowTheState_data() {
-        QTest::addColumn<std::optional<IconState>>("state");
-        QTest::addColumn<QColor>("colour");
-        QTest::addColumn<int>("width");
-        const QColor grey(142, 142, 147), green(52, 199, 89), orange(255, 149, 0), red(255, 59, 48);
-        QTest::newRow("no state: grey, no count") << std::optional<IconState>() << grey << 18;
-        QTest::newRow("nothing needs attention: grey, no count")
-            << std::optional<IconState>(IconState{0, std::nullopt, false}) << grey << 18;
-        QTest::newRow("low: green with its count")
-            << std::optional<IconState>(IconState{1, Severity::low, false}) << green
-            << countWidth(1) + 21;
-        QTest::newRow("medium 3: orange")
-            << std::optional<IconState>(IconState{3, Severity::medium, false}) << orange
-            << countWidth(3) + 21;
-        QTest::newRow("high 120: red, wider")
-            << std::optional<IconState>(IconState{120, Severity::high, false}) << red
-            << countWidth(120) + 21;
-        QTest::newRow("critical: red")
-            << std::optional<IconState>(IconState{2, Severity::critical, true}) << red
-            << countWidth(2) + 21;
-        QTest::newRow("a zero count is still drawn with a severity")
-            << std::optional<IconState>(IconState{0, Severity::low, false}) << green
-            << countWidth(0) + 21;
-    }
-
-    void dotColourAndWidthFollowTheState() {
-        QFETCH(std::optional<IconState>, state);
-        QFETCH(QColor, colour);
-        QFETCH(int, width);
-
-        const QImage image = IconRenderer::render(state, true, ratio);
-        QCOMPARE(image.devicePixelRatio(), ratio);
-        QCOMPARE(image.height(), 18 * ratio);
-        QCOMPARE(image.width(), width * ratio);
-        // Left of the centre, clear of the "!".
-        const QColor dot = at(image, 5, 9);
-        QVERIFY2(sameRgb(dot, colour), qPrintable(dot.name()));
-        QCOMPARE(dot.alpha(), 255);
-        QCOMPARE(anyInkRightOf(image, 17), state && state->severity.has_value());
-    }
-
-    void aCalmIconHasNoHaloAndNoMark() {
-        const QImage image = IconRenderer::render(IconState{3, Severity::high, false}, true, ratio);
-        QCOMPARE(at(image, 8, 2).alpha(), 0);
-        QCOMPARE(whitePixelsInDot(image), 0);
-    }
-
-    void criticalPulseShowsHaloThenFadedDot() {
-        const IconState state{2, Severity::critical, true};
-
-        const QImage on = IconRenderer::render(state, true, ratio);
-        // Between the dot (radius 6) and the halo's edge (radius 7.5) around (8, 9).
-        const QColor halo = at(on, 8, 2);
-        QVERIFY2(std::abs(halo.alpha() - 77) <= 3, qPrintable(QString::number(halo.alpha())));
-        QVERIFY(sameRgb(halo, QColor(255, 59, 48)));
-        QCOMPARE(at(on, 5, 9).alpha(), 255);
-        QVERIFY(whitePixelsInDot(on) > 0);
-
-        const QImage off = IconRenderer::render(state, false, ratio);
-        QCOMPARE(at(off, 8, 2).alpha(), 0);
-        const QColor faded = at(off, 5, 9);
-        QVERIFY2(std::abs(faded.alpha() - 115) <= 3, qPrintable(QString::number(faded.alpha())));
-        QVERIFY(sameRgb(faded, QColor(255, 59, 48)));
-        QVERIFY(whitePixelsInDot(off) > 0);
-        QCOMPARE(off.size(), on.size());
-    }
-
-    void criticalWithoutSeverityIsAGreyDotWithMarkAndNoCount() {
-        const QImage image = IconRenderer::render(IconState{0, std::nullopt, true}, true, ratio);
-        QCOMPARE(image.width(), 18 * ratio);
-        QVERIFY(sameRgb(at(image, 5, 9), QColor(142, 142, 147)));
-        QVERIFY(whitePixelsInDot(image) > 0);
-        QVERIFY(at(image, 8, 2).alpha() > 0);
-    }
-
-    void renderingIsPure() {
-        const IconState state{5, Severity::medium, false};
-        QCOMPARE(IconRenderer::render(state, true, 2), IconRenderer::render(state, true, 2));
-    }
-
-    void trayImageIsTheIconCentredOnATransparentSquare() {
-        const QImage icon = IconRenderer::render(IconState{42, Severity::high, false}, true, ratio);
-        const QImage square = IconRenderer::squared(icon);
-        QCOMPARE(square.width(), icon.width());
-        QCOMPARE(square.height(), icon.width());
-        QCOMPARE(square.devicePixelRatio(), ratio);
-        const int top = (icon.width() - icon.height()) / 2;
-        for (int x = 0; x < square.width(); ++x) {
-            QCOMPARE(square.pixelColor(x, top - 1).alpha(), 0);
-            QCOMPARE(square.pixelColor(x, top + icon.height()).alpha(), 0);
+    void aCountReadsAtEveryTraySizeOnLightAndDarkPanels_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("dark");
+        for (const int side : IconRenderer::traySizes) {
+            for (const bool dark : {false, true}) {
+                QTest::addRow("%d px, %s panel", side, dark ? "dark" : "light") << side << dark;
+            }
         }
-        QCOMPARE(square.pixelColor(5 * ratio, top + 9 * ratio),
-                 icon.pixelColor(5 * ratio, 9 * ratio));
+    }
+
+    void aCountReadsAtEveryTraySizeOnLightAndDarkPanels() {
+        QFETCH(int, side);
+        QFETCH(bool, dark);
+        const QImage image = draw(IconState{3, Severity::high, false}, dark, side);
+        QCOMPARE(image.size(), QSize(side, side));
+        // Digits as tall as the disc allows: half the square and more (they were 6 of 22 px).
+        QVERIFY2(glyphHeight(image) >= side / 2, qPrintable(QString::number(glyphHeight(image))));
+        QVERIFY(outlinePixels(image) >= side / 2);
+        QVERIFY(near(discColour(image), red));
+        // The disc's rim contrasts with the panel: dark on a light one, light on a dark one.
+        const QColor rim = image.pixelColor(0, side / 2);
+        QVERIFY2(dark ? rim.lightness() > 180 : rim.lightness() < 90, qPrintable(rim.name()));
+    }
+
+    void eachSeverityHasItsColourAndCriticalItsMark_data() {
+        QTest::addColumn<IconState>("state");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("low: blue, not the all-quiet green")
+            << IconState{4, Severity::low, false} << blue << u"4"_s;
+        QTest::newRow("medium: orange")
+            << IconState{3, Severity::medium, false} << orange << u"3"_s;
+        QTest::newRow("high: red") << IconState{12, Severity::high, false} << red << u"12"_s;
+        QTest::newRow("critical: deeper red and a mark")
+            << IconState{2, Severity::critical, true} << deepRed << u"2!"_s;
+        QTest::newRow("a zero count is still drawn with a severity")
+            << IconState{0, Severity::low, false} << blue << u"0"_s;
+        QTest::newRow("above 99") << IconState{120, Severity::high, false} << red << u"99+"_s;
+    }
+
+    void eachSeverityHasItsColourAndCriticalItsMark() {
+        QFETCH(IconState, state);
+        QFETCH(QColor, colour);
+        QFETCH(QString, text);
+        QCOMPARE(IconRenderer::countText(state), std::optional<QString>(text));
+        const QColor disc = discColour(draw(state, false, 22));
+        QVERIFY2(near(disc, colour), qPrintable(disc.name()));
+    }
+
+    void nothingToCountIsASmallGreyDot() {
+        for (const auto& state : {std::optional<IconState>(),
+                                  std::optional<IconState>(IconState{0, std::nullopt, false})}) {
+            QCOMPARE(IconRenderer::countText(state), std::nullopt);
+            const QImage image = IconRenderer::render(state, true, {}, 22, 1);
+            QVERIFY(near(image.pixelColor(11, 11), grey));
+            QCOMPARE(image.pixelColor(11, 3).alpha(), 0);
+            QCOMPARE(glyphHeight(image), 0);
+        }
+        // A Critical incident without a severity still shows its mark.
+        QCOMPARE(IconRenderer::countText(IconState{0, std::nullopt, true}),
+                 std::optional<QString>(u"!"_s));
+    }
+
+    void theCriticalPulseFadesTheDiscAndKeepsTheCount() {
+        const IconState state{2, Severity::critical, true};
+        const QImage on = draw(state, false, 44, true);
+        const QImage off = draw(state, false, 44, false);
+        QCOMPARE(discColour(on).alpha(), 255);
+        QVERIFY(std::abs(discColour(off).alpha() - 115) <= 3);
+        QVERIFY(near(discColour(off), deepRed));
+        QCOMPARE(glyphHeight(off), glyphHeight(on));
+    }
+
+    void theSymbolicIconIsOneColourWithTheCountCutOut_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light panel") << false;
+        QTest::newRow("dark panel") << true;
+    }
+
+    void theSymbolicIconIsOneColourWithTheCountCutOut() {
+        QFETCH(bool, dark);
+        const IconRenderer::Look look{dark, true};
+        for (const int side : IconRenderer::traySizes) {
+            const QImage image = IconRenderer::render(IconState{7, Severity::critical, true, true},
+                                                      true, look, side, 1);
+            int inked = 0;
+            int holes = 0;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() >= 64) {
+                        QVERIFY2(near(c, IconRenderer::ink(look), 6), qPrintable(c.name()));
+                        ++inked;
+                    }
+                    holes +=
+                        c.alpha() == 0 && std::hypot(x - side / 2.0, y - side / 2.0) < side / 4.0;
+                }
+            }
+            QVERIFY(inked > side * side / 4);
+            QVERIFY(holes > 0);
+        }
+    }
+
+    void aStaleStateCarriesAClockMarkAndSaysSoInTheTooltip() {
+        const IconState fresh{3, Severity::high, false};
+        IconState stale = fresh;
+        stale.stale = true;
+        const QImage image = draw(stale, false, 44);
+        // The clock's grey face in the corner; the rest of the icon as it was.
+        QCOMPARE(greyInCorner(draw(fresh, false, 44)), 0);
+        QVERIFY(greyInCorner(image) > 40);
+        QCOMPARE(image.pixelColor(22, 22), draw(fresh, false, 44).pixelColor(22, 22));
+        QCOMPARE(IconRenderer::tooltip(stale),
+                 u"KorvaneDock – 3 · High · no source has answered lately"_s);
+    }
+
+    void renderingIsPureAndFollowsThePixelRatio() {
+        const IconState state{5, Severity::medium, false};
+        const QImage image = IconRenderer::render(state, true, {}, 22, 2);
+        QCOMPARE(image, IconRenderer::render(state, true, {}, 22, 2));
+        QCOMPARE(image.size(), QSize(44, 44));
+        QCOMPARE(image.devicePixelRatio(), 2.0);
     }
 
     void tooltipCarriesCountAndSeverity() {

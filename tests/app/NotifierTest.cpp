@@ -153,7 +153,7 @@ private slots:
         QTRY_COMPARE(service.requests.size(), 1);
         const auto& request = service.requests.at(0);
         QCOMPARE(request.appName, u"KorvaneDock"_s);
-        QCOMPARE(request.title, u"CRITICAL: Hospital ransomware"_s);
+        QCOMPARE(request.title, u"Critical: Hospital ransomware"_s);
         QCOMPARE(request.body, u"Systems are down."_s);
         QCOMPARE(request.replacesID, 0u);
         QVERIFY(request.actions.contains(u"default"_s));
@@ -214,7 +214,7 @@ private slots:
         QTRY_COMPARE(service.requests.size(), 3);
         QCOMPARE(service.requests.at(1).replacesID, 0u);
         QCOMPARE(service.requests.at(2).replacesID, service.requests.at(0).id);
-        QCOMPARE(service.requests.at(2).title, u"CRITICAL: Breach"_s);
+        QCOMPARE(service.requests.at(2).title, u"Critical: Breach"_s);
     }
 
     void reminderCountsAndReplacesThePreviousOne() {
@@ -229,6 +229,34 @@ private slots:
         QCOMPARE(service.requests.at(0).hints.value(u"urgency"_s).toInt(), 2);
         QCOMPARE(service.requests.at(1).body, u"3 critical alerts still undismissed"_s);
         QCOMPARE(service.requests.at(1).replacesID, service.requests.at(0).id);
+    }
+
+    void aBurstIsOneUrgentSummaryThatReplacesTheLastAndOpensThePopover() {
+        FakeNotificationService service({u"body-markup"_s});
+        Fixture fixture;
+        const std::vector<CyberEvent> burst = {
+            announced("c1", Severity::critical, "Hospital ransomware", "w", "s",
+                      "https://example.org/1"),
+            announced("h1", Severity::high, "Bank breach", "w", "s"),
+            announced("h2", Severity::high, "Shop skimmer", "w", "s"),
+            announced("h3", Severity::high, "Grid outage", "w", "s")};
+        fixture.notifier.postSummary(burst);
+        QTRY_VERIFY(fixture.notifier.summaryID().has_value());
+        fixture.notifier.postSummary({burst.begin() + 1, burst.end()});
+        QTRY_COMPARE(service.requests.size(), 2);
+        const auto& first = service.requests.at(0);
+        QCOMPARE(first.title, u"4 new Critical and High incidents"_s);
+        QCOMPARE(first.body, u"Hospital ransomware and 3 more"_s);
+        QCOMPARE(first.hints.value(u"urgency"_s).toInt(), 2);
+        QCOMPARE(fixture.sounds.played, std::vector<std::string>{"message-new-instant"});
+        const auto& second = service.requests.at(1);
+        QCOMPARE(second.title, u"3 new High incidents"_s);
+        QVERIFY(!second.hints.contains(u"urgency"_s));
+        QCOMPARE(second.replacesID, first.id);
+
+        service.click(*fixture.notifier.summaryID());
+        QTRY_COMPARE(fixture.popovers, 1);
+        QVERIFY(fixture.opened.isEmpty());
     }
 
     void remoteTextReachesAMarkupServerEscaped_data() {
@@ -295,7 +323,7 @@ private slots:
         QVERIFY(fixture.executor.waitForPost());
         QVERIFY(store.events().at(0).notified);
         QTRY_COMPARE(service.requests.size(), 1);
-        QCOMPARE(service.requests.at(0).title, u"CRITICAL: Grid outage"_s);
+        QCOMPARE(service.requests.at(0).title, u"Critical: Grid outage"_s);
     }
 
     void theTrayBalloonShowsWhatNoServerShows_data() {
@@ -316,7 +344,7 @@ private slots:
         fixture.notifier.post(announced("c1", Severity::critical, "Breach", "", "<b>s</b>"), true);
         fixture.notifier.remind(2);
         QTRY_COMPARE(fixture.balloons.size(), 2);
-        QCOMPARE(fixture.balloons.at(0).title, u"CRITICAL: Breach"_s);
+        QCOMPARE(fixture.balloons.at(0).title, u"Critical: Breach"_s);
         QCOMPARE(fixture.balloons.at(0).body, u"<b>s</b>"_s);
         QVERIFY(fixture.balloons.at(0).timeSensitive);
         QCOMPARE(fixture.balloons.at(1).body, u"2 critical alerts still undismissed"_s);

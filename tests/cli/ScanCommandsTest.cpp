@@ -365,7 +365,7 @@ TEST_F(ScanCommandsTest, watchPrintsNotificationsAndScansAndStopsCleanlyOnASigna
         const std::vector<std::string> lines = watch.linesThrough("scanned:");
         ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
         EXPECT_EQ(lines[0], "Watching: a scan every 15 min; Ctrl-C stops.");
-        EXPECT_TRUE(lines[1].starts_with(std::string("CRITICAL: ") + ransomware + " — "))
+        EXPECT_TRUE(lines[1].starts_with(std::string("Critical: ") + ransomware + " — "))
             << lines[1];
         EXPECT_TRUE(std::regex_match(lines[2], scanned)) << lines[2];
 

@@ -89,9 +89,10 @@ TEST_F(ScoreCommandTest, printsEveryIncidentWithItsScoreDetailsHighestFirst) {
     Event: Data breach             +40
     Victim: Northwind Bank (bank)  +25
     Confirmation ×0.70, region ×1.40
-    Floor: Bank breach at home → Critical
-    Cap: Claim only (max High)
-    Total 80
+    Raised to 80: Bank breach at home
+    Capped at 79.9: Claim only
+    Total 79.9
+    Medium from 35 · High from 60 · Critical from 80
 
 High 77  Acme Bank hit by ransomware
   ent:acme bank · 1 source
@@ -99,7 +100,8 @@ High 77  Acme Bank hit by ransomware
     Event: Ransomware         +40
     Victim: Acme Bank (bank)  +25
     Confirmation ×0.85, region ×1.40
-    Total 77
+    Total 77.3
+    Medium from 35 · High from 60 · Critical from 80
 
 Medium 47  Thames Bank phishing
   ent:thames bank · 1 source
@@ -107,7 +109,8 @@ Medium 47  Thames Bank phishing
     Event: Phishing             +30
     Victim: Thames Bank (bank)  +25
     Confirmation ×0.85, region ×1.00
-    Total 47
+    Total 46.8
+    Medium from 35 · High from 60 · Critical from 80
 )");
 }
 

@@ -3,6 +3,7 @@
 #include "model/SettingsIO.hpp"
 #include "runtime/Clock.hpp"
 #include "runtime/InstanceLock.hpp"
+#include "store/SourceHealth.hpp"
 
 #include "TestSupport.hpp"
 
@@ -13,6 +14,7 @@
 
 using namespace korvane;
 using korvane::test::TempDir;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -82,19 +84,25 @@ TEST_F(SourceCommandsTest, feedsListPrintsOneAddressALineWithItsTitle) {
     EXPECT_EQ(out.str(), "https://a.example/f\nhttps://b.example/f  B\uFFFD[2Jnews\n");
 }
 
-TEST_F(SourceCommandsTest, sourcesListsEveryEntryWithItsState) {
+TEST_F(SourceCommandsTest, sourcesListsEveryEntryWithItsStateLastSuccessAndLastResult) {
     Settings settings;
     settings.disabledSourceIDs = {"gn"};
     settings.extraFeeds = {"https://feeds.example/x.xml"};
     SettingsIO::saveTo(folder, settings);
+    // Failing for days: the last success says since when.
+    const TimePoint now = systemClock().now();
+    SourceHealth::save(
+        folder, {{"news", "Security News", false, "HTTP 503", now - 72h, now - 1h, now - 50h},
+                 {"gn", "Google News", true, std::nullopt, now - 72h, now - 72h, now - 72h}});
 
     EXPECT_EQ(run({"sources"}), 0);
-    EXPECT_EQ(out.str(),
-              R"(ID                                 TYPE        NAME                         STATE
-news                               rss         Security News                enabled
-gn                                 googlenews  Google News                  disabled
-odd                                gopher      Odd                          unusable
-extra:https://feeds.example/x.xml  extra       https://feeds.example/x.xml  enabled
+    EXPECT_EQ(
+        out.str(),
+        R"(ID                                 TYPE        NAME                         STATE     LAST SUCCESS  LAST RESULT
+news                               rss         Security News                enabled   2 days ago    failed: HTTP 503
+gn                                 googlenews  Google News                  disabled  3 days ago    ok
+odd                                gopher      Odd                          unusable  never         not run yet
+extra:https://feeds.example/x.xml  extra       https://feeds.example/x.xml  enabled   never         not run yet
 )");
 }
 

@@ -261,6 +261,29 @@ TEST_F(StoreCommandsTest, dismissAndClearChangeTheStoredIncidents) {
     }
 }
 
+TEST_F(StoreCommandsTest, restoreBringsBackNamedIncidentsOrTheLastDismissal) {
+    EXPECT_EQ(run({"restore"}).code, 2);
+    EXPECT_EQ(run({"restore", "gone", "--last"}).code, 2);
+    const Result notDismissed = run({"restore", "high"});
+    EXPECT_EQ(notDismissed.code, 1);
+    EXPECT_EQ(notDismissed.err, "No dismissed current incident with id high\n");
+
+    EXPECT_EQ(run({"restore", "gone"}).out, "Restored gone.\n");
+    clock.set(now + 1min);
+    EXPECT_EQ(run({"clear"}).out, "Dismissed 3 incidents.\n");
+    const Result last = run({"restore", "--last"});
+    ASSERT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(last.out, "Restored high.\nRestored gone.\nRestored pinned.\n");
+    const auto stored = EventsFile::load(eventsPath);
+    ASSERT_FALSE(stored.problem);
+    for (const auto& event : stored.contents.events) {
+        EXPECT_FALSE(event.dismissed) << event.id;
+    }
+    const Result nothing = run({"restore", "--last"});
+    EXPECT_EQ(nothing.code, 1);
+    EXPECT_EQ(nothing.err, "Nothing to restore: no current incident is dismissed\n");
+}
+
 // Reading shows what decodes and says what did not; a change keeps the original beside first.
 TEST_F(StoreCommandsTest, aDamagedFileIsReportedItsGoodRecordsUsedAndTheOriginalKept) {
     Json spoiled = Json::parse(test::readFile(eventsPath));
@@ -358,8 +381,8 @@ TEST_F(StoreCommandsTest, settingsPrintAndSetWithTypeChecks) {
         {{"colour", "red"},
          "Unknown setting \"colour\"; the settings are homeCountry, alsoWatch, startAtLogin, "
          "criticalReminderMinutes, scanIntervalMinutes, notifyHigh, disabledSourceIDs, "
-         "extraFeeds, onboarded, soundOnCritical, appearance, watchTerms, quietHours, "
-         "quietHoursStart, quietHoursEnd, soundInQuietHours\n",
+         "extraFeeds, onboarded, soundOnCritical, appearance, symbolicIcon, watchTerms, "
+         "quietHours, quietHoursStart, quietHoursEnd, soundInQuietHours\n",
          false},
     };
     for (const auto& c : cases) {

@@ -47,6 +47,9 @@ TEST_F(CISAKEVSourceTest, keepsTwoWeeksOfWellFormedEntriesAsItems) {
     };
     EXPECT_EQ(items[0], expected);
 
+    // A product named with its vendor's name does not repeat it, and keeps the vendor's casing.
+    EXPECT_EQ(items[1].title,
+              "CISA adds DD-WRT Router CVE-2026-1002 to Known Exploited Vulnerabilities");
     // No vendor and no short description: two blanks in the title, the name as summary.
     EXPECT_EQ(items[2].title, "CISA adds  Portal CVE-2026-1010 to Known Exploited Vulnerabilities");
     EXPECT_EQ(items[2].summary, "Portal Missing Authentication Vulnerability");
@@ -103,9 +106,11 @@ TEST_F(CISAKEVSourceTest, realCatalogueYieldsTheFortnightsEntries) {
         const std::string& cve = item.meta.at("cve");
         EXPECT_TRUE(cve.starts_with("CVE-")) << cve;
         EXPECT_EQ(item.id, "cisa-kev:" + cve);
-        EXPECT_EQ(item.title, "CISA adds " + item.meta.at("vendor") + " " +
-                                  item.meta.at("product") + " " + cve +
-                                  " to Known Exploited Vulnerabilities");
+        const std::string& vendor = item.meta.at("vendor");
+        const std::string& product = item.meta.at("product");
+        EXPECT_EQ(item.title, "CISA adds " +
+                                  (product == vendor ? product : vendor + " " + product) + " " +
+                                  cve + " to Known Exploited Vulnerabilities");
         EXPECT_FALSE(item.meta.at("vendor").empty()) << cve;
         EXPECT_FALSE(item.summary.empty()) << cve;
         EXPECT_EQ(item.url, server.origin() + "/vuln/detail/" + cve);

@@ -1,4 +1,5 @@
 #include "store/EventStore.hpp"
+#include "model/FeedTitles.hpp"
 #include "model/SettingsIO.hpp"
 #include "pipeline/Pipeline.hpp"
 #include "runtime/ManualExecutor.hpp"
@@ -28,6 +29,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const TimePoint t0 = utcTime(2026, 3, 1, 10, 0, 0);
+
+CyberEvent notifiedAt(CyberEvent event, TimePoint time) {
+    event.notifiedAt = time;
+    return event;
+}
 
 std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
     std::vector<std::string> result;
@@ -669,6 +675,76 @@ TEST_F(EventStoreTest, clearAllDismissesEverythingAtOneTimeAndCommitsEvenWhenEmp
     }
 }
 
+TEST_F(EventStoreTest, aBurstOfAnnouncementsBecomesOneSummaryWorstFirstAndEachIsStillDecided) {
+    open();
+    std::vector<std::vector<std::string>> summaries;
+    bool summaryShows = false;
+    store->setOnNotifySummary([&](const std::vector<CyberEvent>& events) {
+        summaries.push_back(ids(events));
+        return summaryShows;
+    });
+    int decisions = 0;
+    store->setOnNotifyDecision([&](const CyberEvent&) { ++decisions; });
+    scan({test::officialItem("1", "zzhigh Alphacorp", t0),
+          test::officialItem("2", "zzcritical Bravocorp", t0),
+          test::officialItem("3", "zzhigh Charliecorp", t0)});
+    EXPECT_EQ(notifications.size(), 3u);
+    EXPECT_TRUE(summaries.empty());
+
+    notifications.clear();
+    executor.clock().set(t0 + 10min);
+    scan({test::officialItem("4", "zzcritical Deltacorp", t0 + 10min),
+          test::officialItem("5", "zzhigh Echocorp", t0 + 10min),
+          test::officialItem("6", "zzcritical Alphacorp", t0 + 10min),
+          test::officialItem("7", "zzcritical Charliecorp", t0)});
+    EXPECT_TRUE(notifications.empty());
+    ASSERT_EQ(summaries.size(), 1u);
+    ASSERT_EQ(summaries[0].size(), 4u);
+    EXPECT_EQ(summaries[0].back(), "ent:echocorp");
+    EXPECT_EQ(decisions, 7);
+    // A summary not shown is tried again at the next scan; the forwarder heard of each once.
+    EXPECT_FALSE(event("ent:echocorp").notified);
+    summaryShows = true;
+    executor.clock().set(t0 + 20min);
+    scan({});
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(summaries[1], summaries[0]);
+    EXPECT_EQ(decisions, 7);
+    EXPECT_EQ(event("ent:echocorp").notifiedAt, t0 + 20min);
+    scan({});
+    EXPECT_EQ(summaries.size(), 2u);
+}
+
+TEST_F(EventStoreTest, clearAllAndDismissAllAreUndoneByRestoringWhatTheyDismissed) {
+    CyberEvent earlier = test::notifiedIncident("earlier", Severity::low, t0);
+    earlier.dismissed = true;
+    earlier.dismissedAt = t0 - 1h;
+    writeEvents({test::notifiedIncident("pinned", Severity::critical, t0),
+                 test::notifiedIncident("pinned2", Severity::critical, t0), earlier,
+                 test::notifiedIncident("high", Severity::high, t0)});
+    open();
+    EXPECT_EQ(store->lastDismissed(), std::vector<std::string>{"earlier"});
+
+    executor.clock().set(t0 + 1min);
+    const std::vector<std::string> critical = store->dismissAllCritical();
+    EXPECT_EQ(critical, (std::vector<std::string>{"pinned", "pinned2"}));
+    EXPECT_EQ(store->lastDismissed(), critical);
+    executor.clock().set(t0 + 2min);
+    const std::vector<std::string> cleared = store->clearAll();
+    EXPECT_EQ(cleared, std::vector<std::string>{"high"});
+
+    EXPECT_EQ(store->restore(cleared), 1u);
+    EXPECT_FALSE(event("high").dismissed);
+    EXPECT_FALSE(event("high").dismissedAt);
+    EXPECT_EQ(store->restore(store->lastDismissed()), 2u);
+    EXPECT_EQ(ids(store->pinnedCriticals()), (std::vector<std::string>{"pinned", "pinned2"}));
+    // Nothing left to restore but the older dismissal; an unknown id changes nothing.
+    EXPECT_EQ(store->restore({"high", "missing"}), 0u);
+    EXPECT_TRUE(EventsFile::load(eventsPath).contents.events.size() == 4u);
+    open();
+    EXPECT_FALSE(event("high").dismissed);
+}
+
 TEST_F(EventStoreTest, dismissAllCriticalDismissesOnlyPinnedIncidents) {
     writeEvents({test::notifiedIncident("pinned", Severity::critical, t0),
                  test::notifiedIncident("high", Severity::high, t0)});
@@ -819,11 +895,87 @@ TEST_F(EventStoreTest, iconState) {
         {"raised in the future",
          {test::notifiedIncident("f", Severity::medium, t0 + 2h)},
          {1, Severity::medium, false}},
+        {"published two hours ago, announced ten minutes ago",
+         {notifiedAt(test::notifiedIncident("n", Severity::high, t0 - 2h), t0 - 10min)},
+         {1, Severity::high, false}},
+        {"announced 61 minutes ago",
+         {notifiedAt(test::notifiedIncident("n", Severity::high, t0 - 2h), t0 - 61min)},
+         {0, std::nullopt, false}},
     };
     for (const auto& c : cases) {
         writeEvents(c.events);
         EXPECT_EQ(open().iconState(), c.expected) << c.name;
     }
+}
+
+// Source health
+
+TEST_F(EventStoreTest, eachSourcesLastResultAndLastSuccessOutlivesTheStore) {
+    saveSettings([](Settings& s) { s.scanIntervalMinutes = 15; });
+    open();
+    setNextScan({}, {{"a", "A", true, std::nullopt, t0, 4}, {"b", "B", false, "HTTP 500", t0, 0}});
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+
+    // "a" is switched off: the next scan does not run it, and what was known of it stays.
+    executor.clock().set(t0 + 15min);
+    setNextScan({}, {{"b", "B", false, "Timed out after 20s", t0 + 15min, 0}});
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+    EXPECT_FALSE(store->iconState().stale);
+
+    open();
+    const SourceHealth::Entries& health = store->sourceHealth();
+    ASSERT_EQ(health.size(), 2u);
+    EXPECT_EQ(health[0], (SourceHealthEntry{"a", "A", true, std::nullopt, t0, t0, t0}));
+    EXPECT_EQ(health[1], (SourceHealthEntry{"b", "B", false, "Timed out after 20s", t0, t0 + 15min,
+                                            std::nullopt}));
+    executor.clock().set(t0 + 30min - 1s);
+    EXPECT_FALSE(store->iconState().stale);
+    executor.clock().set(t0 + 30min);
+    EXPECT_TRUE(store->iconState().stale);
+}
+
+TEST_F(EventStoreTest, aUserFeedGoesByItsOwnTitleUnlessItsImportNamedIt) {
+    FeedTitles::save(folder, {{"https://b.example/feed", "Imported name"}});
+    open();
+    SourceStatus a{"extra:https://a.example/feed", "a.example", true, std::nullopt, t0, 1};
+    a.title = "A News";
+    SourceStatus b{"extra:https://b.example/feed", "b.example", true, std::nullopt, t0, 1};
+    b.title = "B Feed";
+    SourceStatus shipped{"nvd", "NVD", true, std::nullopt, t0, 1};
+    shipped.title = "Not a user feed";
+    setNextScan({}, {a, b, shipped});
+    store->refresh();
+    ASSERT_TRUE(executor.waitForPost());
+    std::vector<std::string> names;
+    for (const auto& status : store->statuses()) {
+        names.push_back(status.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A News", "Imported name", "NVD"}));
+    EXPECT_EQ(store->sourceHealth()[0].name, "A News");
+    EXPECT_EQ(FeedTitles::load(folder),
+              (FeedTitles::Titles{{"https://a.example/feed", "A News"},
+                                  {"https://b.example/feed", "Imported name"}}));
+}
+
+TEST(SourceHealthTest, aMissingOrUnreadableFileStartsAfreshAndABadEntryCostsOnlyItself) {
+    TempDir data;
+    EXPECT_TRUE(SourceHealth::load(data.path()).empty());
+    EXPECT_FALSE(SourceHealth::isStale({}, t0, 15min));
+    for (const char* text : {"{not json", "{}", "[1, {\"id\": 2}]"}) {
+        std::ofstream(data.path() / SourceHealth::fileName) << text;
+        EXPECT_TRUE(SourceHealth::load(data.path()).empty()) << text;
+    }
+    std::ofstream(data.path() / SourceHealth::fileName)
+        << R"([{"id": "x"}, {"id": "y", "name": "Y", "ok": false, "lastAttempt": "2026-03-01T10:00:00Z"}])";
+    const SourceHealth::Entries entries = SourceHealth::load(data.path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, "y");
+    EXPECT_EQ(entries[0].firstAttempt, t0);
+    // Never a success: stale two intervals after the first attempt.
+    EXPECT_TRUE(SourceHealth::isStale(entries, t0 + 30min, 15min));
+    EXPECT_FALSE(SourceHealth::lastSuccess(entries));
 }
 
 // Events file

@@ -61,6 +61,32 @@ TEST(FeedParserTest, atomTakesTheFirstAlternateLinkAndPrefersPublishedOverUpdate
     EXPECT_EQ(entries[2].summary, "Short summary");
 }
 
+TEST(FeedParserTest, theFeedsOwnTitleIsTheFirstOutsideItsEntries) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"RSS, with an image title after it",
+         R"(<rss><channel><title> Acme &amp; Co <b>Security</b> </title>
+            <image><title>Logo</title></image>
+            <item><title>Entry</title><link>https://a.example/1</link></item></channel></rss>)",
+         "Acme & Co Security"},
+        {"Atom, where an entry's source has a title of its own",
+         R"(<feed xmlns="http://www.w3.org/2005/Atom"><entry><title>Entry</title>
+            <source><title>Other feed</title></source></entry><title>Late title</title></feed>)",
+         "Late title"},
+        {"no title", "<rss><channel><item><title>Entry</title></item></channel></rss>", ""},
+    };
+    for (const auto& c : cases) {
+        const ParsedFeed feed = FeedParser::read(c.document);
+        EXPECT_EQ(feed.title, c.title) << c.name;
+        ASSERT_EQ(feed.entries.size(), 1u) << c.name;
+        EXPECT_EQ(feed.entries[0].title, "Entry") << c.name;
+    }
+}
+
 TEST(FeedParserTest, rssSummaryComesFromTheFirstDescriptionAndIsCleaned) {
     const auto entries = parseFixture("SummaryPrefersDescription.xml");
     ASSERT_EQ(entries.size(), 3u);

@@ -392,6 +392,13 @@ TEST_F(PipelineTest, vulnerabilityFamilyHeadlineAndSummary) {
                  {{"kev", "1"}, {"vendor", "Palo Alto Networks"}, {"cve", "CVE-2026-2"}})});
     ASSERT_EQ(ids(named), (std::vector<std::string>{"vulns:palo:exploited"}));
     EXPECT_EQ(named[0].headline, "2 actively exploited Palo Alto Networks vulnerabilities");
+    // The vendor's own casing, as one of its items writes it.
+    const auto cased = run({raw("w1", "Flaw 1 exploited in WordPress", SourceTier::official, 2h,
+                                {{"kev", "1"}, {"vendor", "Wordpress"}, {"cve", "CVE-2026-3"}}),
+                            raw("w2", "Flaw 2 exploited", SourceTier::official, 1h,
+                                {{"kev", "1"}, {"vendor", "Wordpress"}, {"cve", "CVE-2026-4"}})});
+    ASSERT_EQ(cased.size(), 1u);
+    EXPECT_EQ(cased[0].headline, "2 actively exploited WordPress vulnerabilities");
     const auto product =
         run({raw("v1", "Critical flaw in VPN CVE-2026-1111", SourceTier::press, 2h),
              raw("v2", "Critical flaw in VPN CVE-2026-1112", SourceTier::press, 1h)});

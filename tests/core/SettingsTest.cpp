@@ -122,9 +122,11 @@ TEST_F(SettingsFileTest, aFileOfThePreviousVersionLoadsUnchanged) {
     EXPECT_EQ(loaded.settings.appearance, Settings::Appearance::dark);
     EXPECT_EQ(loaded.settings.scanIntervalMinutes, 30);
     EXPECT_EQ(loaded.settings.extraFeeds, std::vector<std::string>{"https://feeds.example/a.xml"});
-    // Written back byte for byte the same.
+    EXPECT_FALSE(loaded.settings.symbolicIcon);
+    // Written back the same, with the newer key at its default.
     ASSERT_TRUE(SettingsIO::saveTo(folder, loaded.settings));
-    EXPECT_EQ(test::readFile(folder / "settings.json"), previous);
+    EXPECT_EQ(test::readFile(folder / "settings.json"),
+              previous.substr(0, previous.size() - 1) + R"(,"symbolicIcon":false})");
     EXPECT_TRUE(keptFiles().empty());
 }
 
@@ -184,10 +186,11 @@ TEST_F(SettingsFileTest, saveThenLoadGivesAnEqualRecordWithAllKeys) {
     settings.extraFeeds = {"https://example.com/feed.xml"};
     settings.appearance = Settings::Appearance::dark;
     settings.criticalReminderMinutes = 5;
+    settings.symbolicIcon = true;
     ASSERT_TRUE(SettingsIO::saveTo(folder, settings));
     EXPECT_EQ(SettingsIO::loadFrom(folder), settings);
     const Json written = Json::parse(*FileIO::readAll(folder / "settings.json"));
-    EXPECT_EQ(written.size(), 11u);
+    EXPECT_EQ(written.size(), 12u);
 }
 
 TEST(FileIOTest, atomicWriteReplacesAndLeavesNoTemporaryFile) {
@@ -227,7 +230,7 @@ TEST_F(SettingsFileTest, theTriageKeysAreWrittenOnlyOnceSetAndABadTimeCostsOnlyI
     ASSERT_TRUE(SettingsIO::saveTo(folder, settings));
     EXPECT_EQ(SettingsIO::loadFrom(folder), settings);
     const Json written = Json::parse(*FileIO::readAll(folder / "settings.json"));
-    EXPECT_EQ(written.size(), 14u) << "the end time and night sound are still at their defaults";
+    EXPECT_EQ(written.size(), 15u) << "the end time and night sound are still at their defaults";
 
     writeSettings(R"({"quietHours":true,"quietHoursStart":"25:00","quietHoursEnd":"06:30"})");
     const SettingsIO::Loaded loaded = SettingsIO::read(folder);

@@ -20,7 +20,7 @@ std::shared_ptr<const Pipeline> exactScorePipeline(double kevPoints) {
     rules.exploit.kev = kevPoints;
     rules.noise.maxAgeHours = 48;
     EntityDB entities;
-    for (const char* name : {"Alphacorp", "Bravocorp", "Charliecorp", "Deltacorp"}) {
+    for (const char* name : {"Alphacorp", "Bravocorp", "Charliecorp", "Deltacorp", "Echocorp"}) {
         entities.add(Entity{name, "bank", "XX", false}, {}, {});
     }
     return std::make_shared<const Pipeline>(

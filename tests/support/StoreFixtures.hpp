@@ -10,7 +10,7 @@
 namespace korvane::test {
 
 // A pipeline whose scores are exact: official items (multiplier 1) name one bank of weight 0
-// (Alphacorp, Bravocorp, Charliecorp or Deltacorp), whose name becomes the cluster key
+// (Alphacorp, Bravocorp, Charliecorp, Deltacorp or Echocorp), whose name becomes the cluster key
 // ("ent:alphacorp"), and a title term "zz<severity>" gives the type of that severity. A KEV
 // listing adds kevPoints.
 std::shared_ptr<const Pipeline> exactScorePipeline(double kevPoints = 0);

@@ -41,6 +41,22 @@ std::optional<TimePoint> dayStart(std::string_view text) {
     return instantOf(std::chrono::sys_days(date));
 }
 
+// "DD-WRT" for vendor and product "DD-WRT", "Acme Gateway" for "Acme" and "Gateway": a product
+// whose name begins with its vendor's is not given the vendor twice, and keeps the vendor's
+// casing.
+std::string vendorAndProduct(const std::string& vendor, const std::string& product) {
+    const auto lower = [](std::string text) {
+        for (char& c : text) {
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        }
+        return text;
+    };
+    const std::string lowerProduct = lower(product);
+    const bool named = !vendor.empty() && lowerProduct.starts_with(lower(vendor)) &&
+                       (product.size() == vendor.size() || product[vendor.size()] == ' ');
+    return named ? vendor + product.substr(vendor.size()) : vendor + " " + product;
+}
+
 } // namespace
 
 CISAKEVSource::CISAKEVSource(const Endpoints& endpoints)
@@ -83,7 +99,7 @@ std::vector<RawItem> CISAKEVSource::parse(std::string_view body, TimePoint now) 
             .sourceID = fixedID,
             .sourceName = fixedName,
             .tier = SourceTier::official,
-            .title = "CISA adds " + vendor + " " + product + " " + *cve +
+            .title = "CISA adds " + vendorAndProduct(vendor, product) + " " + *cve +
                      " to Known Exploited Vulnerabilities",
             .summary = TextClean::prefix(cleaned, 400),
             .url = m_nvdSite + "/vuln/detail/" + URL::encodePathSegment(*cve),

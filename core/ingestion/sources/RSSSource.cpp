@@ -46,6 +46,7 @@ std::vector<RawItem> RSSSource::fetch(const FetchContext& context) const {
         throw HTTPError("Response was not a valid RSS/Atom feed");
     }
     context.addNote(FeedParser::lossNote(feed, converted.untitledEntries));
+    context.reportTitle(std::move(feed.title));
     for (RawItem& item : converted.items) {
         item.facts.source = m_kind;
         if (m_official) {

@@ -78,7 +78,7 @@ private slots:
         event.breakdown.confirmationMultiplier = 1.0;
         event.breakdown.geoMultiplier = 1.25;
         event.breakdown.floors = {"Bank breach"};
-        event.breakdown.caps = {"Research report", "Single source"};
+        event.breakdown.caps = {"Research report", "Claim only (max High)"};
         event.breakdown.total = 71.6;
         EventRow row(event, false, fixture.store(), actions, fixture.clock());
         row.setOpen(true, false);
@@ -91,18 +91,20 @@ private slots:
         QCOMPARE(labelTexts(details),
                  QStringList({u"Ransomware"_s, u"+40"_s, u"Bank"_s, u"+13"_s, u"Hedged"_s, u"-3"_s,
                               u"Epss"_s, u"+0"_s, u"Confirmation ×1.00, region ×1.25"_s,
-                              u"Floor: Bank breach"_s, u"Cap: Research report"_s,
-                              u"Cap: Single source"_s, u"Total 72"_s}));
+                              u"Raised to 60.5: Bank breach"_s, u"Cap: Research report"_s,
+                              u"Capped at 79.9: Claim only"_s, u"Total 71.6"_s,
+                              u"Medium from 35 · High from 60.5 · Critical from 80"_s}));
     }
 
-    void emptyBreakdownShowsOnlyMultipliersAndTotal() {
+    void emptyBreakdownShowsMultipliersTotalAndThresholds() {
         StoreFixture fixture;
         FakeActions actions;
         EventRow row(incident("a", Severity::low, 1h), false, fixture.store(), actions,
                      fixture.clock());
         row.setOpen(true, false);
         QCOMPARE(labelTexts(row.findChild<QWidget*>(QStringLiteral("scoreDetails"))),
-                 QStringList({u"Confirmation ×1.00, region ×1.00"_s, u"Total 0"_s}));
+                 QStringList({u"Confirmation ×1.00, region ×1.00"_s, u"Total 0"_s,
+                              u"Medium from 35 · High from 60.5 · Critical from 80"_s}));
     }
 
     void detailsLeaveOutEmptyParts_data() {

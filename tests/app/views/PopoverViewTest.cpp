@@ -95,6 +95,7 @@ private slots:
 
         QCOMPARE(child<QLabel>(popover, u"homeCountry"_s)->text(), u"New Zealand"_s);
         QVERIFY(shown(popover, u"emptyState"_s));
+        QCOMPARE(text(popover, u"emptyStateTitle"_s), u"Not checked yet"_s);
         QCOMPARE(text(popover, u"emptyStateDetail"_s), u"Waiting for the first check…"_s);
         QCOMPARE(scrollHeight(popover), 170);
         QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
@@ -142,6 +143,8 @@ private slots:
         child<LinkButton>(popover, u"refreshButton"_s)->click();
         settle();
         QCOMPARE(text(popover, u"footerStatus"_s), u"Checking…"_s);
+        // Not "All quiet" before anything is known.
+        QCOMPARE(text(popover, u"emptyStateTitle"_s), u"Checking sources…"_s);
         QVERIFY(shown(popover, u"spinner"_s));
         QVERIFY(!child(popover, u"refreshButton"_s)->isEnabled());
 
@@ -155,7 +158,44 @@ private slots:
         fixture.store().clearAll();
         settle();
         QCOMPARE(text(popover, u"footerStatus"_s), u"Checked 5 min. ago"_s);
+        QCOMPARE(text(popover, u"emptyStateTitle"_s), u"All quiet"_s);
         QCOMPARE(text(popover, u"emptyStateDetail"_s), u"Last checked 5 min. ago."_s);
+    }
+
+    void failedSourcesAreCountedAndEveryOneFailingSaysOffline() {
+        StoreFixture fixture;
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        QVERIFY(!shown(popover, u"sourceHealth"_s));
+        const auto statuses = [&](int failed) {
+            std::vector<SourceStatus> list;
+            for (int i = 0; i < 4; ++i) {
+                list.push_back({"s" + std::to_string(i), "S", i >= failed, std::nullopt,
+                                fixture.clock().now(), 1});
+            }
+            return list;
+        };
+        fixture.scan.statuses = statuses(3);
+        fixture.scanNow();
+        settle();
+        QVERIFY(shown(popover, u"sourceHealth"_s));
+        QCOMPARE(child<LinkButton>(popover, u"sourceHealth"_s)->text(), u"3 of 4 sources failed"_s);
+        child<LinkButton>(popover, u"sourceHealth"_s)->click();
+        QCOMPARE(actions.sourcesShown, 1);
+
+        // Offline an hour later: what is shown was known at the last success (TZ is UTC).
+        fixture.executor().clock().advance(1h);
+        fixture.scan.statuses = statuses(4);
+        fixture.scanNow();
+        settle();
+        QCOMPARE(child<LinkButton>(popover, u"sourceHealth"_s)->text(),
+                 u"Offline — showing what was known at 12:00"_s);
+        QCOMPARE(text(popover, u"emptyStateTitle"_s), u"No source could be reached"_s);
+
+        fixture.scan.statuses = statuses(0);
+        fixture.scanNow();
+        settle();
+        QVERIFY(!shown(popover, u"sourceHealth"_s));
     }
 
     void onePinnedIncidentIsListedTwice() {
@@ -189,6 +229,7 @@ private slots:
         PopoverView popover(fixture.store(), actions, fixture.clock());
 
         QVERIFY(shown(popover, u"dismissAllButton"_s));
+        QVERIFY(!shown(popover, u"undoBar"_s));
         child<QPushButton>(popover, u"dismissAllButton"_s)->click();
         settle();
         QVERIFY(!shown(popover, u"criticalSection"_s));
@@ -196,6 +237,26 @@ private slots:
         QVERIFY(shown(popover, u"emptyState"_s));
         QCOMPARE(scrollHeight(popover), 440);
         QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
+
+        QVERIFY(shown(popover, u"undoBar"_s));
+        QCOMPARE(text(popover, u"undoText"_s), u"Dismissed 2 critical incidents"_s);
+        child<QPushButton>(popover, u"undoButton"_s)->click();
+        settle();
+        QCOMPARE(rowIDs(popover, u"criticalSection"_s), QStringList({u"c1"_s, u"c2"_s}));
+        QVERIFY(!shown(popover, u"undoBar"_s));
+    }
+
+    void theUndoBarLeavesAfterTenSeconds() {
+        StoreFixture fixture({incident("m", Severity::medium, 1h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        child<QPushButton>(popover, u"clearAllButton"_s)->click();
+        settle();
+        actions.timers.advance(9s);
+        QVERIFY(shown(popover, u"undoBar"_s));
+        actions.timers.advance(1s);
+        QVERIFY(!shown(popover, u"undoBar"_s));
+        QVERIFY(fixture.store().otherEvents().empty());
     }
 
     void clearAllDismissesEverything() {
@@ -210,9 +271,18 @@ private slots:
         QVERIFY(fixture.store().otherEvents().empty());
         QVERIFY(rowIDs(popover, u"otherEvents"_s).isEmpty());
         QVERIFY(!child(popover, u"clearAllButton"_s)->isEnabled());
+        // Says where they went, not "All quiet".
+        QCOMPARE(text(popover, u"emptyStateTitle"_s),
+                 u"Cleared 2 incidents — they stay in History"_s);
+        QCOMPARE(text(popover, u"undoText"_s), u"Cleared 2 incidents"_s);
+
+        child<QPushButton>(popover, u"undoButton"_s)->click();
+        settle();
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList({u"m"_s, u"l"_s}));
+        QVERIFY(!shown(popover, u"emptyState"_s));
     }
 
-    void theFeedShowsAtMostFortyIncidents() {
+    void theFeedShowsFortyIncidentsThenARowThatShowsTheRest() {
         std::vector<CyberEvent> events;
         for (int i = 0; i < 55; ++i) {
             events.push_back(incident("e" + std::to_string(i), Severity::medium, 1min * (i + 1)));
@@ -224,6 +294,13 @@ private slots:
         QCOMPARE(ids.size(), 40);
         QCOMPARE(ids.front(), u"e0"_s);
         QCOMPARE(ids.back(), u"e39"_s);
+        auto* showAll = child<LinkButton>(popover, u"showAllFeed"_s);
+        QVERIFY(shown(popover, u"showAllFeed"_s));
+        QCOMPARE(showAll->text(), u"15 more incidents — show all"_s);
+        showAll->click();
+        settle();
+        QCOMPARE(rowIDs(popover, u"otherEvents"_s).size(), 55);
+        QVERIFY(!shown(popover, u"showAllFeed"_s));
     }
 
     void rowsShareOneOpenRow() {
@@ -360,7 +437,7 @@ private slots:
         QCOMPARE(text(popover, u"historyEmpty"_s), u"No history yet."_s);
     }
 
-    void theHistoryShowsAtMostAHundredIncidents() {
+    void theHistoryShowsAHundredIncidentsThenARowThatShowsTheRest() {
         std::vector<CyberEvent> history;
         for (int i = 0; i < 150; ++i) {
             history.push_back(incident("h" + std::to_string(i), Severity::low, 1h * (i + 1)));
@@ -372,6 +449,31 @@ private slots:
         const QStringList headlines = historyHeadlines(popover);
         QCOMPARE(headlines.size(), 100);
         QCOMPARE(headlines.back(), u"Incident h99"_s);
+        auto* showAll = child<LinkButton>(popover, u"showAllHistory"_s);
+        QCOMPARE(showAll->text(), u"50 more incidents — show all"_s);
+        showAll->click();
+        settle();
+        QCOMPARE(historyHeadlines(popover).size(), 150);
+        QVERIFY(!shown(popover, u"showAllHistory"_s));
+    }
+
+    void aDismissedIncidentIsRestoredFromItsHistoryRow() {
+        CyberEvent dismissed = incident("d", Severity::critical, 1h);
+        dismissed.dismissed = true;
+        dismissed.dismissedAt = testNow() - 10min;
+        const CyberEvent open = incident("o", Severity::high, 2h);
+        StoreFixture fixture({dismissed, open}, {dismissed, open});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        chooseTab(popover, 1);
+        const auto restoreButtons = [&] {
+            return popover.findChildren<QPushButton*>(u"restoreButton"_s);
+        };
+        QCOMPARE(restoreButtons().size(), qsizetype(1));
+        restoreButtons().front()->click();
+        settle();
+        QCOMPARE(fixture.store().pinnedCriticals().size(), 1u);
+        QVERIFY(restoreButtons().isEmpty());
     }
 
     void historyDatesAreRelativeForADay() {
@@ -477,6 +579,13 @@ private slots:
         settle();
         QCOMPARE(rowIDs(popover, u"otherEvents"_s), QStringList{u"low"_s});
         QCOMPARE(QApplication::focusWidget(), row(popover, u"otherEvents"_s, "low")->summaryLine());
+
+        // A dismissal by key can be undone, as "Clear all" can.
+        QVERIFY(shown(popover, u"undoBar"_s));
+        child<QPushButton>(popover, u"undoButton"_s)->click();
+        settle();
+        QVERIFY(rowIDs(popover, u"criticalSection"_s).contains(u"crit"_s));
+        row(popover, u"otherEvents"_s, "low")->summaryLine()->setFocus();
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!popover.isVisible());

@@ -219,9 +219,11 @@ private slots:
 
         child<QCheckBox>(w.window, u"soundOnCritical"_s)->click();
         child<QCheckBox>(w.window, u"notifyHigh"_s)->click();
+        child<QCheckBox>(w.window, u"symbolicIcon"_s)->click();
         QVERIFY(!w.settings().soundOnCritical);
         QVERIFY(!w.settings().notifyHigh);
-        QCOMPARE(w.actions.edits, 4);
+        QVERIFY(w.settings().symbolicIcon);
+        QCOMPARE(w.actions.edits, 5);
     }
 
     void aLoginErrorStaysUntilRegistrationWorks() {
@@ -298,7 +300,8 @@ private slots:
         QCOMPARE(error->text(), u"<i>Timed out after 20s</i>"_s);
         QCOMPARE(error->textFormat(), Qt::PlainText);
         QVERIFY(isReadableRed(error->palette().color(QPalette::WindowText)));
-        QVERIFY(!nvd->findChild<QLabel*>(u"detail"_s));
+        // A failing source says since when it has failed.
+        QCOMPARE(child<QLabel>(*nvd, u"detail"_s)->text(), u"Never succeeded"_s);
 
         // Failed without a message: the count is shown instead.
         QCOMPARE(child<QLabel>(*sourceRow(w.window, u"hibp"_s), u"detail"_s)->text(),
@@ -326,11 +329,45 @@ private slots:
         QVERIFY(!child<QCheckBox>(*sourceRow(w.window, u"nvd"_s), u"sourceSwitch"_s)->isChecked());
         QCOMPARE(w.actions.edits, 3);
 
-        // The next scan has no status for the switched-off source.
+        // The next scan has no status for the switched-off source: it stays listed with what is
+        // remembered of it, so it can be switched on again.
         w.fixture.scanNow();
         settle();
-        QVERIFY(!sourceRow(w.window, u"nvd"_s));
-        QVERIFY(sourceRow(w.window, u"cisa"_s));
+        QWidget* nvd = sourceRow(w.window, u"nvd"_s);
+        QVERIFY(nvd);
+        QCOMPARE(child<QLabel>(*nvd, u"detail"_s)->text(),
+                 u"Switched off · last success 0 sec. ago"_s);
+        child<QCheckBox>(*nvd, u"sourceSwitch"_s)->click();
+        QVERIFY(w.settings().disabledSourceIDs.empty());
+    }
+
+    void everyShippedSourceIsListedWithItsSwitchWhetherItRanOrNot() {
+        Settings settings;
+        settings.disabledSourceIDs = {"hibp"};
+        settings.extraFeeds = {"https://feeds.example/a.xml"};
+        Window w(settings);
+        w.actions.shipped = {{"cisa", "CISA KEV"}, {"hibp", "HIBP"}};
+        w.fixture.scan.statuses = {status("cisa", "CISA KEV", false, "HTTP 503", testNow(), 0),
+                                   status("one", "One Item", true, std::nullopt, testNow(), 1)};
+        w.fixture.scanNow();
+        settle();
+        QStringList ids;
+        for (QWidget* row : w.window.findChildren<QWidget*>(u"sourceRow"_s)) {
+            ids << row->property("sourceID").toString();
+        }
+        QCOMPARE(ids, QStringList({u"cisa"_s, u"hibp"_s, u"extra:https://feeds.example/a.xml"_s,
+                                   u"one"_s}));
+        const auto detail = [&](const QString& id) {
+            return child<QLabel>(*sourceRow(w.window, id), u"detail"_s)->text();
+        };
+        QCOMPARE(child<QLabel>(*sourceRow(w.window, u"cisa"_s), u"error"_s)->text(), u"HTTP 503"_s);
+        QCOMPARE(detail(u"cisa"_s), u"Never succeeded"_s);
+        QCOMPARE(detail(u"hibp"_s), u"Switched off"_s);
+        QCOMPARE(child<ColorDot>(*sourceRow(w.window, u"hibp"_s), u"health"_s)->color(),
+                 ViewStyle::grey());
+        QVERIFY(!child<QCheckBox>(*sourceRow(w.window, u"hibp"_s), u"sourceSwitch"_s)->isChecked());
+        QCOMPARE(detail(u"extra:https://feeds.example/a.xml"_s), u"Not checked yet"_s);
+        QCOMPARE(detail(u"one"_s), u"1 item · 0 sec. ago"_s);
     }
 
     void feedAddresses_data() {

@@ -46,6 +46,11 @@ public:
     }
     void requestQuit() override { ++quits; }
     void showSettings() override { ++settingsShown; }
+    void showSources() override { ++sourcesShown; }
+    std::vector<SourceName> shippedSources() const override { return shipped; }
+    TaskHandle schedule(std::chrono::milliseconds delay, std::function<void()> task) override {
+        return timers.schedule(delay, std::move(task));
+    }
     void openURL(const QString& url) override { opened << url; }
     std::optional<QString> chooseSaveFile(const QString&, const QString&,
                                           const QStringList& filters) override {
@@ -62,6 +67,10 @@ public:
     std::optional<QString> loginResult;
     int quits = 0;
     int settingsShown = 0;
+    int sourcesShown = 0;
+    std::vector<SourceName> shipped;
+    // The views' timers, in virtual time of their own.
+    ManualExecutor timers{testNow()};
     QStringList opened;
     // What the file dialogs answer; absent is a cancel.
     std::optional<QString> fileToSave;
