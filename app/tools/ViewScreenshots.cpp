@@ -166,6 +166,7 @@ Settings sampleSettings() {
     settings.alsoWatch = {"NZ", "GB"};
     settings.extraFeeds = {"https://blog.example.org/security/feed.xml",
                            "https://research.example.net/advisories/atom.xml"};
+    settings.watchTerms = {"Globex", "Okta", "CVE-2026-1234"};
     settings.onboarded = true;
     return settings;
 }
