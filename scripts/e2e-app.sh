@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of the tray program, run by CI after the tests: under a virtual X display with
 # the trayer tray host, korvanedock starts on a temporary data folder, shows its icon in the tray,
-# scans three feeds served on loopback, writes events.json, opens its popover when started again,
+# starts checking when Start is pressed in its welcome window, scans three feeds served on
+# loopback, writes events.json, opens its popover when started again,
 # and quits through its tray menu's "Quit KorvaneDock".
 # Usage: scripts/e2e-app.sh [BUILD_DIR] [SHOT_DIR]   (SHOT_DIR: where to keep screen captures)
 set -euo pipefail
@@ -52,6 +53,14 @@ hasIcon() { [ -n "$(iconWindow)" ]; }
 waitFor 100 hasIcon || fail "no icon in the tray"
 icon="$(iconWindow)"
 echo "e2e: icon shown in the tray (window $icon)"
+
+# A first run waits for the welcome window's "Start" (its default button) before it checks anything.
+welcome() { xdotool search --name '^Welcome to KorvaneDock$' 2>/dev/null | head -n 1; }
+hasWelcome() { [ -n "$(welcome)" ]; }
+waitFor 100 hasWelcome || fail "no welcome window on the first run"
+capture welcome
+xdotool windowfocus --sync "$(welcome)" key Return
+echo "e2e: pressed Start in the welcome window"
 
 events="$XDG_DATA_HOME/Korvane/events.json"
 hasIncidents() { grep -q 'LockBit ransomware attack' "$events" 2>/dev/null; }
