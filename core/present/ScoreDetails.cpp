@@ -22,20 +22,6 @@ std::string value(double score) {
     return tenths.ends_with(".0") ? tenths.substr(0, tenths.size() - 2) : tenths;
 }
 
-double levelOf(Severity severity, const Rules::Thresholds& thresholds) {
-    switch (severity) {
-    case Severity::low:
-        return 0;
-    case Severity::medium:
-        return thresholds.medium;
-    case Severity::high:
-        return thresholds.high;
-    case Severity::critical:
-        return thresholds.critical;
-    }
-    return 0;
-}
-
 // "Raised to 85: Exploited internet-facing product" for a floor the rules hold.
 std::optional<std::string> floorLine(const std::string& label, const Rules& rules) {
     constexpr std::string_view critical = " → Critical";
@@ -47,7 +33,7 @@ std::optional<std::string> floorLine(const std::string& label, const Rules& rule
         return std::nullopt;
     }
     const Severity level = toCritical ? Severity::critical : floor->floor;
-    return "Raised to " + value(levelOf(level, rules.thresholds)) + ": " + name;
+    return "Raised to " + value(rules.minScore(level)) + ": " + name;
 }
 
 // "Capped at 59.9: Vendor advisory only" for a label that ends "(max Medium)".
