@@ -238,13 +238,13 @@ void watch(CliContext& context) {
                  at = body.find('\n', at)) {
                 body.replace(at, 1, " · ");
             }
-            context.out << AlertText::notificationTitle(event, critical)
-                        << (body.empty() ? "" : " — " + body) << std::endl;
+            context.out << Format::remote(AlertText::notificationTitle(event, critical))
+                        << (body.empty() ? "" : " — " + Format::remote(body)) << std::endl;
             return true;
         });
         store->setOnNotifySummary([&](const std::vector<CyberEvent>& events) {
-            context.out << AlertText::summaryTitle(events) << " — "
-                        << AlertText::summaryBody(events) << std::endl;
+            context.out << Format::remote(AlertText::summaryTitle(events)) << " — "
+                        << Format::remote(AlertText::summaryBody(events)) << std::endl;
             return true;
         });
         store->setOnCriticalReminder([&](const std::vector<CyberEvent>& due) {

@@ -381,6 +381,32 @@ TEST_F(ScanCommandsTest, watchPrintsNotificationsAndScansAndStopsCleanlyOnASigna
     }
 }
 
+TEST_F(ScanCommandsTest, watchPrintsAStoredHeadlineWithoutItsControlCharacters) {
+    now = floorToSecond(std::chrono::system_clock::now());
+    configure();
+    // Written by an older version, not yet announced.
+    CyberEvent forged;
+    forged.id = "forged";
+    forged.headline = "Hospital \x1b]0;owned\x07"
+                      "breach\r\nCritical: forged";
+    forged.url = "https://example.com/forged";
+    forged.firstSeen = forged.lastUpdated = forged.raisedAt = now - 10min;
+    forged.breakdown.severity = Severity::critical;
+    ASSERT_TRUE(EventsFile::save(folder / "events.json", {forged}, {}, {}));
+
+    WatchProcess watch;
+    const std::vector<std::string> lines = watch.linesThrough("scanned:");
+    const auto printed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Hospital") != std::string::npos;
+    });
+    ASSERT_NE(printed, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(
+        printed->starts_with("Critical: Hospital \uFFFD]0;owned\uFFFDbreach  Critical: forged"))
+        << *printed;
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.wait(), 0);
+}
+
 TEST_F(ScanCommandsTest, aScanEndsOnlyOnceItsForwardsAreDelivered) {
     configure();
     server.receive("/hook");
