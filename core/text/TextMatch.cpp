@@ -1,5 +1,6 @@
 #include "text/TextMatch.hpp"
 
+#include "text/CountMatch.hpp"
 #include "text/Decimal.hpp"
 
 #include <unicode/bytestream.h>
@@ -14,9 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <span>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -205,21 +204,13 @@ Pattern compile(const char* pattern) {
     return compiled;
 }
 
-// The count group refuses a digit run glued to a word character or hyphen: "CVE-2024-21410
-// exposes users" names an identifier, not 21410 users.
 const icu::RegexPattern& recordsPattern() {
-    static const Pattern pattern = compile(
-        R"((?<![\w-])(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?)\s*(million|m\b|billion|bn\b|thousand|k\b)?)"
-        R"(\s*(?:\w+\s+){0,2}?(customers|users|records|accounts|people|individuals|patients|)"
-        R"(australians|members|passengers|employees|students|clients|subscribers|credentials|)"
-        R"(emails|rows))");
+    static const Pattern pattern = compile(recordsCount.regex);
     return *pattern;
 }
 
 const icu::RegexPattern& devicesPattern() {
-    static const Pattern pattern =
-        compile(R"((?<![\w-])(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?)\s*(thousand|k\b|million)?)"
-                R"(\s*(?:\w+\s+){0,3}?(devices|servers|instances|systems|hosts|appliances))");
+    static const Pattern pattern = compile(devicesCount.regex);
     return *pattern;
 }
 
@@ -305,138 +296,56 @@ void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, CanSt
     }
 }
 
-// Group 1 without commas as a number, scaled by the lower-cased unit of group 2.
-std::optional<double> countOf(const icu::RegexMatcher& matcher) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string digits = utf8(matcher.group(1, status));
+// The number without its separators, scaled by the unit.
+std::optional<double> countOf(std::string_view number, std::string_view unit) {
+    std::string digits(number);
     std::erase(digits, ',');
     auto value = Decimal::parse(digits);
-    if (!value || U_FAILURE(status)) {
-        return std::nullopt;
+    if (!value || unit.empty()) {
+        return value;
     }
-    if (matcher.start(2, status) >= 0) {
-        const std::string unit = lower(utf8(matcher.group(2, status)));
-        if (unit == "million" || unit == "m") {
-            *value *= 1e6;
-        } else if (unit == "billion" || unit == "bn") {
-            *value *= 1e9;
-        } else if (unit == "thousand" || unit == "k") {
-            *value *= 1e3;
-        }
+    const std::string word = lower(unit);
+    if (word == "million" || word == "m") {
+        *value *= 1e6;
+    } else if (word == "billion" || word == "bn") {
+        *value *= 1e9;
+    } else if (word == "thousand" || word == "k") {
+        *value *= 1e3;
     }
     return value;
 }
 
 // Four plain digits from 1900 to 2099 without a unit read as a year ("in 2026 users were told").
-bool isYear(const icu::RegexMatcher& matcher) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::string digits = utf8(matcher.group(1, status));
-    if (U_FAILURE(status) || matcher.start(2, status) >= 0 || digits.size() != 4 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    return digits.starts_with("19") || digits.starts_with("20");
+bool isYear(std::string_view number, std::string_view unit) {
+    return unit.empty() && number.size() == 4 &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           (number.starts_with("19") || number.starts_with("20"));
 }
 
 char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-constexpr std::array<std::string_view, 17> recordsNouns = {
-    "customers", "users",       "records",     "accounts",   "people",    "individuals",
-    "patients",  "australians", "members",     "passengers", "employees", "students",
-    "clients",   "subscribers", "credentials", "emails",     "rows"};
-constexpr std::array<std::string_view, 6> devicesNouns = {"devices", "servers", "instances",
-                                                          "systems", "hosts",   "appliances"};
-
-// Where a count pattern that ends in one of the nouns may begin: at the first digit of a run.
-// In ASCII text a match holds only letters, digits, '_', ',', '.' and blanks from there to its
-// noun, which is written in ASCII letters of either case, so it also needs a noun ahead with
-// nothing else between. Beyond ASCII other letters may fold onto a noun, so there the digit
-// run is enough.
-class CountStarts {
-public:
-    CountStarts(std::string_view text, std::span<const std::string_view> nouns)
-        : m_text(text)
-        , m_ascii(isAsciiText(text)) {
-        if (!m_ascii) {
-            return;
+// Calls onCount(number, unit) for every match of a count pattern, the unit empty when there is
+// none. Beyond ASCII, case folding may map other letters onto a noun or unit, so ICU runs there.
+template <typename OnCount>
+void forEachCount(const CountPattern& pattern, const icu::RegexPattern& compiled,
+                  std::string_view text, OnCount onCount) {
+    if (isAsciiText(text)) {
+        for (const CountMatch& match : asciiCounts(text, pattern)) {
+            onCount(match.number, match.unit);
         }
-        std::array<bool, 128> firstLetter{};
-        for (const std::string_view noun : nouns) {
-            firstLetter[static_cast<unsigned char>(noun.front())] = true;
-        }
-        // A noun before the first digit ends no match.
-        const size_t firstDigit = text.find_first_of("0123456789");
-        if (firstDigit == std::string_view::npos) {
-            return;
-        }
-        for (size_t at = firstDigit + 1; at < text.size(); ++at) {
-            const char c = asciiLower(text[at]);
-            if (firstLetter[static_cast<unsigned char>(c)] && mayPrecedeNoun(text[at - 1]) &&
-                std::any_of(nouns.begin(), nouns.end(),
-                            [&](std::string_view noun) { return nounAt(text, at, noun); })) {
-                m_nounStarts.push_back(at);
-            }
-        }
+        return;
     }
-
-    bool none() const { return m_ascii && m_nounStarts.empty(); }
-
-    bool operator()(std::u16string_view units, int32_t pos, UChar32 c) const {
-        if (!startsDigitRun(units, pos, c)) {
-            return false;
+    forEachMatch(compiled, text, startsDigitRun, [&onCount](const icu::RegexMatcher& matcher) {
+        UErrorCode status = U_ZERO_ERROR;
+        const std::string number = utf8(matcher.group(1, status));
+        const std::string unit =
+            matcher.start(2, status) >= 0 ? utf8(matcher.group(2, status)) : std::string();
+        if (U_SUCCESS(status)) {
+            onCount(number, unit);
         }
-        if (!m_ascii) {
-            return true;
-        }
-        // ASCII text: a UTF-16 index is a byte index.
-        const auto start = static_cast<size_t>(pos);
-        const auto noun = std::upper_bound(m_nounStarts.begin(), m_nounStarts.end(), start);
-        return noun != m_nounStarts.end() &&
-               std::all_of(m_text.begin() + static_cast<std::ptrdiff_t>(start),
-                           m_text.begin() + static_cast<std::ptrdiff_t>(*noun), mayLeadToNoun);
-    }
-
-private:
-    static bool nounAt(std::string_view text, size_t at, std::string_view noun) {
-        if (text.size() - at < noun.size()) {
-            return false;
-        }
-        for (size_t i = 0; i < noun.size(); ++i) {
-            if (asciiLower(text[at + i]) != noun[i]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // A noun follows a blank, the last digit of the count, or the "n" of "million" and "billion"
-    // or the "d" of "thousand" written without a blank.
-    static bool mayPrecedeNoun(char c) {
-        const char l = asciiLower(c);
-        return static_cast<unsigned char>(c) <= ' ' || (c >= '0' && c <= '9') || l == 'n' ||
-               l == 'd';
-    }
-
-    static bool mayLeadToNoun(char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return asciiAlnumTable[byte] || c == '_' || c == ',' || c == '.' || byte <= ' ';
-    }
-
-    std::string_view m_text;
-    bool m_ascii;
-    std::vector<size_t> m_nounStarts; // byte offsets, ascending
-};
-
-// Runs the pattern only where CountStarts allows, and not at all when that is nowhere.
-template <typename OnMatch>
-void forEachCount(const icu::RegexPattern& pattern, std::string_view text,
-                  std::span<const std::string_view> nouns, OnMatch onMatch) {
-    const CountStarts starts(text, nouns);
-    if (!starts.none()) {
-        forEachMatch(pattern, text, std::cref(starts), onMatch);
-    }
+    });
 }
 
 // Every CVE match starts with "cve-" in ASCII letters of any case; most texts have none.
@@ -552,11 +461,11 @@ std::optional<double> recordsMentioned(std::string_view text) {
         return std::nullopt; // no count can parse
     }
     std::optional<double> largest;
-    forEachCount(recordsPattern(), text, recordsNouns,
-                 [&largest](const icu::RegexMatcher& matcher) {
-                     const auto value = countOf(matcher);
-                     if (value && *value >= 1000 && std::isfinite(*value) && !isYear(matcher) &&
-                         (!largest || *value > *largest)) {
+    forEachCount(recordsCount, recordsPattern(), text,
+                 [&largest](std::string_view number, std::string_view unit) {
+                     const auto value = countOf(number, unit);
+                     if (value && *value >= 1000 && std::isfinite(*value) &&
+                         !isYear(number, unit) && (!largest || *value > *largest)) {
                          largest = value;
                      }
                  });
@@ -578,9 +487,9 @@ std::optional<double> exposedDevices(std::string_view text) {
         return std::nullopt;
     }
     std::optional<double> largest;
-    forEachCount(devicesPattern(), text, devicesNouns,
-                 [&largest](const icu::RegexMatcher& matcher) {
-                     const auto value = countOf(matcher);
+    forEachCount(devicesCount, devicesPattern(), text,
+                 [&largest](std::string_view number, std::string_view unit) {
+                     const auto value = countOf(number, unit);
                      if (value && *value > 0 && (!largest || *value > *largest)) {
                          largest = value;
                      }

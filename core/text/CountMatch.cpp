@@ -1,0 +1,181 @@
+#include "text/CountMatch.hpp"
+
+#include <array>
+#include <optional>
+
+namespace korvane::TextMatch {
+
+namespace {
+
+constexpr std::array<CountUnit, 6> recordsUnits = {{{"million", false},
+                                                    {"m", true},
+                                                    {"billion", false},
+                                                    {"bn", true},
+                                                    {"thousand", false},
+                                                    {"k", true}}};
+constexpr std::array<std::string_view, 17> recordsNouns = {
+    "customers", "users",       "records",     "accounts",   "people",    "individuals",
+    "patients",  "australians", "members",     "passengers", "employees", "students",
+    "clients",   "subscribers", "credentials", "emails",     "rows"};
+
+constexpr std::array<CountUnit, 3> devicesUnits = {
+    {{"thousand", false}, {"k", true}, {"million", false}}};
+constexpr std::array<std::string_view, 6> devicesNouns = {"devices", "servers", "instances",
+                                                          "systems", "hosts",   "appliances"};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isWord(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// ICU's \s in ASCII: the White_Space characters tab to carriage return and the blank.
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// One pass over the text per match attempt; every step is a maximal run, since nothing in the
+// patterns can end inside one.
+class Matcher {
+public:
+    Matcher(std::string_view text, const CountPattern& pattern)
+        : m_text(text)
+        , m_pattern(pattern) {}
+
+    std::optional<CountMatch> at(size_t start) const {
+        const size_t digits = skip(start, isDigit) - start;
+        // \d{1,3}(?:,\d{3})+ first, the most groups first: only a run of at most three digits
+        // can be followed by a group.
+        if (digits <= 3) {
+            size_t groups = 0;
+            for (size_t at = start + digits; isGroup(at); at += 4) {
+                ++groups;
+            }
+            for (; groups > 0; --groups) {
+                if (auto match = afterNumber(start, start + digits + 4 * groups)) {
+                    return match;
+                }
+            }
+        }
+        // Then \d+(?:\.\d+)?: the whole run with the longest fraction first, then shorter runs.
+        const size_t runEnd = start + digits;
+        if (charAt(runEnd) == '.' && isDigit(charAt(runEnd + 1))) {
+            for (size_t end = skip(runEnd + 1, isDigit); end > runEnd + 1; --end) {
+                if (auto match = afterNumber(start, end)) {
+                    return match;
+                }
+            }
+        }
+        for (size_t end = runEnd; end > start; --end) {
+            if (auto match = afterNumber(start, end)) {
+                return match;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    char charAt(size_t at) const { return at < m_text.size() ? m_text[at] : '\0'; }
+
+    template <typename Predicate>
+    size_t skip(size_t at, Predicate predicate) const {
+        while (at < m_text.size() && predicate(m_text[at])) {
+            ++at;
+        }
+        return at;
+    }
+
+    bool isGroup(size_t at) const {
+        return charAt(at) == ',' && isDigit(charAt(at + 1)) && isDigit(charAt(at + 2)) &&
+               isDigit(charAt(at + 3));
+    }
+
+    bool wordAt(size_t at, std::string_view word) const {
+        if (m_text.size() - at < word.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (asciiLower(m_text[at + i]) != word[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // \s*(unit)?\s* and the rest; the units in pattern order, then none. Backing off a run of
+    // blanks only leaves a blank where a letter is needed, so it never matches.
+    std::optional<CountMatch> afterNumber(size_t start, size_t numberEnd) const {
+        const size_t unitStart = skip(numberEnd, isSpace);
+        const std::string_view number = m_text.substr(start, numberEnd - start);
+        for (const CountUnit& unit : m_pattern.units) {
+            const size_t unitEnd = unitStart + unit.word.size();
+            if (wordAt(unitStart, unit.word) && !(unit.wholeWord && isWord(charAt(unitEnd)))) {
+                if (auto end = nounEnd(unitEnd)) {
+                    return CountMatch{number, m_text.substr(unitStart, unit.word.size()), *end};
+                }
+            }
+        }
+        if (auto end = nounEnd(unitStart)) {
+            return CountMatch{number, {}, *end};
+        }
+        return std::nullopt;
+    }
+
+    // \s*(?:\w+\s+){0,N}?(noun): the noun as early as it comes, each skipped word whole.
+    std::optional<size_t> nounEnd(size_t from) const {
+        size_t at = skip(from, isSpace);
+        for (int words = 0;; ++words) {
+            for (const std::string_view noun : m_pattern.nouns) {
+                if (wordAt(at, noun)) {
+                    return at + noun.size();
+                }
+            }
+            const size_t wordEnd = skip(at, isWord);
+            const size_t next = skip(wordEnd, isSpace);
+            if (words == m_pattern.maxWords || wordEnd == at || next == wordEnd) {
+                return std::nullopt;
+            }
+            at = next;
+        }
+    }
+
+    std::string_view m_text;
+    const CountPattern& m_pattern;
+};
+
+} // namespace
+
+const CountPattern recordsCount = {
+    R"((?<![\w-])(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?)\s*(million|m\b|billion|bn\b|thousand|k\b)?)"
+    R"(\s*(?:\w+\s+){0,2}?(customers|users|records|accounts|people|individuals|patients|)"
+    R"(australians|members|passengers|employees|students|clients|subscribers|credentials|)"
+    R"(emails|rows))",
+    recordsUnits, 2, recordsNouns};
+
+const CountPattern devicesCount = {
+    R"((?<![\w-])(\d{1,3}(?:,\d{3})+|\d+(?:\.\d+)?)\s*(thousand|k\b|million)?)"
+    R"(\s*(?:\w+\s+){0,3}?(devices|servers|instances|systems|hosts|appliances))",
+    devicesUnits, 3, devicesNouns};
+
+std::vector<CountMatch> asciiCounts(std::string_view text, const CountPattern& pattern) {
+    std::vector<CountMatch> matches;
+    const Matcher matcher(text, pattern);
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!isDigit(text[at]) || (at > 0 && (isWord(text[at - 1]) || text[at - 1] == '-'))) {
+            continue;
+        }
+        if (auto match = matcher.at(at)) {
+            matches.push_back(*match);
+            at = match->end - 1; // matches do not overlap
+        }
+    }
+    return matches;
+}
+
+} // namespace korvane::TextMatch
