@@ -1,7 +1,5 @@
 #include "scoring/TermGroups.hpp"
 
-#include "text/TextMatch.hpp"
-
 #include <array>
 
 namespace korvane {
@@ -20,6 +18,11 @@ TermGroups::Group TermGroups::add(const std::vector<std::string>& terms) {
 
 void TermGroups::build() {
     m_terms.build();
+    m_info.clear();
+    for (TermIndex::TermID id = 0; id < m_terms.size(); ++id) {
+        const std::string& term = m_terms.term(id);
+        m_info.push_back({TextMatch::termTest(term), term.find(' ') != std::string::npos});
+    }
 }
 
 TermGroups::Found TermGroups::find(std::string_view titleLower,
@@ -35,12 +38,20 @@ TermGroups::Found TermGroups::find(std::string_view titleLower,
     found.m_pieces.assign(m_count, 0);
     for (const auto& occurrence : m_terms.scan(text, spans)) {
         // The scan proves which terms are absent; the term test decides on word boundaries.
+        const std::string& term = m_terms.term(occurrence.term);
+        const TermInfo& info = m_info[occurrence.term];
+        const auto passes = [&](Piece piece) {
+            const auto index = static_cast<unsigned>(piece);
+            return (occurrence.spans >> index & 1u) != 0 &&
+                   TextMatch::contains(pieces[index], term, info.test);
+        };
         uint8_t verified = 0;
-        for (unsigned piece = 0; piece < pieces.size(); ++piece) {
-            if ((occurrence.spans >> piece & 1u) != 0 &&
-                TextMatch::contains(pieces[piece], m_terms.term(occurrence.term))) {
-                verified |= static_cast<uint8_t>(1u << piece);
-            }
+        verified |= passes(Piece::title) ? 1u : 0u;
+        verified |= passes(Piece::summary) ? 2u : 0u;
+        // A term without a blank cannot cross the blank between the pieces, and that blank
+        // bounds a word on either side: in the whole text it passes where it passes in a piece.
+        if (info.spansBlank ? passes(Piece::whole) : verified != 0) {
+            verified |= 4u;
         }
         if (verified != 0) {
             for (const Group group : m_groupsOfTerm[occurrence.term]) {

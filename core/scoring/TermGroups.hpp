@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scoring/TermIndex.hpp"
+#include "text/TextMatch.hpp"
 
 #include <cstdint>
 #include <string>
@@ -41,7 +42,13 @@ public:
     Found find(std::string_view titleLower, std::string_view summaryLower) const;
 
 private:
+    struct TermInfo {
+        TextMatch::TermTest test;
+        bool spansBlank = false; // holds a blank, so it may join the title to the summary
+    };
+
     TermIndex m_terms;
+    std::vector<TermInfo> m_info; // per term, from build()
     std::vector<std::vector<Group>> m_groupsOfTerm;
     Group m_count = 0;
 };

@@ -78,6 +78,15 @@ void TermIndex::build() {
             queue.push_back(slot);
         }
     }
+    if (nodes * m_classes >= outputFlag) {
+        throw std::length_error("TermIndex: too many terms");
+    }
+    m_moves.resize(m_next.size());
+    for (size_t i = 0; i < m_next.size(); ++i) {
+        const uint32_t node = m_next[i];
+        const bool output = m_termAt[node] != noTerm || m_dictLink[node] != 0;
+        m_moves[i] = node * m_classes | (output ? outputFlag : 0);
+    }
 }
 
 std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
@@ -90,9 +99,14 @@ std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
     }
     // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
     std::vector<Occurrence> found;
-    uint32_t state = 0;
+    uint32_t row = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        state = m_next[state * m_classes + m_byteClass[static_cast<unsigned char>(text[i])]];
+        const uint32_t move = m_moves[row + m_byteClass[static_cast<unsigned char>(text[i])]];
+        row = move & ~outputFlag;
+        if ((move & outputFlag) == 0) {
+            continue;
+        }
+        const uint32_t state = row / m_classes;
         uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state];
         while (node != 0) {
             const TermID id = m_termAt[node];

@@ -51,6 +51,10 @@ private:
     std::vector<uint32_t> m_next;     // node * m_classes + class -> node (a complete automaton)
     std::vector<uint32_t> m_termAt;   // node -> term ending exactly there, or noTerm
     std::vector<uint32_t> m_dictLink; // node -> nearest proper suffix node with a term, or 0
+    // m_next for the scan: the next node's row (node * m_classes), and outputFlag when a term
+    // ends there, so a byte costs one load and nothing else where no term ends.
+    static constexpr uint32_t outputFlag = 1u << 31;
+    std::vector<uint32_t> m_moves;
 };
 
 } // namespace korvane

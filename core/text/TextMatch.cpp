@@ -54,6 +54,29 @@ bool isAsciiText(std::string_view text) {
     return (seen & highBits) == 0;
 }
 
+// Lower-cases ASCII text in place, eight bytes at a time: every text of a window is lowered
+// several times over.
+void lowerAscii(std::string& text) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    char* data = text.data();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        // Bytes below 0x80 cannot carry into their neighbours: bit 7 of each sum says >= 'A' and
+        // > 'Z'.
+        const uint64_t atLeastA = word + ones * (0x80 - 'A');
+        const uint64_t aboveZ = word + ones * (0x80 - 'Z' - 1);
+        word |= ((atLeastA & ~aboveZ) & ones * 0x80) >> 2;
+        std::memcpy(data + i, &word, 8);
+    }
+    for (; i < text.size(); ++i) {
+        if (data[i] >= 'A' && data[i] <= 'Z') {
+            data[i] = static_cast<char>(data[i] - 'A' + 'a');
+        }
+    }
+}
+
 // Letter or number by general category; an ill-formed sequence (negative) is neither.
 bool isAlnum(UChar32 c) {
     return c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
@@ -145,9 +168,32 @@ bool startsWithAlnum(std::string_view text) {
     return isAlnum(codePointAt(text, 0));
 }
 
+// Calls onRun with each maximal run of ASCII letters and digits.
+template <typename OnRun>
+void forEachAsciiRun(std::string_view text, OnRun onRun) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        while (at < end && !asciiAlnumTable[static_cast<unsigned char>(*at)]) {
+            ++at;
+        }
+        const char* const start = at;
+        while (at < end && asciiAlnumTable[static_cast<unsigned char>(*at)]) {
+            ++at;
+        }
+        if (at > start) {
+            onRun(std::string_view(start, static_cast<size_t>(at - start)));
+        }
+    }
+}
+
 // Calls onRun with each maximal run of letter-or-number characters, as written.
 template <typename OnRun>
 void forEachRun(std::string_view text, OnRun onRun) {
+    if (isAsciiText(text)) {
+        forEachAsciiRun(text, onRun);
+        return;
+    }
     const int32_t size = length(text);
     int32_t pos = 0;
     int32_t runStart = -1;
@@ -364,13 +410,12 @@ bool mentionsCve(std::string_view text) {
 
 namespace {
 
-// A match joined to a letter or digit before the term (when it starts with one) or, with
-// tailCheck, after it does not count.
-bool containsBounded(std::string_view text, std::string_view term, bool tailCheck) {
+// A match joined to a letter or digit before the term (with headCheck) or after it (with
+// tailCheck) does not count.
+bool containsBounded(std::string_view text, std::string_view term, TermTest test) {
     if (term.empty()) {
         return false;
     }
-    const bool headCheck = startsWithAlnum(term);
     size_t from = 0;
     while (from <= text.size()) {
         const size_t pos = findTerm(text, term, from);
@@ -378,8 +423,8 @@ bool containsBounded(std::string_view text, std::string_view term, bool tailChec
             return false;
         }
         const size_t end = pos + term.size();
-        const bool joinedBefore = headCheck && pos > 0 && alnumEndingAt(text, pos);
-        const bool joinedAfter = tailCheck && end < text.size() && alnumAfterAlnum(text, end);
+        const bool joinedBefore = test.headCheck && pos > 0 && alnumEndingAt(text, pos);
+        const bool joinedAfter = test.tailCheck && end < text.size() && alnumAfterAlnum(text, end);
         if (!joinedBefore && !joinedAfter) {
             return true;
         }
@@ -390,14 +435,25 @@ bool containsBounded(std::string_view text, std::string_view term, bool tailChec
 
 } // namespace
 
+TermTest termTest(std::string_view term) {
+    if (term.empty()) {
+        return {};
+    }
+    return {startsWithAlnum(term),
+            alnumEndingAt(term, term.size()) && (term.size() <= 5 || characterCount(term) <= 5)};
+}
+
+bool contains(std::string_view text, std::string_view term, TermTest test) {
+    return containsBounded(text, term, test);
+}
+
 bool contains(std::string_view text, std::string_view term) {
-    return containsBounded(text, term,
-                           alnumEndingAt(term, term.size()) &&
-                               (term.size() <= 5 || characterCount(term) <= 5));
+    return containsBounded(text, term, termTest(term));
 }
 
 bool containsWord(std::string_view text, std::string_view term) {
-    return containsBounded(text, term, alnumEndingAt(term, term.size()));
+    return !term.empty() &&
+           containsBounded(text, term, {startsWithAlnum(term), alnumEndingAt(term, term.size())});
 }
 
 bool any(std::string_view text, const std::vector<std::string>& terms) {
@@ -419,9 +475,9 @@ std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer) {
     if (isAsciiText(text)) {
         // Lower-casing keeps every byte in place, so each word's lower form lies where it does.
         buffer.assign(text);
-        std::transform(buffer.begin(), buffer.end(), buffer.begin(), asciiLower);
+        lowerAscii(buffer);
         const std::string_view lowered(buffer);
-        forEachRun(text, [&](std::string_view run) {
+        forEachAsciiRun(text, [&](std::string_view run) {
             tokens.push_back(
                 {lowered.substr(static_cast<size_t>(run.data() - text.data()), run.size()), run});
         });
@@ -520,7 +576,7 @@ bool isCVEID(std::string_view id) {
 std::string lower(std::string_view text) {
     if (isAsciiText(text)) {
         std::string out(text);
-        std::transform(out.begin(), out.end(), out.begin(), asciiLower);
+        lowerAscii(out);
         return out;
     }
     std::string out;

@@ -20,6 +20,14 @@ struct Token {
 
 // The term test with word boundaries; callers pass lower-cased text, terms are used as written.
 bool contains(std::string_view text, std::string_view term);
+// What the term test checks around a term, worked out once for a term tried on many texts:
+// contains(text, term) is contains(text, term, termTest(term)).
+struct TermTest {
+    bool headCheck = false; // no letter or digit may precede the term
+    bool tailCheck = false; // none may follow it
+};
+TermTest termTest(std::string_view term);
+bool contains(std::string_view text, std::string_view term, TermTest test);
 // As contains(), but a long term may not run on into a longer word either: "cve-2026-1234" is
 // not in "cve-2026-12345".
 bool containsWord(std::string_view text, std::string_view term);

@@ -219,6 +219,14 @@ TEST(TextMatchTest, cveIDsAsWrittenInTextOrder) {
 
 TEST(TextMatchTest, lowerFollowsUnicode) {
     EXPECT_EQ(TextMatch::lower("ACME Bank"), "acme bank");
+    // Every ASCII byte, eight at a time and in the tail: only A to Z change.
+    std::string ascii;
+    std::string expected;
+    for (int c = 1; c < 128; ++c) {
+        ascii += static_cast<char>(c);
+        expected += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    EXPECT_EQ(TextMatch::lower(ascii), expected);
     EXPECT_EQ(TextMatch::lower("\xC3\x80\xC3\x89\xC3\x8E"), "\xC3\xA0\xC3\xA9\xC3\xAE"); // ÀÉÎ
     // Root locale: dotted capital I keeps its dot as a combining mark.
     EXPECT_EQ(TextMatch::lower("\xC4\xB0"), "i\xCC\x87");
