@@ -32,6 +32,16 @@ bool onlyOldCVEs(const std::set<std::string>& cves, TimePoint published) {
 }
 
 std::string upper(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return out;
+    }
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .toUpper(icu::Locale::getRoot())
@@ -98,10 +108,18 @@ void ItemAnalyzer::compileTerms() {
     m_confirmedTerms = m_terms.add(vocabulary.confirmedTerms);
     m_hedgeTerms = m_terms.add(m_rules.confirmation.hedgeTerms);
     m_researchTerms = m_terms.add(m_rules.noise.researchCapTerms);
+    std::vector<std::string> allPlaceWords;
     for (const auto& [code, words] : vocabulary.placeWords) {
         for (const auto& word : words) {
             m_placeWords.emplace_back(m_placeTerms.add({word}), code);
+            allPlaceWords.push_back(word);
         }
+    }
+    if (std::none_of(allPlaceWords.begin(), allPlaceWords.end(), [](const std::string& word) {
+            return word.starts_with(' ') || word.ends_with(' ') ||
+                   word.find("  ") != std::string::npos;
+        })) {
+        m_anyPlaceTerms = m_terms.add(allPlaceWords);
     }
     for (const auto& word : vocabulary.attackerWords) {
         if (word.starts_with('-')) {
@@ -140,7 +158,7 @@ ItemAnalysis ItemAnalyzer::analyze(const RawItem& item) const {
     addFacts(a, item);
     addEntities(a, item);
     addTextFacts(a, item, found);
-    a.country = countryOf(a, item, title, summary);
+    a.country = countryOf(a, item, title, summary, found);
     return a;
 }
 
@@ -255,7 +273,8 @@ void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, const Foun
 // an incident.
 std::optional<std::string> ItemAnalyzer::countryOf(const ItemAnalysis& a, const RawItem& item,
                                                    std::string_view titleLower,
-                                                   std::string_view summaryLower) const {
+                                                   std::string_view summaryLower,
+                                                   const Found& found) const {
     if (const std::string* country = item.metaValue("country")) {
         if (std::string code = upper(*country); Region::isKnown(code)) {
             return code;
@@ -271,6 +290,10 @@ std::optional<std::string> ItemAnalyzer::countryOf(const ItemAnalysis& a, const 
     }
     if (best != nullptr) {
         return best->country;
+    }
+    if (m_anyPlaceTerms && !found.in(Piece::title, *m_anyPlaceTerms) &&
+        !found.in(Piece::summary, *m_anyPlaceTerms)) {
+        return std::nullopt;
     }
     const Found places =
         m_placeTerms.find(withoutAttackers(titleLower), withoutAttackers(summaryLower));
@@ -304,8 +327,8 @@ std::string ItemAnalyzer::withoutAttackers(std::string_view lowered) const {
                                    : std::min(out.find(' ', nextStart), out.size());
         const bool beforeAttacker =
             nextStart != std::string::npos &&
-            m_attackerWords.count(std::string(
-                bare(std::string_view(lowered).substr(nextStart, nextEnd - nextStart)))) > 0;
+            m_attackerWords.contains(
+                bare(std::string_view(lowered).substr(nextStart, nextEnd - nextStart)));
         const bool attackerEnding =
             std::any_of(m_attackerEndings.begin(), m_attackerEndings.end(),
                         [&](const std::string& ending) { return word.ends_with(ending); });

@@ -5,6 +5,7 @@
 #include "resources/Rules.hpp"
 #include "scoring/TermGroups.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,8 +77,8 @@ private:
     void addEntities(ItemAnalysis& a, const RawItem& item) const;
     void addTextFacts(ItemAnalysis& a, const RawItem& item, const Found& found) const;
     std::optional<std::string> countryOf(const ItemAnalysis& a, const RawItem& item,
-                                         std::string_view titleLower,
-                                         std::string_view summaryLower) const;
+                                         std::string_view titleLower, std::string_view summaryLower,
+                                         const Found& found) const;
     std::string withoutAttackers(std::string_view lowered) const;
 
     const Rules& m_rules;
@@ -101,7 +102,17 @@ private:
     // Place words are looked up in text whose attacker qualifiers are blanked out.
     TermGroups m_placeTerms;
     std::vector<std::pair<Group, std::string>> m_placeWords; // in table order, with codes
-    std::unordered_set<std::string> m_attackerWords;
+    // Any place word, in the item's own text: blanking attacker words can only remove place
+    // words, so without one there is no blanking to do. Unset when a place word holds a blank at
+    // either end or two in a row, where that would not hold.
+    std::optional<Group> m_anyPlaceTerms;
+    struct WordHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view word) const {
+            return std::hash<std::string_view>{}(word);
+        }
+    };
+    std::unordered_set<std::string, WordHash, std::equal_to<>> m_attackerWords;
     std::vector<std::string> m_attackerEndings;
     std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
 };

@@ -99,9 +99,13 @@ std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
     }
     // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
     std::vector<Occurrence> found;
+    // Locals, so the loop does not reload them after each insertion into found.
+    const uint32_t* const moves = m_moves.data();
+    const uint8_t* const byteClass = m_byteClass.data();
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     uint32_t row = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const uint32_t move = m_moves[row + m_byteClass[static_cast<unsigned char>(text[i])]];
+        const uint32_t move = moves[row + byteClass[bytes[i]]];
         row = move & ~outputFlag;
         if ((move & outputFlag) == 0) {
             continue;

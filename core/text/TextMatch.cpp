@@ -394,6 +394,12 @@ void forEachCount(const CountPattern& pattern, const icu::RegexPattern& compiled
     });
 }
 
+bool startsCveAt(std::string_view text, size_t at) {
+    return text.size() - at >= 4 && asciiLower(text[at]) == 'c' &&
+           asciiLower(text[at + 1]) == 'v' && asciiLower(text[at + 2]) == 'e' &&
+           text[at + 3] == '-';
+}
+
 // Every CVE match starts with "cve-" in ASCII letters of any case; most texts have none.
 bool mentionsCve(std::string_view text) {
     for (size_t dash = text.find('-', 3); dash != std::string_view::npos;
@@ -556,6 +562,26 @@ std::optional<double> exposedDevices(std::string_view text) {
 std::vector<std::string> cveIDs(std::string_view text) {
     std::vector<std::string> ids;
     if (!mentionsCve(text)) {
+        return ids;
+    }
+    if (isAsciiText(text)) {
+        // In ASCII text the pattern's letters and digits are ASCII ones: no need for ICU.
+        const auto digitsAt = [text](size_t at) {
+            size_t end = at;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+                ++end;
+            }
+            return end - at;
+        };
+        for (size_t at = 0; at + 13 <= text.size(); ++at) {
+            if (startsCveAt(text, at) && digitsAt(at + 4) >= 4 && text[at + 8] == '-') {
+                const size_t tail = digitsAt(at + 9);
+                if (tail >= 4) {
+                    ids.emplace_back(text.substr(at, 9 + tail));
+                    at += 9 + tail - 1;
+                }
+            }
+        }
         return ids;
     }
     forEachMatch(cvePattern(), text, startsCve, [&ids](const icu::RegexMatcher& matcher) {

@@ -215,6 +215,18 @@ TEST(TextMatchTest, cveIDsAsWrittenInTextOrder) {
     EXPECT_EQ(TextMatch::cveIDs("cve-2024-1234, CVE-2023-45678 and CVE-24-1 (not one)"),
               (std::vector<std::string>{"cve-2024-1234", "CVE-2023-45678"}));
     EXPECT_TRUE(TextMatch::cveIDs("no identifiers").empty());
+    // ASCII text has its own matcher: the same ids as ICU finds once the text goes beyond ASCII.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"CVE-20245-1234 cve-2024-123 CVE-2024-", {}},
+        {"xCVE-2024-1234", {"CVE-2024-1234"}},
+        {"CVE-2024-12345678CVE-2023-0001-CVE-2022-99999",
+         {"CVE-2024-12345678", "CVE-2023-0001", "CVE-2022-99999"}},
+        {"cVe-2024-1234a", {"cVe-2024-1234"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(TextMatch::cveIDs(text), expected) << text;
+        EXPECT_EQ(TextMatch::cveIDs(text + " caf\xC3\xA9"), expected) << text;
+    }
 }
 
 TEST(TextMatchTest, lowerFollowsUnicode) {
