@@ -89,6 +89,46 @@ void TermIndex::build() {
     }
 }
 
+// Out of line, so the loop keeps its few values in registers instead of around the calls that
+// record an occurrence.
+[[gnu::noinline]] size_t TermIndex::advance(std::string_view text, size_t from,
+                                            uint32_t& row) const {
+    const uint32_t* const moves = m_moves.data();
+    const uint8_t* const byteClass = m_byteClass.data();
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    uint32_t at = row;
+    for (size_t i = from; i < text.size(); ++i) {
+        const uint32_t move = moves[at + byteClass[bytes[i]]];
+        at = move & ~outputFlag;
+        if ((move & outputFlag) != 0) {
+            row = at;
+            return i + 1;
+        }
+    }
+    row = at;
+    return std::string_view::npos;
+}
+
+void TermIndex::record(uint32_t state, size_t end, std::span<const Span> spans,
+                       std::vector<Occurrence>& found) const {
+    uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state];
+    while (node != 0) {
+        const TermID id = m_termAt[node];
+        const size_t begin = end - m_terms[id].size();
+        auto entry = std::find_if(found.begin(), found.end(),
+                                  [id](const Occurrence& o) { return o.term == id; });
+        if (entry == found.end()) {
+            entry = found.insert(found.end(), {id, 0});
+        }
+        for (size_t s = 0; s < spans.size(); ++s) {
+            if (begin >= spans[s].begin && end <= spans[s].end) {
+                entry->spans |= static_cast<uint8_t>(1u << s);
+            }
+        }
+        node = m_dictLink[node];
+    }
+}
+
 std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
                                                    std::span<const Span> spans) const {
     if (m_next.empty()) {
@@ -99,35 +139,10 @@ std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
     }
     // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
     std::vector<Occurrence> found;
-    // Locals, so the loop does not reload them after each insertion into found.
-    const uint32_t* const moves = m_moves.data();
-    const uint8_t* const byteClass = m_byteClass.data();
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     uint32_t row = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint32_t move = moves[row + byteClass[bytes[i]]];
-        row = move & ~outputFlag;
-        if ((move & outputFlag) == 0) {
-            continue;
-        }
-        const uint32_t state = row / m_classes;
-        uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state];
-        while (node != 0) {
-            const TermID id = m_termAt[node];
-            const size_t end = i + 1;
-            const size_t begin = end - m_terms[id].size();
-            auto entry = std::find_if(found.begin(), found.end(),
-                                      [id](const Occurrence& o) { return o.term == id; });
-            if (entry == found.end()) {
-                entry = found.insert(found.end(), {id, 0});
-            }
-            for (size_t s = 0; s < spans.size(); ++s) {
-                if (begin >= spans[s].begin && end <= spans[s].end) {
-                    entry->spans |= static_cast<uint8_t>(1u << s);
-                }
-            }
-            node = m_dictLink[node];
-        }
+    for (size_t end = advance(text, 0, row); end != std::string_view::npos;
+         end = advance(text, end, row)) {
+        record(row / m_classes, end, spans, found);
     }
     return found;
 }

@@ -42,6 +42,13 @@ public:
 private:
     static constexpr uint32_t noTerm = UINT32_MAX;
 
+    // Moves the automaton (at row) over text from `from` until a term ends: the position after
+    // that byte, or npos at the end of the text.
+    size_t advance(std::string_view text, size_t from, uint32_t& row) const;
+    // Notes the terms that end at `end` in the given state.
+    void record(uint32_t state, size_t end, std::span<const Span> spans,
+                std::vector<Occurrence>& found) const;
+
     std::vector<std::string> m_terms;
     std::unordered_map<std::string, TermID> m_ids;
 

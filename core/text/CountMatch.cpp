@@ -48,36 +48,21 @@ public:
         : m_text(text)
         , m_pattern(pattern) {}
 
+    // ICU tries \d{1,3}(?:,\d{3})+ and then \d+(?:\.\d+)?, backing off digit by digit. Every
+    // shorter choice leaves a digit or a separator where the rest needs a blank, a unit or a
+    // noun, and skips as a word only what the longest choice reaches anyway, so the longest
+    // choice alone decides.
     std::optional<CountMatch> at(size_t start) const {
-        const size_t digits = skip(start, isDigit) - start;
-        // \d{1,3}(?:,\d{3})+ first, the most groups first: only a run of at most three digits
-        // can be followed by a group.
-        if (digits <= 3) {
-            size_t groups = 0;
-            for (size_t at = start + digits; isGroup(at); at += 4) {
-                ++groups;
+        const size_t runEnd = skip(start, isDigit);
+        size_t numberEnd = runEnd;
+        if (runEnd - start <= 3 && isGroup(runEnd)) {
+            while (isGroup(numberEnd)) {
+                numberEnd += 4;
             }
-            for (; groups > 0; --groups) {
-                if (auto match = afterNumber(start, start + digits + 4 * groups)) {
-                    return match;
-                }
-            }
+        } else if (charAt(runEnd) == '.' && isDigit(charAt(runEnd + 1))) {
+            numberEnd = skip(runEnd + 1, isDigit);
         }
-        // Then \d+(?:\.\d+)?: the whole run with the longest fraction first, then shorter runs.
-        const size_t runEnd = start + digits;
-        if (charAt(runEnd) == '.' && isDigit(charAt(runEnd + 1))) {
-            for (size_t end = skip(runEnd + 1, isDigit); end > runEnd + 1; --end) {
-                if (auto match = afterNumber(start, end)) {
-                    return match;
-                }
-            }
-        }
-        for (size_t end = runEnd; end > start; --end) {
-            if (auto match = afterNumber(start, end)) {
-                return match;
-            }
-        }
-        return std::nullopt;
+        return afterNumber(start, numberEnd);
     }
 
 private:
@@ -132,7 +117,7 @@ private:
         size_t at = skip(from, isSpace);
         for (int words = 0;; ++words) {
             for (const std::string_view noun : m_pattern.nouns) {
-                if (wordAt(at, noun)) {
+                if (asciiLower(charAt(at)) == noun.front() && wordAt(at, noun)) {
                     return at + noun.size();
                 }
             }
