@@ -208,15 +208,19 @@ void ItemAnalyzer::addFacts(ItemAnalysis& a, const RawItem& item) {
     if (const std::string* cve = item.metaValue("cve")) {
         a.cves.insert(upper(*cve));
     }
-    for (const auto& cve : TextMatch::cveIDs(item.title + " " + item.summary)) {
-        a.cves.insert(upper(cve));
+    // No id spans the blank that joins title and summary: each piece alone finds the same ids.
+    for (const std::string* text : {&item.title, &item.summary}) {
+        for (const auto& cve : TextMatch::cveIDs(*text)) {
+            a.cves.insert(upper(cve));
+        }
     }
 }
 
 // Advisory agencies report incidents; they are never their victims.
 void ItemAnalyzer::addEntities(ItemAnalysis& a, const RawItem& item) const {
     const std::string* victim = item.metaValue("victim");
-    for (auto& entity : m_entities.match(item.title + " " + (victim ? *victim : std::string()))) {
+    // A trailing blank adds no word, so without a victim the title alone is matched.
+    for (auto& entity : m_entities.match(victim ? item.title + " " + *victim : item.title)) {
         if (entity.category == EntityCategory::product) {
             a.products.insert(entity.name);
         } else if (m_agencyNames.count(entity.name) == 0) {

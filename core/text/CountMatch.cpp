@@ -1,6 +1,8 @@
 #include "text/CountMatch.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace korvane::TextMatch {
@@ -148,11 +150,35 @@ const CountPattern devicesCount = {
     R"(\s*(?:\w+\s+){0,3}?(devices|servers|instances|systems|hosts|appliances))",
     devicesUnits, 3, devicesNouns};
 
+size_t findDigit(std::string_view text, size_t from) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highBits = ones * 0x80;
+    size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        // With bit 7 cleared no byte carries into the next; bytes from 0x80 are no digits.
+        const uint64_t low = word & ~highBits;
+        const uint64_t atLeastZero = low + ones * (0x80 - '0');
+        const uint64_t aboveNine = low + ones * (0x80 - '9' - 1);
+        if ((atLeastZero & ~aboveNine & ~word & highBits) != 0) {
+            break;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (isDigit(text[at])) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::vector<CountMatch> asciiCounts(std::string_view text, const CountPattern& pattern) {
     std::vector<CountMatch> matches;
     const Matcher matcher(text, pattern);
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (!isDigit(text[at]) || (at > 0 && (isWord(text[at - 1]) || text[at - 1] == '-'))) {
+    for (size_t at = findDigit(text, 0); at != std::string_view::npos;
+         at = findDigit(text, at + 1)) {
+        if (at > 0 && (isWord(text[at - 1]) || text[at - 1] == '-')) {
             continue;
         }
         if (auto match = matcher.at(at)) {

@@ -30,6 +30,10 @@ struct CountMatch {
     size_t end;
 };
 
+// The first ASCII digit at or after `from`, or npos; eight bytes at a time, as most of a text has
+// none.
+size_t findDigit(std::string_view text, size_t from);
+
 // Every match of the pattern in ASCII text, as repeated searches of ICU find them: at the first
 // digit of a run that no word character or hyphen precedes, never overlapping.
 std::vector<CountMatch> asciiCounts(std::string_view text, const CountPattern& pattern);

@@ -266,7 +266,7 @@ const icu::RegexPattern& cvePattern() {
 }
 
 bool hasAsciiDigit(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return findDigit(text, 0) != std::string_view::npos;
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -373,9 +373,10 @@ char asciiLower(char c) {
 }
 
 // Calls onCount(number, unit) for every match of a count pattern, the unit empty when there is
-// none. Beyond ASCII, case folding may map other letters onto a noun or unit, so ICU runs there.
+// none. Beyond ASCII, case folding may map other letters onto a noun or unit, so ICU runs there,
+// with the pattern compiled on first use.
 template <typename OnCount>
-void forEachCount(const CountPattern& pattern, const icu::RegexPattern& compiled,
+void forEachCount(const CountPattern& pattern, const icu::RegexPattern& (*compiled)(),
                   std::string_view text, OnCount onCount) {
     if (isAsciiText(text)) {
         for (const CountMatch& match : asciiCounts(text, pattern)) {
@@ -383,7 +384,7 @@ void forEachCount(const CountPattern& pattern, const icu::RegexPattern& compiled
         }
         return;
     }
-    forEachMatch(compiled, text, startsDigitRun, [&onCount](const icu::RegexMatcher& matcher) {
+    forEachMatch(compiled(), text, startsDigitRun, [&onCount](const icu::RegexMatcher& matcher) {
         UErrorCode status = U_ZERO_ERROR;
         const std::string number = utf8(matcher.group(1, status));
         const std::string unit =
@@ -506,6 +507,17 @@ std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer) {
 
 std::unordered_set<std::string> significantTokens(std::string_view text) {
     std::unordered_set<std::string> tokens;
+    if (isAsciiText(text)) {
+        // One lowered copy; in ASCII a byte is a character.
+        std::string lowered(text);
+        lowerAscii(lowered);
+        forEachAsciiRun(lowered, [&tokens](std::string_view word) {
+            if (word.size() >= 4 && !isStopWord(word)) {
+                tokens.emplace(word);
+            }
+        });
+        return tokens;
+    }
     forEachRun(text, [&tokens](std::string_view run) {
         if (run.size() < 4) {
             return; // fewer than 4 bytes cannot hold 4 characters
@@ -523,7 +535,7 @@ std::optional<double> recordsMentioned(std::string_view text) {
         return std::nullopt; // no count can parse
     }
     std::optional<double> largest;
-    forEachCount(recordsCount, recordsPattern(), text,
+    forEachCount(recordsCount, recordsPattern, text,
                  [&largest](std::string_view number, std::string_view unit) {
                      const auto value = countOf(number, unit);
                      if (value && *value >= 1000 && std::isfinite(*value) &&
@@ -549,7 +561,7 @@ std::optional<double> exposedDevices(std::string_view text) {
         return std::nullopt;
     }
     std::optional<double> largest;
-    forEachCount(devicesCount, devicesPattern(), text,
+    forEachCount(devicesCount, devicesPattern, text,
                  [&largest](std::string_view number, std::string_view unit) {
                      const auto value = countOf(number, unit);
                      if (value && *value > 0 && (!largest || *value > *largest)) {

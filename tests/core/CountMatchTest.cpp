@@ -123,3 +123,26 @@ TEST(CountMatchTest, agreesWithICUOnRandomTexts) {
         ASSERT_EQ(handMatches(devicesCount, text), icuMatches(*devices, text)) << text;
     }
 }
+
+TEST(CountMatchTest, findDigitSkipsBytesBeyondASCII) {
+    // 0xB0 to 0xB9 are '0' to '9' with bit 7 set: no digits.
+    const std::string high = "\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9";
+    struct Case {
+        std::string text;
+        size_t from;
+        size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, std::string::npos},
+        {"abcdefghijklmnopqrstuvwxyz/:", 0, std::string::npos},
+        {high + high, 0, std::string::npos},
+        {"abcdefgh9", 0, 8},
+        {high + "x0", 0, 11},
+        {"0123", 1, 1},
+        {"a1b2c3d4e5f6g7h8", 9, 9},
+        {"a1b2c3d4e5f6g7h8", 10, 11},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(findDigit(c.text, c.from), c.expected) << c.text << " from " << c.from;
+    }
+}
