@@ -220,7 +220,8 @@ void ItemAnalyzer::addFacts(ItemAnalysis& a, const RawItem& item) {
 void ItemAnalyzer::addEntities(ItemAnalysis& a, const RawItem& item) const {
     const std::string* victim = item.metaValue("victim");
     // A trailing blank adds no word, so without a victim the title alone is matched.
-    for (auto& entity : m_entities.match(victim ? item.title + " " + *victim : item.title)) {
+    const std::string withVictim = victim ? TextMatch::joined({item.title, " ", *victim}) : "";
+    for (auto& entity : m_entities.match(victim ? withVictim : item.title)) {
         if (entity.category == EntityCategory::product) {
             a.products.insert(entity.name);
         } else if (m_agencyNames.count(entity.name) == 0) {
@@ -240,7 +241,7 @@ void ItemAnalyzer::addEntities(ItemAnalysis& a, const RawItem& item) const {
 
 // Counts and flags read from the wording; the source's record count wins over the text's.
 void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, const Found& found) const {
-    const std::string sentences = item.title + ". " + item.summary;
+    const std::string sentences = TextMatch::joined({item.title, ". ", item.summary});
     if (a.records <= 0) {
         if (const auto records = TextMatch::recordsMentioned(sentences)) {
             a.records = *records;

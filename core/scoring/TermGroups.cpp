@@ -27,7 +27,7 @@ void TermGroups::build() {
 
 TermGroups::Found TermGroups::find(std::string_view titleLower,
                                    std::string_view summaryLower) const {
-    const std::string text = std::string(titleLower) + " " + std::string(summaryLower);
+    const std::string text = TextMatch::joined({titleLower, " ", summaryLower});
     const std::array<TermIndex::Span, 3> spans = {
         TermIndex::Span{0, titleLower.size()}, TermIndex::Span{titleLower.size() + 1, text.size()},
         TermIndex::Span{0, text.size()}};

@@ -139,6 +139,7 @@ std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
     }
     // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
     std::vector<Occurrence> found;
+    found.reserve(8);
     uint32_t row = 0;
     for (size_t end = advance(text, 0, row); end != std::string_view::npos;
          end = advance(text, end, row)) {

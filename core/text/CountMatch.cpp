@@ -176,14 +176,17 @@ size_t findDigit(std::string_view text, size_t from) {
 std::vector<CountMatch> asciiCounts(std::string_view text, const CountPattern& pattern) {
     std::vector<CountMatch> matches;
     const Matcher matcher(text, pattern);
-    for (size_t at = findDigit(text, 0); at != std::string_view::npos;
-         at = findDigit(text, at + 1)) {
-        if (at > 0 && (isWord(text[at - 1]) || text[at - 1] == '-')) {
-            continue;
+    for (size_t at = findDigit(text, 0); at != std::string_view::npos; at = findDigit(text, at)) {
+        if (at == 0 || !(isWord(text[at - 1]) || text[at - 1] == '-')) {
+            if (auto match = matcher.at(at)) {
+                matches.push_back(*match);
+                at = match->end; // matches do not overlap
+                continue;
+            }
         }
-        if (auto match = matcher.at(at)) {
-            matches.push_back(*match);
-            at = match->end - 1; // matches do not overlap
+        // No later digit of the run can start a match: a digit precedes it.
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
         }
     }
     return matches;

@@ -611,6 +611,19 @@ bool isCVEID(std::string_view id) {
            digits(id.substr(9));
 }
 
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view piece : pieces) {
+        out += piece;
+    }
+    return out;
+}
+
 std::string lower(std::string_view text) {
     if (isAsciiText(text)) {
         std::string out(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ std::vector<std::string> cveIDs(std::string_view text);
 // Exactly "CVE-" (upper case), four digits, "-" and at least four digits: nothing that could
 // reshape a request built from it.
 bool isCVEID(std::string_view id);
+// The pieces one after the other, in one allocation.
+std::string joined(std::initializer_list<std::string_view> pieces);
 // Lower case by Unicode rules (ICU root locale).
 std::string lower(std::string_view text);
 // The number of user-perceived characters: a grapheme extender adds to the character before it.
