@@ -67,36 +67,44 @@ struct Ranked {
 };
 
 // Each set as a sorted list of ranks, rarest token first (ties by spelling, for determinism).
+// Each token is looked up once: it gets an id in order of appearance, ranked afterwards.
 Ranked rankedSets(const std::vector<TokenSet>& titles) {
-    std::unordered_map<std::string_view, size_t> frequency;
-    for (const auto& title : titles) {
-        for (const auto& token : title) {
-            ++frequency[token];
-        }
-    }
-    std::vector<std::pair<size_t, std::string_view>> order;
-    order.reserve(frequency.size());
-    for (const auto& [token, count] : frequency) {
-        order.emplace_back(count, token);
-    }
-    std::sort(order.begin(), order.end());
-    std::unordered_map<std::string_view, Rank> rank;
-    rank.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        rank.emplace(order[i].second, static_cast<Rank>(i));
-    }
-
+    std::unordered_map<std::string_view, Rank> idOf;
+    std::vector<std::string_view> spelling; // id -> token
+    std::vector<size_t> frequency;          // id -> titles holding it
     Ranked ranked;
-    ranked.tokens = order.size();
     ranked.sets.reserve(titles.size());
     for (const auto& title : titles) {
-        std::vector<Rank> ranks;
-        ranks.reserve(title.size());
+        std::vector<Rank> ids;
+        ids.reserve(title.size());
         for (const auto& token : title) {
-            ranks.push_back(rank.at(token));
+            const auto [it, inserted] = idOf.try_emplace(token, static_cast<Rank>(spelling.size()));
+            if (inserted) {
+                spelling.push_back(token);
+                frequency.push_back(0);
+            }
+            ++frequency[it->second];
+            ids.push_back(it->second);
         }
-        std::sort(ranks.begin(), ranks.end());
-        ranked.sets.push_back(std::move(ranks));
+        ranked.sets.push_back(std::move(ids));
+    }
+    std::vector<Rank> order(spelling.size());
+    for (Rank id = 0; id < order.size(); ++id) {
+        order[id] = id;
+    }
+    std::sort(order.begin(), order.end(), [&](Rank a, Rank b) {
+        return std::pair(frequency[a], spelling[a]) < std::pair(frequency[b], spelling[b]);
+    });
+    std::vector<Rank> rankOf(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        rankOf[order[i]] = static_cast<Rank>(i);
+    }
+    ranked.tokens = order.size();
+    for (auto& set : ranked.sets) {
+        for (Rank& id : set) {
+            id = rankOf[id];
+        }
+        std::sort(set.begin(), set.end());
     }
     return ranked;
 }
