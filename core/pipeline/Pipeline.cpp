@@ -329,10 +329,10 @@ void Run::indexKnown(const std::vector<CyberEvent>& existing) {
 // Scores the group's relevant entries; false when the group yields no incident.
 bool Run::scoreGroup(Scored& scored, const std::vector<const Entry*>& relevant) const {
     std::vector<const RawItem*> sorted;
-    std::vector<ItemAnalysis> analyses;
+    std::vector<const ItemAnalysis*> analyses;
     for (const Entry* entry : relevant) {
         sorted.push_back(entry->item);
-        analyses.push_back(entry->a);
+        analyses.push_back(&entry->a);
     }
     std::stable_sort(sorted.begin(), sorted.end(), sortsEarlier);
     for (const RawItem* item : sorted) {

@@ -346,11 +346,12 @@ std::string ItemAnalyzer::withoutAttackers(std::string_view lowered) const {
     return out;
 }
 
-ItemAnalysis ItemAnalyzer::merge(const std::vector<ItemAnalysis>& analyses) {
+ItemAnalysis ItemAnalyzer::merge(const std::vector<const ItemAnalysis*>& analyses) {
     ItemAnalysis m;
     m.hedged = true;
     m.research = true;
-    for (const auto& a : analyses) {
+    for (const ItemAnalysis* analysis : analyses) {
+        const ItemAnalysis& a = *analysis;
         m.titleTypes.insert(a.titleTypes.begin(), a.titleTypes.end());
         m.summaryTypes.insert(a.summaryTypes.begin(), a.summaryTypes.end());
         appendNew(m.titleEntities, a.titleEntities);

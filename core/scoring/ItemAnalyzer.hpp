@@ -58,7 +58,7 @@ public:
     bool isNoiseTitle(std::string_view title) const;
     // One analysis for a cluster: unions, maxima, "any" flags, and hedged and research only when
     // every analysis is.
-    static ItemAnalysis merge(const std::vector<ItemAnalysis>& analyses);
+    static ItemAnalysis merge(const std::vector<const ItemAnalysis*>& analyses);
 
 private:
     using Group = TermGroups::Group;

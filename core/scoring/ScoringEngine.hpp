@@ -26,7 +26,7 @@ public:
 
     ItemAnalysis analyze(const RawItem& item) const { return m_analyzer.analyze(item); }
     bool isNoiseTitle(std::string_view title) const { return m_analyzer.isNoiseTitle(title); }
-    ItemAnalysis merge(const std::vector<ItemAnalysis>& analyses) const {
+    ItemAnalysis merge(const std::vector<const ItemAnalysis*>& analyses) const {
         return ItemAnalyzer::merge(analyses);
     }
     ScoredCluster score(const std::vector<RawItem>& items, const ItemAnalysis& analysis,

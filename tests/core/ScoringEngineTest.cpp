@@ -308,7 +308,7 @@ TEST_F(ScoringEngineTest, mergeCombinesAnalyses) {
     second.research = true;
     second.cves = {"CVE-2026-0001"};
 
-    const auto m = engine.merge({first, second});
+    const auto m = engine.merge({&first, &second});
     EXPECT_EQ(m.titleTypes, (std::set<std::string>{"data_breach", "ransomware"}));
     EXPECT_EQ(m.summaryTypes, (std::set<std::string>{"cyber_outage"}));
     EXPECT_EQ(names(m.titleEntities), (std::vector<std::string>{"Acme Bank", "Northwind Bank"}));
