@@ -567,12 +567,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Dismissed %1 critical incidents</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+79"/>
+        <location line="+80"/>
         <source>Undo</source>
         <translation type="unfinished"></translation>
     </message>
@@ -607,22 +602,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>%1 incidents</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location line="+5"/>
         <source>1 more incident — show all</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>%1 more incidents — show all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+348"/>
+        <location line="+349"/>
         <source>Refresh</source>
         <translation type="unfinished"></translation>
     </message>
@@ -693,7 +678,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-791"/>
+        <source>%L1 incidents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%L1 more incidents — show all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+232"/>
+        <source>Dismissed %L1 critical incidents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+555"/>
         <source>Checked %1</source>
         <translation type="unfinished"></translation>
     </message>

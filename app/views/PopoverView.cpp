@@ -59,13 +59,13 @@ QPushButton* smallButton(const QString& text, const QString& name, QWidget* pare
 
 // "1 incident", "149 incidents".
 QString incidents(size_t count) {
-    return count == 1 ? PopoverView::tr("1 incident") : PopoverView::tr("%1 incidents").arg(count);
+    return count == 1 ? PopoverView::tr("1 incident") : PopoverView::tr("%L1 incidents").arg(count);
 }
 
 // The link under rows cut at their limit: "88 more incidents — show all".
 QString moreIncidents(size_t hidden) {
     return hidden == 1 ? PopoverView::tr("1 more incident — show all")
-                       : PopoverView::tr("%1 more incidents — show all").arg(hidden);
+                       : PopoverView::tr("%L1 more incidents — show all").arg(hidden);
 }
 
 LinkButton* showAllButton(const QString& name, QWidget* parent) {
@@ -297,7 +297,7 @@ QWidget* PopoverView::buildCriticalSection() {
         std::vector<std::string> ids = m_store.dismissAllCritical();
         const QString what = ids.size() == 1
                                  ? tr("Dismissed 1 critical incident")
-                                 : tr("Dismissed %1 critical incidents").arg(ids.size());
+                                 : tr("Dismissed %L1 critical incidents").arg(ids.size());
         offerUndo(std::move(ids), what);
     });
     title->addWidget(m_dismissAll);
