@@ -756,6 +756,9 @@ void PopoverView::refocusHistory(const std::string& id, size_t position) {
     const auto same = std::find(m_historyIDs.begin(), m_historyIDs.end(), id);
     const size_t index = same != m_historyIDs.end() ? size_t(same - m_historyIDs.begin())
                                                     : std::min(position, m_historyRows.size() - 1);
+    // A row added to a shown layout is shown only at the next turn of the event loop, and a
+    // hidden widget takes no focus.
+    m_historyRows[index]->show();
     m_historyRows[index]->setFocus(Qt::OtherFocusReason);
 }
 

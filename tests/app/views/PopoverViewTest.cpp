@@ -644,6 +644,8 @@ private slots:
         fixture.scanNow();
         settle();
         QCOMPARE(focusedHeadline(), u"Incident b"_s);
+        // The new rows below show at the next turn of the event loop.
+        settle();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(focusedHeadline(), u"Incident c"_s);
     }
