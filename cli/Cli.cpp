@@ -3,6 +3,7 @@
 #include "CommandTable.hpp"
 #include "Commands.hpp"
 #include "Completion.hpp"
+#include "Messages.hpp"
 #include "runtime/FatalError.hpp"
 
 #include <CLI/CLI.hpp>
@@ -13,12 +14,6 @@
 namespace korvane {
 
 namespace {
-
-const char* const footerText =
-    "Run 'korvane help COMMAND' for a command's options. Numbers such as 3 in 'korvane show 3' "
-    "are those of the last list or history output.\n\n"
-    "Exit status: 0 success, 1 failure (nothing found, a file not read or not saved, another "
-    "process owns the data folder), 2 usage error (an unknown command, option or value).";
 
 // The command named by words (e.g. {"feeds", "add"}), printing the tool's own answer when a word
 // is no command.
@@ -41,8 +36,9 @@ CLI::App* commandNamed(CLI::App& app, const std::vector<std::string>& words, Cli
 // Listed, so that help and completion name it; runCli answers it before parsing, since CLI11
 // would run a command named among its words.
 void addHelpCommand(CLI::App& app) {
-    auto* help = app.add_subcommand("help", "Print the commands, or one command's options");
-    help->add_option("command", "A command, e.g. list or feeds add");
+    auto* help = app.add_subcommand("help", std::string(Messages::helpHelp));
+    const std::string description(Messages::helpHelpCommand);
+    help->add_option("command", description);
 }
 
 int printHelp(CLI::App& app, const std::vector<std::string>& words, CliContext& context) {
@@ -56,10 +52,10 @@ int printHelp(CLI::App& app, const std::vector<std::string>& words, CliContext& 
 
 void addCompletionCommand(CLI::App& app, CliContext& context) {
     // Hidden: the package installs its output; people rarely run it.
-    auto* completion = app.add_subcommand("completion", "Print a shell completion script");
+    auto* completion = app.add_subcommand("completion", std::string(Messages::helpCompletion));
     completion->group("");
     auto shell = std::make_shared<std::string>();
-    completion->add_option("shell", *shell, "bash or zsh")
+    completion->add_option("shell", *shell, std::string(Messages::helpCompletionShell))
         ->required()
         ->check(CLI::IsMember({"bash", "zsh"}));
     completion->callback([&app, &context, shell] {
@@ -87,8 +83,7 @@ bool commandWordsKnown(CLI::App& app, const std::vector<std::string>& args, CliC
         command = next;
     }
     if (command != &app && command->get_require_subcommand_min() > 0) {
-        context.err << "korvane " << path
-                    << ": a subcommand is required: " << CommandTable::names(*command) << "\n";
+        context.err << message(Messages::subcommandRequired, path, CommandTable::names(*command));
         return false;
     }
     return true;
@@ -96,8 +91,8 @@ bool commandWordsKnown(CLI::App& app, const std::vector<std::string>& args, CliC
 
 int usageError(CLI::App& app, const CLI::ParseError& error, CliContext& context) {
     const std::string path = CommandTable::parsedPath(app);
-    context.err << "korvane" << (path.empty() ? "" : " " + path) << ": " << error.what() << "\n"
-                << "Run 'korvane help" << (path.empty() ? "" : " " + path) << "' for usage.\n";
+    context.err << (path.empty() ? message(Messages::parseError, error.what())
+                                 : message(Messages::commandParseError, path, error.what(), path));
     return exitUsage;
 }
 
@@ -110,12 +105,11 @@ OutputMode outputMode(bool isTerminal, const std::optional<std::string>& noColor
 }
 
 int runCli(const std::vector<std::string>& args, CliContext& context) {
-    CLI::App app{"KorvaneDock command line: the incident monitor's core without the tray",
-                 "korvane"};
+    CLI::App app{std::string(Messages::helpKorvane), "korvane"};
     // At most one command: "korvane dismiss clear" names an incident, it never runs clear.
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", "korvane 1.0.0");
-    app.footer(footerText);
+    app.footer(std::string(Messages::helpFooter));
     addCommands(app, context);
     addHelpCommand(app);
     addCompletionCommand(app, context);
@@ -126,7 +120,7 @@ int runCli(const std::vector<std::string>& args, CliContext& context) {
         context.command = *verb;
     }
     if (args.empty()) {
-        context.err << "korvane: a command is required\n" << app.help();
+        context.err << Messages::commandRequired << app.help();
         return exitUsage;
     }
     if (args.front() == "help") {

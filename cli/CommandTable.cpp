@@ -1,4 +1,5 @@
 #include "CommandTable.hpp"
+#include "Messages.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -68,13 +69,12 @@ std::string unknownCommand(CLI::App& parent, const std::string& path, const std:
     for (const CLI::App* command : visible(parent)) {
         candidates.push_back(command->get_name());
     }
-    std::string text = "unknown command '" + prefix + word + "'";
+    const std::string text = message(Messages::unknownCommand, prefix + word);
     if (const auto guess = nearest(word, candidates)) {
-        return text + " — did you mean '" + prefix + *guess + "'?";
+        return message(Messages::didYouMean, text, prefix + *guess);
     }
-    return text + "; the commands " + (path.empty() ? "are" : "of '" + path + "' are") + ": " +
-           names(parent) + "\nRun 'korvane help" + (path.empty() ? "" : " " + path) +
-           "' for usage.";
+    return path.empty() ? message(Messages::theCommandsAre, text, names(parent))
+                        : message(Messages::theCommandsOfAre, text, path, names(parent), path);
 }
 
 std::string parsedPath(const CLI::App& app) {

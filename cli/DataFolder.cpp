@@ -1,4 +1,5 @@
 #include "DataFolder.hpp"
+#include "Messages.hpp"
 
 #include "model/SettingsIO.hpp"
 #include "present/FileProblemText.hpp"
@@ -58,7 +59,8 @@ Settings openSettings(CliContext& context) {
 bool saveSettings(CliContext& context, const Settings& settings) {
     const std::filesystem::path folder = path(context);
     if (!SettingsIO::saveTo(folder, settings)) {
-        context.err << "Could not write " << (folder / SettingsIO::fileName).string() << "\n";
+        context.err << message(Messages::couldNotWriteFile,
+                               (folder / SettingsIO::fileName).string());
         context.exitCode = 1;
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
+#include "Messages.hpp"
 
 #include "present/Export.hpp"
 #include "runtime/Clock.hpp"
@@ -40,7 +41,7 @@ std::optional<Export::Filter> chosenFilter(const ExportOptions& options, CliCont
     if (!options.since.empty()) {
         const auto age = Export::parseAge(options.since);
         if (!age) {
-            fail(context, "--since takes a number of hours, days or weeks, such as 12h, 7d or 2w");
+            fail(context, std::string(Messages::sinceTakes));
             return std::nullopt;
         }
         filter.raisedSince = context.clock.now() - *age;
@@ -48,8 +49,7 @@ std::optional<Export::Filter> chosenFilter(const ExportOptions& options, CliCont
     if (!options.severity.empty()) {
         filter.severity = Export::parseSeverityFilter(options.severity);
         if (!filter.severity) {
-            fail(context, "--severity takes low, medium, high or critical, with + for that "
-                          "severity and above (high+)");
+            fail(context, std::string(Messages::severityTakes));
             return std::nullopt;
         }
     }
@@ -59,7 +59,7 @@ std::optional<Export::Filter> chosenFilter(const ExportOptions& options, CliCont
 void exportIncidents(const ExportOptions& options, CliContext& context) {
     const auto format = chosenFormat(options);
     if (!format) {
-        fail(context, "export needs --format json, csv or md");
+        fail(context, std::string(Messages::exportNeedsFormat));
         return;
     }
     const auto filter = chosenFilter(options, context);
@@ -74,26 +74,22 @@ void exportIncidents(const ExportOptions& options, CliContext& context) {
         return;
     }
     if (!FileIO::writeAtomically(options.output, text)) {
-        fail(context, "Could not write " + options.output);
+        fail(context, message(Messages::couldNotWrite, options.output));
         return;
     }
-    context.out << "Exported " << entries.size()
-                << (entries.size() == 1 ? " incident to " : " incidents to ") << options.output
-                << "\n";
+    context.out << message(entries.size() == 1 ? Messages::exportedOne : Messages::exportedMany,
+                           entries.size(), options.output);
 }
 
 } // namespace
 
 void addExportCommand(CLI::App& app, CliContext& context) {
     auto options = std::make_shared<ExportOptions>();
-    auto* command = app.add_subcommand(
-        "export", "Write the current incidents and the 30-day history as JSON, CSV or Markdown");
-    command->add_option("--format", options->format, "json, csv or md (else from -o's extension)");
-    command->add_option("--since", options->since,
-                        "Only incidents raised in this time: 12h, 7d, 2w");
-    command->add_option("--severity", options->severity,
-                        "Only this severity (high), or it and above (high+)");
-    command->add_option("-o,--output", options->output, "Write to this file, not standard output");
+    auto* command = app.add_subcommand("export", std::string(Messages::helpExport));
+    command->add_option("--format", options->format, std::string(Messages::helpExportFormat));
+    command->add_option("--since", options->since, std::string(Messages::helpExportSince));
+    command->add_option("--severity", options->severity, std::string(Messages::helpExportSeverity));
+    command->add_option("-o,--output", options->output, std::string(Messages::helpExportOutput));
     command->callback([options, &context] { exportIncidents(*options, context); });
 }
 

@@ -1,5 +1,6 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
+#include "Messages.hpp"
 
 #include "fetch/OPML.hpp"
 #include "model/FeedTitles.hpp"
@@ -23,14 +24,14 @@ void fail(CliContext& context, const std::string& message) {
 void importFeeds(const std::string& file, CliContext& context) {
     const auto document = FileIO::readAll(file);
     if (!document) {
-        fail(context, "Could not read " + file);
+        fail(context, message(Messages::couldNotRead, file));
         return;
     }
     std::vector<OPML::Feed> feeds;
     try {
         feeds = OPML::parse(*document);
     } catch (const OPML::FormatError& error) {
-        fail(context, file + ": " + error.what() + "; nothing was imported");
+        fail(context, message(Messages::nothingImported, file, error.what()));
         return;
     }
     const auto folder = DataFolder::path(context);
@@ -41,20 +42,20 @@ void importFeeds(const std::string& file, CliContext& context) {
     }
     if (!plan.added.empty()) {
         if (!SettingsIO::saveTo(folder, settings)) {
-            fail(context,
-                 "Could not write settings.json in " + folder.string() + "; nothing was imported");
+            fail(context, message(Messages::settingsNotWrittenNothingImported, folder.string()));
             return;
         }
         if (!FeedTitles::save(
                 folder, OPML::titlesAfter(plan, settings.extraFeeds, FeedTitles::load(folder)))) {
-            fail(context, "The feeds were added, but their titles could not be written to " +
-                              (folder / "feedTitles.json").string());
+            fail(context,
+                 message(Messages::titlesNotWritten, (folder / "feedTitles.json").string()));
         }
     }
     context.out << OPML::summary(plan) << "\n";
     for (const OPML::Skipped& skipped : plan.skipped) {
-        context.out << "  skipped " << (skipped.url.empty() ? "(no address)" : skipped.url) << ": "
-                    << skipped.reason << "\n";
+        context.out << message(Messages::skippedFeed,
+                               skipped.url.empty() ? std::string(Messages::noAddress) : skipped.url,
+                               skipped.reason);
     }
 }
 
@@ -68,11 +69,12 @@ void exportFeeds(const std::string& output, CliContext& context) {
         return;
     }
     if (!FileIO::writeAtomically(output, document)) {
-        fail(context, "Could not write " + output);
+        fail(context, message(Messages::couldNotWrite, output));
         return;
     }
-    context.out << "Exported " << feeds.size() << (feeds.size() == 1 ? " feed to " : " feeds to ")
-                << output << "\n";
+    context.out << message(feeds.size() == 1 ? Messages::exportedFeedOne
+                                             : Messages::exportedFeedMany,
+                           feeds.size(), output);
 }
 
 } // namespace
@@ -80,16 +82,16 @@ void exportFeeds(const std::string& output, CliContext& context) {
 void addFeedListCommands(CLI::App& app, CliContext& context) {
     CLI::App* feeds = app.get_subcommand("feeds");
     auto file = std::make_shared<std::string>();
-    auto* importer = feeds->add_subcommand("import", "Add the feeds of an OPML file");
-    importer->add_option("file", *file, "OPML file, as feed readers export it")->required();
+    auto* importer = feeds->add_subcommand("import", std::string(Messages::helpFeedsImport));
+    importer->add_option("file", *file, std::string(Messages::helpFeedsImportFile))->required();
     // Under the data folder's lock: a running app would overwrite the change at its next save.
     importer->callback([file, &context] {
         DataFolder::whileOwning(context, [&] { importFeeds(*file, context); });
     });
 
     auto output = std::make_shared<std::string>();
-    auto* exporter = feeds->add_subcommand("export", "Write your feeds as an OPML 2.0 file");
-    exporter->add_option("-o,--output", *output, "Write to this file, not standard output");
+    auto* exporter = feeds->add_subcommand("export", std::string(Messages::helpFeedsExport));
+    exporter->add_option("-o,--output", *output, std::string(Messages::helpFeedsExportOutput));
     exporter->callback([output, &context] { exportFeeds(*output, context); });
 }
 

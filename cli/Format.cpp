@@ -1,4 +1,5 @@
 #include "Format.hpp"
+#include "Messages.hpp"
 
 #include "present/IncidentText.hpp"
 #include "present/RelativeTime.hpp"
@@ -101,13 +102,14 @@ std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& st
     const std::string id = "[" + remote(event.id) + "]";
     std::string marks;
     if (Watchlist::isWatched(event)) {
-        marks += " (watched)";
+        marks += Messages::markWatched;
     }
     if (event.isSnoozed(now)) {
-        marks += " (snoozed, " + SnoozeText::wakes(*event.snoozedUntil, now, locale) + ")";
+        marks +=
+            message(Messages::markSnoozed, SnoozeText::wakes(*event.snoozedUntil, now, locale));
     }
     if (event.dismissed) {
-        marks += " (dismissed)";
+        marks += Messages::markDismissed;
     }
     std::string headline = remote(event.headline);
     bool withID = true;
@@ -129,12 +131,19 @@ std::string incidentLine(const CyberEvent& event, TimePoint now, const Style& st
 
 std::string statusLine(const SourceStatus& status, std::size_t nameWidth, const Style& style) {
     const std::string name = padded(remote(status.name), nameWidth);
+    // The names line up whichever word goes first.
+    const std::size_t wordWidth =
+        std::max(displayLength(Messages::statusFailed), displayLength(Messages::statusOK)) + 2;
+    const auto word = [&](std::string_view text, const char* colour) {
+        return style.paint(text, colour) + std::string(wordWidth - displayLength(text), ' ');
+    };
     if (!status.ok) {
-        return style.paint("failed", "31") + "  " + name + "  " +
+        return word(Messages::statusFailed, "31") + name + "  " +
                remote(status.lastError.value_or(""));
     }
-    return style.paint("ok", "32") + "      " + name + "  " + std::to_string(status.itemCount) +
-           (status.itemCount == 1 ? " item" : " items") +
+    return word(Messages::statusOK, "32") + name + "  " +
+           message(status.itemCount == 1 ? Messages::itemCountOne : Messages::itemCountMany,
+                   status.itemCount) +
            (status.note ? " (" + remote(*status.note) + ")" : "");
 }
 

@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 
 #include "forward/Forwarder.hpp"
 #include "forward/ForwardingFile.hpp"
@@ -37,8 +38,9 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string minimumText(Severity minimum) {
-    return minimum == Severity::critical ? "Critical only"
-                                         : std::string(SeverityInfo::label(minimum)) + " and above";
+    return minimum == Severity::critical
+               ? std::string(Messages::criticalOnly)
+               : message(Messages::severityAndAbove, SeverityInfo::label(minimum));
 }
 
 bool isNumber(const std::string& text) {
@@ -85,24 +87,24 @@ std::unique_ptr<Forwarder> openForwarder(Executor& executor, CliContext& context
 void addTarget(const ForwardOptions& options, CliContext& context) {
     const auto minimum = Export::parseSeverityFilter(options.minimum);
     if (!minimum) {
-        fail(context, "--min takes low, medium, high or critical");
+        fail(context, std::string(Messages::minTakes));
         return;
     }
     std::optional<ForwardKind> kind;
     if (!options.type.empty() && !(kind = ForwardKindInfo::fromName(options.type))) {
-        fail(context, "--type takes ntfy, webhook, slack or discord");
+        fail(context, std::string(Messages::typeTakes));
         return;
     }
     RunLoop loop;
     const auto forwarder = openForwarder(loop, context);
     const std::string url = trimmed(options.target);
     if (const auto refused = forwarder->add(url, minimum->severity, kind)) {
-        fail(context, *refused + ": " + TargetAddress::masked(url));
+        fail(context, message(Messages::targetRefused, *refused, TargetAddress::masked(url)));
         return;
     }
     const ForwardTarget& added = forwarder->targets().back();
-    context.out << "Added " << ForwardKindInfo::label(added.kind) << " target "
-                << TargetAddress::masked(url) << " (" << minimumText(added.minimum) << ").\n";
+    context.out << message(Messages::addedTarget, ForwardKindInfo::label(added.kind),
+                           TargetAddress::masked(url), minimumText(added.minimum));
 }
 
 void listTargets(CliContext& context) {
@@ -111,21 +113,20 @@ void listTargets(CliContext& context) {
         context.err << *contents.problem << "\n";
     }
     if (contents.targets.empty()) {
-        context.out << "No forwarding targets. Add one with: korvane forward add URL [--min "
-                       "high]\n";
+        context.out << Messages::noTargets;
         return;
     }
     const TimePoint now = context.clock.now();
     std::size_t number = 0;
     for (const ForwardTarget& target : contents.targets) {
-        std::string result = "not used yet";
+        std::string result(Messages::targetNotUsedYet);
         if (target.lastError) {
-            result = "failed" +
-                     (target.lastErrorAt ? " " + RelativeTime::format(*target.lastErrorAt, now)
-                                         : std::string()) +
-                     ": " + *target.lastError;
+            result = target.lastErrorAt ? message(Messages::targetFailedAt,
+                                                  RelativeTime::format(*target.lastErrorAt, now),
+                                                  *target.lastError)
+                                        : message(Messages::targetFailed, *target.lastError);
         } else if (target.lastSentAt) {
-            result = "sent " + RelativeTime::format(*target.lastSentAt, now);
+            result = message(Messages::targetSent, RelativeTime::format(*target.lastSentAt, now));
         }
         context.out << Format::padded(std::to_string(++number), 3)
                     << Format::padded(std::string(ForwardKindInfo::label(target.kind)), 9)
@@ -140,14 +141,14 @@ void removeTarget(const std::string& name, CliContext& context) {
     const auto forwarder = openForwarder(loop, context);
     const auto url = targetNamed(forwarder->targets(), name);
     if (!url) {
-        fail(context, "No forwarding target " + shownName(name) + " (see korvane forward list)");
+        fail(context, message(Messages::noTargetToRemove, shownName(name)));
         return;
     }
     if (const auto failed = forwarder->remove(*url)) {
         fail(context, *failed);
         return;
     }
-    context.out << "Removed " << TargetAddress::masked(*url) << "\n";
+    context.out << message(Messages::removedTarget, TargetAddress::masked(*url));
 }
 
 void testTarget(const std::string& name, CliContext& context) {
@@ -155,8 +156,7 @@ void testTarget(const std::string& name, CliContext& context) {
     const auto forwarder = openForwarder(loop, context);
     const auto url = targetNamed(forwarder->targets(), name);
     if (!url) {
-        fail(context, "No forwarding target " + shownName(name) +
-                          " (add it first with korvane forward add)");
+        fail(context, message(Messages::noTargetToTest, shownName(name)));
         return;
     }
     std::optional<DeliveryResult> outcome;
@@ -167,43 +167,41 @@ void testTarget(const std::string& name, CliContext& context) {
     forwarder->sendTest(*url);
     loop.run();
     if (outcome && outcome->error) {
-        fail(context, "The test to " + TargetAddress::masked(*url) + " failed: " + *outcome->error);
+        fail(context, message(Messages::testFailed, TargetAddress::masked(*url), *outcome->error));
         return;
     }
-    context.out << "Sent a test to " << TargetAddress::masked(*url) << "\n";
+    context.out << message(Messages::testSent, TargetAddress::masked(*url));
 }
 
 } // namespace
 
 void addForwardCommands(CLI::App& app, CliContext& context) {
-    auto* forward = app.add_subcommand(
-        "forward", "Forward incidents to ntfy topics and webhooks (Slack, Discord or any JSON)");
+    auto* forward = app.add_subcommand("forward", std::string(Messages::helpForward));
     forward->require_subcommand(1);
     auto options = std::make_shared<ForwardOptions>();
 
-    auto* add = forward->add_subcommand("add", "Add a target: an ntfy topic or webhook address");
-    add->add_option("url", options->target, "The target's address (http or https)")->required();
-    add->add_option("--min", options->minimum,
-                    "The lowest severity it receives: low, medium, high (default) or critical");
-    add->add_option("--type", options->type,
-                    "ntfy, webhook, slack or discord (default: from the address)");
+    auto* add = forward->add_subcommand("add", std::string(Messages::helpForwardAdd));
+    add->add_option("url", options->target, std::string(Messages::helpForwardAddUrl))->required();
+    add->add_option("--min", options->minimum, std::string(Messages::helpForwardAddMin));
+    add->add_option("--type", options->type, std::string(Messages::helpForwardAddType));
     // Under the data folder's lock, as the app keeps the same file.
     add->callback([options, &context] {
         DataFolder::whileOwning(context, [&] { addTarget(*options, context); });
     });
 
-    forward->add_subcommand("list", "The targets, secrets masked, with their last result")
-        ->callback([&context] { listTargets(context); });
+    forward->add_subcommand("list", std::string(Messages::helpForwardList))->callback([&context] {
+        listTargets(context);
+    });
 
-    auto* remove = forward->add_subcommand("remove", "Remove a target");
-    remove->add_option("target", options->target, "Its address, or its number in the list")
+    auto* remove = forward->add_subcommand("remove", std::string(Messages::helpForwardRemove));
+    remove->add_option("target", options->target, std::string(Messages::helpForwardRemoveTarget))
         ->required();
     remove->callback([options, &context] {
         DataFolder::whileOwning(context, [&] { removeTarget(options->target, context); });
     });
 
-    auto* test = forward->add_subcommand("test", "Send a test message to a target, once");
-    test->add_option("target", options->target, "Its address, or its number in the list")
+    auto* test = forward->add_subcommand("test", std::string(Messages::helpForwardTest));
+    test->add_option("target", options->target, std::string(Messages::helpForwardTestTarget))
         ->required();
     test->callback([options, &context] {
         DataFolder::whileOwning(context, [&] { testTarget(options->target, context); });

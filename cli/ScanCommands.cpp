@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 #include "StopSignals.hpp"
 
 #include "forward/Forwarder.hpp"
@@ -42,10 +43,10 @@ public:
         m_drawn = true;
     }
     void draw(const Ingestor::Progress& progress) {
-        std::string text = "Scanning… " + std::to_string(progress.done) + "/" +
-                           std::to_string(progress.total) + " sources";
+        std::string text = message(Messages::scanProgress, progress.done, progress.total);
         for (size_t i = 0; i < progress.waiting.size(); ++i) {
-            text += (i == 0 ? " — waiting for: " : ", ") + Format::remote(progress.waiting[i]);
+            text += (i == 0 ? std::string(Messages::waitingFor) : ", ") +
+                    Format::remote(progress.waiting[i]);
         }
         draw(text);
     }
@@ -74,8 +75,9 @@ public:
         store.setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder.forward(event); });
         m_reports = m_forwarder.delivered().connect([this, &report](const DeliveryResult& result) {
             if (result.error) {
-                report << "Forwarding to " << TargetAddress::masked(result.url)
-                       << " failed: " << *result.error << std::endl;
+                report << message(Messages::forwardingFailed, TargetAddress::masked(result.url),
+                                  *result.error)
+                       << std::endl;
             }
             if (m_finishing && m_forwarder.pending() == 0) {
                 m_loop.quit();
@@ -105,7 +107,7 @@ void printScan(CliContext& context, const EventStore& store) {
         nameWidth = std::max(nameWidth, Format::displayLength(Format::remote(status.name)));
     }
     if (store.statuses().empty()) {
-        context.out << "No sources are switched on.\n";
+        context.out << Messages::noSourcesOn;
     }
     for (const auto& status : store.statuses()) {
         context.out << Format::statusLine(status, nameWidth, style) << "\n";
@@ -113,7 +115,7 @@ void printScan(CliContext& context, const EventStore& store) {
     context.out << "\n";
     const std::vector<CyberEvent> incidents = store.otherEvents();
     if (incidents.empty()) {
-        context.out << "No current incidents.\n";
+        context.out << Messages::noCurrentIncidents;
     }
     const TimePoint now = context.clock.now();
     for (const auto& event : incidents) {
@@ -138,7 +140,7 @@ bool configUsable(CliContext& context) {
         Ingestor::readConfig(DataFolder::bundle(context));
         return true;
     } catch (const Ingestor::ConfigError& error) {
-        context.err << "korvane scan: " << error.what() << "\n";
+        context.err << message(Messages::scanError, error.what());
         context.exitCode = 1;
         return false;
     }
@@ -162,7 +164,7 @@ void scanOnce(CliContext& context, bool json) {
         const auto store =
             DataFolder::openStore(context, loop, DataFolder::fetch(context, options));
         if (showProgress) {
-            line.draw("Scanning…");
+            line.draw(std::string(Messages::scanning));
         }
         Forwarding forwarding(*store, loop, context, context.err);
         store->refresh([&loop] { loop.quit(); });
@@ -170,7 +172,7 @@ void scanOnce(CliContext& context, bool json) {
         line.erase();
         forwarding.finish();
         if (const auto& failure = store->lastScanError()) {
-            context.err << "korvane scan: " << *failure << "\n";
+            context.err << message(Messages::scanError, *failure);
             context.exitCode = 1;
             return;
         }
@@ -202,9 +204,8 @@ std::string scanSummary(const EventStore& store, TimePoint now) {
                                   [](const SourceStatus& status) { return status.ok; });
     const auto failed = statuses.size() - size_t(ok);
     const size_t incidents = store.otherEvents().size();
-    return localTime(*store.lastChecked()) + "  scanned: " + std::to_string(ok) + " ok, " +
-           std::to_string(failed) + " failed; " + std::to_string(incidents) +
-           (incidents == 1 ? " incident" : " incidents");
+    return message(incidents == 1 ? Messages::scanSummaryOne : Messages::scanSummaryMany,
+                   localTime(*store.lastChecked()), ok, failed, incidents);
 }
 
 void watch(CliContext& context) {
@@ -212,7 +213,7 @@ void watch(CliContext& context) {
         Ingestor::readConfig(DataFolder::bundle(context));
     } catch (const Ingestor::ConfigError& error) {
         // Watching goes on with the user's own feeds, but not without a word.
-        context.err << "korvane watch: " << error.what() << "; only the extra feeds are read\n";
+        context.err << message(Messages::watchConfigError, error.what());
     }
     DataFolder::whileOwning(context, [&] {
         RunLoop loop;
@@ -273,27 +274,27 @@ void watch(CliContext& context) {
                 loop.quit();
             }
         });
-        context.out << "Watching: a scan every "
-                    << std::max(store->settings().scanIntervalMinutes, 1LL) << " min; Ctrl-C stops."
+        context.out << message(Messages::watchingEvery,
+                               std::max(store->settings().scanIntervalMinutes, 1LL))
                     << std::endl;
         store->start();
         loop.run();
         store->stop();
-        context.out << "Stopped." << std::endl;
+        context.out << Messages::stopped << std::endl;
     });
 }
 
 } // namespace
 
 void addScanCommands(CLI::App& app, CliContext& context) {
-    auto* scan = app.add_subcommand("scan", "Scan every enabled source once into the data folder");
+    auto* scan = app.add_subcommand("scan", std::string(Messages::helpScan));
     auto json = std::make_shared<bool>(false);
-    scan->add_flag("--json", *json, "Print the source statuses and incidents as JSON");
+    scan->add_flag("--json", *json, std::string(Messages::helpScanJson));
     scan->callback([&context, json] { scanOnce(context, *json); });
 
-    app.add_subcommand("watch", "Scan on the settings' interval and print notifications, until "
-                                "SIGINT or SIGTERM")
-        ->callback([&context] { watch(context); });
+    app.add_subcommand("watch", std::string(Messages::helpWatch))->callback([&context] {
+        watch(context);
+    });
 }
 
 } // namespace korvane

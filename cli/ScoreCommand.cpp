@@ -2,6 +2,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 
 #include "fetch/HTTP.hpp"
 #include "model/RecordJson.hpp"
@@ -44,13 +45,12 @@ std::string readCapped(std::istream& in, const std::string& name) {
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         if (std::size_t(in.gcount()) > HTTP::maxResponseBytes - text.size()) {
-            throw InputError(name + ": more than " + std::to_string(HTTP::maxResponseBytes >> 20) +
-                             " MiB, the most it reads");
+            throw InputError(message(Messages::inputTooLarge, name, HTTP::maxResponseBytes >> 20));
         }
         text.append(buffer, std::size_t(in.gcount()));
     }
     if (in.bad()) {
-        throw InputError(name + ": cannot read it");
+        throw InputError(message(Messages::cannotReadIt, name));
     }
     return text;
 }
@@ -58,13 +58,13 @@ std::string readCapped(std::istream& in, const std::string& name) {
 std::string readInput(const std::string& file, const CliContext& context) {
     if (file == "-") {
         if (context.in == nullptr) {
-            throw InputError("standard input is not available");
+            throw InputError(std::string(Messages::noStandardInput));
         }
-        return readCapped(*context.in, "standard input");
+        return readCapped(*context.in, std::string(Messages::standardInput));
     }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
-        throw InputError(file + ": cannot read the file");
+        throw InputError(message(Messages::cannotReadFile, file));
     }
     return readCapped(stream, file);
 }
@@ -81,28 +81,26 @@ std::string position(const std::string& text, std::size_t byte) {
     const std::size_t lineStart = read.find_last_of('\n');
     const std::size_t column =
         Format::displayLength(read.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1));
-    return "line " + std::to_string(line) + ", column " +
-           std::to_string(std::max<std::size_t>(column, 1));
+    return message(Messages::linePosition, line, std::max<std::size_t>(column, 1));
 }
 
 Json parseJson(const std::string& text, const std::string& name) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
-        throw InputError(name + ": not valid JSON" +
-                         (text.find_first_not_of(" \t\r\n") == std::string::npos
-                              ? std::string(": it is empty")
-                              : ", the error is at " + position(text, error.byte)));
+        throw InputError(text.find_first_not_of(" \t\r\n") == std::string::npos
+                             ? message(Messages::emptyJSON, name)
+                             : message(Messages::invalidJSON, name, position(text, error.byte)));
     }
 }
 
 std::vector<RawItem> readItems(const std::string& file, const CliContext& context) {
-    const std::string name = file == "-" ? "standard input" : file;
+    const std::string name = file == "-" ? std::string(Messages::standardInput) : file;
     const Json json = parseJson(readInput(file, context), name);
     try {
         return RecordJson::rawItemsFromJson(json);
     } catch (const DecodeError& error) {
-        throw InputError(name + ": " + error.what());
+        throw InputError(message(Messages::fileError, name, error.what()));
     }
 }
 
@@ -114,11 +112,11 @@ std::vector<CyberEvent> readExisting(const std::string& file, const CliContext& 
             return RecordJson::eventsFromJson(json.at("events"));
         }
         if (!json.is_array()) {
-            throw DecodeError("expected an array of incidents or an object with \"events\"");
+            throw DecodeError(std::string(Messages::expectedIncidents));
         }
         return RecordJson::eventsFromJson(json);
     } catch (const DecodeError& error) {
-        throw InputError(file + ": " + error.what());
+        throw InputError(message(Messages::fileError, file, error.what()));
     }
 }
 
@@ -140,8 +138,9 @@ void printIncident(std::ostream& out, const CyberEvent& event, const Rules& rule
     const ScoreBreakdown& b = event.breakdown;
     out << SeverityInfo::label(b.severity) << " " << ScoreDetails::score(b.total) << "  "
         << Format::remote(event.headline) << "\n";
-    out << "  " << Format::remote(event.id) << " · " << event.sources.size()
-        << (event.sources.size() == 1 ? " source" : " sources") << "\n";
+    out << message(event.sources.size() == 1 ? Messages::scoredSourcesOne
+                                             : Messages::scoredSourcesMany,
+                   Format::remote(event.id), event.sources.size());
     if (!b.whyLine.empty()) {
         out << "  " << Format::remote(b.whyLine) << "\n";
     }
@@ -170,8 +169,7 @@ void runScore(const ScoreOptions& options, CliContext& context) {
     if (options.now) {
         const auto parsed = IsoDate::parse(*options.now);
         if (!parsed) {
-            throw UsageError("--now: expected a UTC time like 2026-03-01T08:15:00Z, got \"" +
-                             *options.now + "\"");
+            throw UsageError(message(Messages::nowExpected, *options.now));
         }
         now = *parsed;
     }
@@ -211,26 +209,22 @@ void runScore(const ScoreOptions& options, CliContext& context) {
 
 void addScoreCommand(CLI::App& app, CliContext& context) {
     auto options = std::make_shared<ScoreOptions>();
-    CLI::App* command = app.add_subcommand(
-        "score", "Group and score raw items with the bundled rules and print the incidents");
-    command->add_option("FILE", options->file, "JSON array of raw items, or - for standard input")
-        ->required();
-    command->add_flag("--json", options->json, "Print the incidents in their JSON form");
-    command->add_option("--home", options->home, "Home country for this run (e.g. AU)");
-    command->add_option("--watch", options->watch, "Watched countries for this run (e.g. GB,NZ)");
-    command->add_option("--now", options->now,
-                        "Processing time, ISO 8601 UTC (e.g. 2026-03-01T08:15:00Z)");
-    command->add_option("--existing", options->existing,
-                        "Known incidents: a JSON array of incidents or an events file");
+    CLI::App* command = app.add_subcommand("score", std::string(Messages::helpScore));
+    command->add_option("FILE", options->file, std::string(Messages::helpScoreFILE))->required();
+    command->add_flag("--json", options->json, std::string(Messages::helpScoreJson));
+    command->add_option("--home", options->home, std::string(Messages::helpScoreHome));
+    command->add_option("--watch", options->watch, std::string(Messages::helpScoreWatch));
+    command->add_option("--now", options->now, std::string(Messages::helpScoreNow));
+    command->add_option("--existing", options->existing, std::string(Messages::helpScoreExisting));
     command->add_flag("--rescore-all", options->rescoreAll,
-                      "Drop known incidents whose items no group rebuilt");
+                      std::string(Messages::helpScoreRescoreAll));
     command->callback([options, &context] {
         try {
             runScore(*options, context);
         } catch (const UsageError& error) {
-            usageError(context, std::string("korvane score: ") + error.what());
+            usageError(context, message(Messages::scoreError, error.what()));
         } catch (const InputError& error) {
-            context.err << "korvane score: " << error.what() << "\n";
+            context.err << message(Messages::scoreError, error.what()) << "\n";
             context.exitCode = 1;
         }
     });

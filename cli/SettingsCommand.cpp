@@ -3,6 +3,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 
 #include "present/SettingsText.hpp"
 
@@ -45,20 +46,19 @@ void changeSetting(CliContext& context, const std::string& name, const std::stri
 } // namespace
 
 void addSettingsCommand(CLI::App& app, CliContext& context) {
-    auto* settings = app.add_subcommand("settings", "Print the settings, or set one: KEY VALUE");
+    auto* settings = app.add_subcommand("settings", std::string(Messages::helpSettings));
     auto key = std::make_shared<std::string>();
     auto value = std::make_shared<std::string>();
-    auto* keyOption = settings->add_option("key", *key, "One of the settings");
+    auto* keyOption = settings->add_option("key", *key, std::string(Messages::helpSettingsKey));
     auto* valueOption =
-        settings->add_option("value", *value, "Its new value; lists are comma-separated");
+        settings->add_option("value", *value, std::string(Messages::helpSettingsValue));
     settings->callback([&context, key, value, keyOption, valueOption] {
         if (keyOption->count() == 0) {
             printSettings(context);
         } else if (valueOption->count() > 0) {
             changeSetting(context, *key, *value);
         } else {
-            usageError(context, "korvane settings: give a key and its value, e.g. korvane "
-                                "settings notifyHigh false");
+            usageError(context, std::string(Messages::settingsNeedsKeyValue));
         }
     });
 }

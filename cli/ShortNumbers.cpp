@@ -1,4 +1,5 @@
 #include "ShortNumbers.hpp"
+#include "Messages.hpp"
 
 #include "model/JsonRead.hpp"
 #include "runtime/FileIO.hpp"
@@ -52,13 +53,11 @@ Resolved resolve(const std::filesystem::path& folder, const std::string& argumen
     }
     const auto ids = load(folder);
     if (!ids) {
-        return {std::nullopt, "No numbered list yet: run korvane list or korvane history, then "
-                              "use its numbers"};
+        return {std::nullopt, std::string(Messages::noNumberedList)};
     }
     const std::size_t number = std::stoul(argument);
     if (number == 0 || number > ids->size()) {
-        return {std::nullopt, "No incident numbered " + argument + " in the last list (it had " +
-                                  std::to_string(ids->size()) + ")"};
+        return {std::nullopt, message(Messages::noSuchNumber, argument, ids->size())};
     }
     return {(*ids)[number - 1], ""};
 }

@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 
 #include "ingestion/Ingestor.hpp"
 #include "model/FeedTitles.hpp"
@@ -26,7 +27,12 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 }
 
 void printRows(std::ostream& out, const std::vector<Row>& rows) {
-    const Row header = {"ID", "TYPE", "NAME", "STATE", "LAST SUCCESS", "LAST RESULT"};
+    const Row header = {std::string(Messages::sourceHeaderID),
+                        std::string(Messages::sourceHeaderType),
+                        std::string(Messages::sourceHeaderName),
+                        std::string(Messages::sourceHeaderState),
+                        std::string(Messages::sourceHeaderLastSuccess),
+                        std::string(Messages::sourceHeaderLastResult)};
     std::array<std::size_t, 6> widths{};
     for (std::size_t i = 0; i < header.size(); ++i) {
         widths[i] = header[i].size();
@@ -58,12 +64,15 @@ std::pair<std::string, std::string> healthColumns(const SourceHealth::Entries& h
                                                   std::string_view locale) {
     const SourceHealthEntry* entry = SourceHealth::find(health, id);
     if (!entry) {
-        return {"never", "not run yet"};
+        return {std::string(Messages::never), std::string(Messages::notRunYet)};
     }
-    const std::string success =
-        entry->lastSuccess ? RelativeTime::format(*entry->lastSuccess, now, locale) : "never";
+    const std::string success = entry->lastSuccess
+                                    ? RelativeTime::format(*entry->lastSuccess, now, locale)
+                                    : std::string(Messages::never);
     const std::string result =
-        entry->ok ? "ok" : "failed: " + Format::remote(entry->lastError.value_or("unknown error"));
+        entry->ok ? std::string(Messages::resultOK)
+                  : message(Messages::resultFailed, Format::remote(entry->lastError.value_or(
+                                                        std::string(Messages::unknownError))));
     return {success, result};
 }
 
@@ -72,7 +81,8 @@ void listSources(CliContext& context) {
     const Settings settings = DataFolder::readSettings(context);
     const SourceHealth::Entries health = SourceHealth::load(DataFolder::path(context));
     const auto state = [&](const std::string& id) {
-        return contains(settings.disabledSourceIDs, id) ? "disabled" : "enabled";
+        return std::string(contains(settings.disabledSourceIDs, id) ? Messages::sourceDisabled
+                                                                    : Messages::sourceEnabled);
     };
     std::vector<Row> rows;
     const auto add = [&](const std::string& id, const std::string& type, const std::string& name,
@@ -87,11 +97,11 @@ void listSources(CliContext& context) {
             // An entry the scan cannot use (unknown type, missing key) is shown, not hidden.
             const bool usable = Ingestor::makeSource(entry, config->publisherAllowlist,
                                                      config->endpoints) != nullptr;
-            add(entry.id, entry.type, entry.name, usable ? state(entry.id) : "unusable");
+            add(entry.id, entry.type, entry.name,
+                usable ? state(entry.id) : std::string(Messages::sourceUnusable));
         }
     } else {
-        context.err << "sources.json in the resource bundle is missing or invalid; "
-                       "only extra feeds are read\n";
+        context.err << Messages::sourcesConfigInvalid;
         context.exitCode = 1;
     }
     const auto titles = FeedTitles::load(DataFolder::path(context));
@@ -107,18 +117,18 @@ void listSources(CliContext& context) {
 void addFeed(const std::string& argument, CliContext& context) {
     const std::optional<std::string> accepted = FeedAddress::accepted(argument);
     if (!accepted) {
-        usageError(context, "Not an http or https feed address: " + FeedAddress::trimmed(argument));
+        usageError(context, message(Messages::notAFeedAddress, FeedAddress::trimmed(argument)));
         return;
     }
     const std::string& feed = *accepted;
     Settings settings = DataFolder::openSettings(context);
     if (contains(settings.extraFeeds, feed)) {
-        context.out << "Already in the list: " << feed << "\n";
+        context.out << message(Messages::alreadyInList, feed);
         return;
     }
     settings.extraFeeds.push_back(feed);
     if (DataFolder::saveSettings(context, settings)) {
-        context.out << "Added " << feed << "\n";
+        context.out << message(Messages::addedFeed, feed);
     }
 }
 
@@ -126,7 +136,7 @@ void listFeeds(CliContext& context) {
     const auto folder = DataFolder::path(context);
     const Settings settings = DataFolder::readSettings(context);
     if (settings.extraFeeds.empty()) {
-        context.out << "No extra feeds. Add one with: korvane feeds add URL\n";
+        context.out << Messages::noExtraFeeds;
         return;
     }
     const auto titles = FeedTitles::load(folder);
@@ -144,36 +154,35 @@ void removeFeed(const std::string& argument, CliContext& context) {
     const std::string feed = FeedAddress::trimmed(argument);
     Settings settings = DataFolder::openSettings(context);
     if (std::erase(settings.extraFeeds, feed) == 0) {
-        context.err << "Not in the list: " << feed << "\n";
+        context.err << message(Messages::notInList, feed);
         context.exitCode = 1;
         return;
     }
     if (DataFolder::saveSettings(context, settings)) {
-        context.out << "Removed " << feed << "\n";
+        context.out << message(Messages::removedFeed, feed);
     }
 }
 
 } // namespace
 
 void addSourceCommands(CLI::App& app, CliContext& context) {
-    app.add_subcommand(
-           "sources",
-           "List the sources, whether each is switched on, and its last success and result")
-        ->callback([&context] { listSources(context); });
+    app.add_subcommand("sources", std::string(Messages::helpSources))->callback([&context] {
+        listSources(context);
+    });
 
-    auto* feeds =
-        app.add_subcommand("feeds", "Add, remove, import or export extra RSS or Atom feeds");
+    auto* feeds = app.add_subcommand("feeds", std::string(Messages::helpFeeds));
     feeds->require_subcommand(1);
-    feeds->add_subcommand("list", "Print the extra feeds, one address a line, with its title")
-        ->callback([&context] { listFeeds(context); });
+    feeds->add_subcommand("list", std::string(Messages::helpFeedsList))->callback([&context] {
+        listFeeds(context);
+    });
     auto url = std::make_shared<std::string>();
-    auto* add = feeds->add_subcommand("add", "Add a feed address (http or https)");
-    add->add_option("url", *url, "Feed address")->required();
+    auto* add = feeds->add_subcommand("add", std::string(Messages::helpFeedsAdd));
+    add->add_option("url", *url, std::string(Messages::helpFeedsAddUrl))->required();
     // Under the data folder's lock: a running app would overwrite the change at its next save.
     add->callback(
         [url, &context] { DataFolder::whileOwning(context, [&] { addFeed(*url, context); }); });
-    auto* remove = feeds->add_subcommand("remove", "Remove every entry of a feed address");
-    remove->add_option("url", *url, "Feed address")->required();
+    auto* remove = feeds->add_subcommand("remove", std::string(Messages::helpFeedsRemove));
+    remove->add_option("url", *url, std::string(Messages::helpFeedsRemoveUrl))->required();
     remove->callback(
         [url, &context] { DataFolder::whileOwning(context, [&] { removeFeed(*url, context); }); });
 }

@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 #include "ShortNumbers.hpp"
 
 #include "fetch/URL.hpp"
@@ -51,7 +52,7 @@ void printSSVC(std::ostream& out, const CyberEvent& event, const Style& style) {
     if (rows.empty()) {
         return;
     }
-    out << "\nCISA SSVC\n";
+    out << Messages::ssvcHeading;
     for (const auto& row : rows) {
         out << "  " << style.paint(row.decisionName, "1") << "  " << row.cve << " · "
             << row.points[0] << " · " << row.points[1] << " · " << row.points[2] << "\n";
@@ -71,8 +72,7 @@ void printTable(CliContext& context, const std::vector<CyberEvent>& events, bool
         ids.push_back(event.id);
     }
     if (!ShortNumbers::save(DataFolder::path(context), ids)) {
-        context.err << "Could not keep the numbers of this list in "
-                    << DataFolder::path(context).string() << "; use the ids\n";
+        context.err << message(Messages::numbersNotKept, DataFolder::path(context).string());
     }
     const Style style(context.colour);
     const TimePoint now = context.clock.now();
@@ -104,7 +104,7 @@ void listIncidents(CliContext& context, bool all, bool json) {
         return;
     }
     if (shown.empty()) {
-        context.out << "No current incidents.\n";
+        context.out << Messages::noCurrentIncidents;
     }
     printTable(context, shown, true);
 }
@@ -156,20 +156,21 @@ void printFacts(std::ostream& out, const CyberEvent& event, const Style& style, 
     if (event.country) {
         out << " · " << Format::remote(Region::name(*event.country));
     }
-    out << " · raised " << RelativeTime::format(event.raisedAt, now, locale) << "\n";
+    out << message(Messages::raised, RelativeTime::format(event.raisedAt, now, locale));
     if (event.dismissed) {
-        out << "Dismissed"
+        out << Messages::dismissed
             << (event.dismissedAt ? " " + RelativeTime::format(*event.dismissedAt, now, locale)
                                   : "")
             << "\n";
     }
     if (event.isSnoozed(now)) {
-        out << "Snoozed, " << SnoozeText::wakes(*event.snoozedUntil, now, locale) << "\n";
+        out << message(Messages::snoozedUntil, SnoozeText::wakes(*event.snoozedUntil, now, locale));
     }
     for (const std::string& term : Watchlist::watchedTerms(event)) {
-        out << "Watched: " << Format::remote(term) << "\n";
+        out << message(Messages::watchedTerm, Format::remote(term));
     }
-    out << "Sources: " << Format::remote(IncidentText::sources(event.sourceNames())) << "\n";
+    out << message(Messages::sourcesLine,
+                   Format::remote(IncidentText::sources(event.sourceNames())));
     // Only the links the app would open: a javascript:, file: or data: link is left out.
     if (isWebLink(event.url)) {
         out << Format::remote(event.url) << "\n";
@@ -199,7 +200,7 @@ void showIncident(CliContext& context, const std::string& argument, bool json) {
     }
     const std::optional<CyberEvent> found = findIncident(context, *id);
     if (!found) {
-        fail(context, "No incident with id " + Format::remote(*id));
+        fail(context, message(Messages::noIncidentWithID, Format::remote(*id)));
         return;
     }
     const CyberEvent& event = *found;
@@ -219,8 +220,8 @@ void showIncident(CliContext& context, const std::string& argument, bool json) {
     }
     if (const auto change = WhatChanged::since(event)) {
         out << "\n"
-            << (change->rose() ? "Went up: " + WhatChanged::severities(*change)
-                               : std::string("Since last seen:"))
+            << (change->rose() ? message(Messages::wentUp, WhatChanged::severities(*change))
+                               : std::string(Messages::sinceLastSeen))
             << "\n";
         for (const std::string& line : change->lines) {
             out << "  " << Format::remote(line) << "\n";
@@ -228,7 +229,7 @@ void showIncident(CliContext& context, const std::string& argument, bool json) {
     }
     printSSVC(out, event, style);
     printScoreDetails(out, event.breakdown, style);
-    out << "\n" << style.dim("id " + Format::remote(event.id)) << "\n";
+    out << "\n" << style.dim(message(Messages::idLine, Format::remote(event.id))) << "\n";
 }
 
 // Changing
@@ -249,8 +250,8 @@ void dismissCritical(CliContext& context, EventStore& store) {
     if (!DataFolder::saved(context, store)) {
         return;
     }
-    context.out << "Dismissed " << count << " critical incident" << (count == 1 ? "" : "s")
-                << ".\n";
+    context.out << message(
+        count == 1 ? Messages::dismissedCriticalOne : Messages::dismissedCriticalMany, count);
 }
 
 // Dismisses what it can of the named incidents and says which it could not.
@@ -260,7 +261,7 @@ void dismissSome(CliContext& context, EventStore& store, const std::vector<std::
         const auto& events = store.events();
         if (std::none_of(events.begin(), events.end(),
                          [&](const CyberEvent& event) { return event.id == id; })) {
-            fail(context, "No current incident with id " + Format::remote(id));
+            fail(context, message(Messages::noCurrentIncidentWithID, Format::remote(id)));
             continue;
         }
         store.dismiss(id);
@@ -270,14 +271,14 @@ void dismissSome(CliContext& context, EventStore& store, const std::vector<std::
         return;
     }
     for (const std::string& id : dismissed) {
-        context.out << "Dismissed " << Format::remote(id) << ".\n";
+        context.out << message(Messages::dismissedIncident, Format::remote(id));
     }
 }
 
 void dismissIncidents(CliContext& context, const std::vector<std::string>& arguments,
                       bool critical) {
     if (arguments.empty() == !critical) {
-        usageError(context, "korvane dismiss: give incident numbers or ids, or --critical");
+        usageError(context, std::string(Messages::dismissNeedsIncidents));
         return;
     }
     std::vector<std::string> ids;
@@ -305,14 +306,15 @@ void clearIncidents(CliContext& context) {
         if (!DataFolder::saved(context, store)) {
             return;
         }
-        context.out << "Dismissed " << count << " incident" << (count == 1 ? "" : "s") << ".\n";
+        context.out << message(count == 1 ? Messages::dismissedOne : Messages::dismissedMany,
+                               count);
     });
 }
 
 // Brings back the named dismissed incidents, or those of the last dismissal.
 void restoreIncidents(CliContext& context, const std::vector<std::string>& arguments, bool last) {
     if (arguments.empty() == !last) {
-        usageError(context, "korvane restore: give incident numbers or ids, or --last");
+        usageError(context, std::string(Messages::restoreNeedsIncidents));
         return;
     }
     std::vector<std::string> ids;
@@ -328,7 +330,7 @@ void restoreIncidents(CliContext& context, const std::vector<std::string>& argum
         if (last) {
             ids = store.lastDismissed();
             if (ids.empty()) {
-                fail(context, "Nothing to restore: no current incident is dismissed");
+                fail(context, std::string(Messages::nothingToRestore));
                 return;
             }
         }
@@ -338,7 +340,7 @@ void restoreIncidents(CliContext& context, const std::vector<std::string>& argum
             if (std::none_of(events.begin(), events.end(), [&](const CyberEvent& event) {
                     return event.id == id && event.dismissed;
                 })) {
-                fail(context, "No dismissed current incident with id " + Format::remote(id));
+                fail(context, message(Messages::noDismissedIncidentWithID, Format::remote(id)));
                 continue;
             }
             restorable.push_back(id);
@@ -351,7 +353,7 @@ void restoreIncidents(CliContext& context, const std::vector<std::string>& argum
             return;
         }
         for (const std::string& id : restorable) {
-            context.out << "Restored " << Format::remote(id) << ".\n";
+            context.out << message(Messages::restoredIncident, Format::remote(id));
         }
     });
 }
@@ -359,49 +361,43 @@ void restoreIncidents(CliContext& context, const std::vector<std::string>& argum
 // Registration
 
 void addReadingCommands(CLI::App& app, CliContext& context) {
-    auto* list = app.add_subcommand("list", "Current incidents in display order");
+    auto* list = app.add_subcommand("list", std::string(Messages::helpList));
     auto all = std::make_shared<bool>(false);
     auto json = std::make_shared<bool>(false);
-    list->add_flag("--all", *all, "Include dismissed incidents");
-    list->add_flag("--json", *json, "Print the incidents as JSON");
+    list->add_flag("--all", *all, std::string(Messages::helpListAll));
+    list->add_flag("--json", *json, std::string(Messages::helpListJson));
     list->callback([&context, all, json] { listIncidents(context, *all, *json); });
 
-    auto* history =
-        app.add_subcommand("history", "Incidents of the last 30 days, searched by words");
+    auto* history = app.add_subcommand("history", std::string(Messages::helpHistory));
     auto words = std::make_shared<std::vector<std::string>>();
-    history->add_option("words", *words, "Words that must all occur in an incident");
+    history->add_option("words", *words, std::string(Messages::helpHistoryWords));
     history->callback([&context, words] { searchHistory(context, *words); });
 
-    auto* show = app.add_subcommand("show", "An incident's details and score breakdown");
+    auto* show = app.add_subcommand("show", std::string(Messages::helpShow));
     auto showID = std::make_shared<std::string>();
-    show->add_option("incident", *showID, "Its number in the last list or history, or its id")
-        ->required();
+    show->add_option("incident", *showID, std::string(Messages::helpShowIncident))->required();
     auto showJson = std::make_shared<bool>(false);
-    show->add_flag("--json", *showJson, "Print the incident's record as JSON");
+    show->add_flag("--json", *showJson, std::string(Messages::helpShowJson));
     show->callback([&context, showID, showJson] { showIncident(context, *showID, *showJson); });
 }
 
 void addChangingCommands(CLI::App& app, CliContext& context) {
-    auto* dismiss = app.add_subcommand(
-        "dismiss", "Dismiss incidents, e.g. dismiss 3 5 8, or every critical one");
+    auto* dismiss = app.add_subcommand("dismiss", std::string(Messages::helpDismiss));
     auto dismissIDs = std::make_shared<std::vector<std::string>>();
-    dismiss->add_option("incidents", *dismissIDs,
-                        "Their numbers in the last list or history, or their ids");
+    dismiss->add_option("incidents", *dismissIDs, std::string(Messages::helpDismissIncidents));
     auto critical = std::make_shared<bool>(false);
-    dismiss->add_flag("--critical", *critical, "Dismiss every undismissed critical incident");
+    dismiss->add_flag("--critical", *critical, std::string(Messages::helpDismissCritical));
     dismiss->callback(
         [&context, dismissIDs, critical] { dismissIncidents(context, *dismissIDs, *critical); });
 
-    auto* clear = app.add_subcommand("clear", "Dismiss every current incident");
+    auto* clear = app.add_subcommand("clear", std::string(Messages::helpClear));
     clear->callback([&context] { clearIncidents(context); });
 
-    auto* restore = app.add_subcommand(
-        "restore", "Bring back dismissed incidents, e.g. restore 3, or the last dismissed");
+    auto* restore = app.add_subcommand("restore", std::string(Messages::helpRestore));
     auto restoreIDs = std::make_shared<std::vector<std::string>>();
-    restore->add_option("incidents", *restoreIDs,
-                        "Their numbers in the last list or history, or their ids");
+    restore->add_option("incidents", *restoreIDs, std::string(Messages::helpRestoreIncidents));
     auto last = std::make_shared<bool>(false);
-    restore->add_flag("--last", *last, "Restore what the last dismissal or clear dismissed");
+    restore->add_flag("--last", *last, std::string(Messages::helpRestoreLast));
     restore->callback(
         [&context, restoreIDs, last] { restoreIncidents(context, *restoreIDs, *last); });
 }

@@ -2,6 +2,7 @@
 #include "Commands.hpp"
 #include "DataFolder.hpp"
 #include "Format.hpp"
+#include "Messages.hpp"
 #include "ShortNumbers.hpp"
 
 #include "present/IncidentText.hpp"
@@ -38,7 +39,7 @@ void withStore(CliContext& context, const std::function<void(EventStore&)>& chan
 void listTerms(CliContext& context) {
     const Settings settings = DataFolder::readSettings(context);
     if (settings.watchTerms.empty()) {
-        context.out << "No watch terms. Add one with: korvane watch-list add TERM\n";
+        context.out << Messages::noWatchTerms;
         return;
     }
     const std::vector<CyberEvent> events = DataFolder::readEvents(context).events;
@@ -57,7 +58,7 @@ void listTerms(CliContext& context) {
 void changeTerms(CliContext& context, const std::string& argument, bool add) {
     const std::string term(TextClean::trimmed(argument));
     if (term.empty()) {
-        usageError(context, "korvane watch-list: give a term, e.g. korvane watch-list add Okta");
+        usageError(context, std::string(Messages::watchListNeedsTerm));
         return;
     }
     withStore(context, [&](EventStore& store) {
@@ -65,11 +66,11 @@ void changeTerms(CliContext& context, const std::string& argument, bool add) {
         auto& terms = settings.watchTerms;
         const std::string* found = Watchlist::findTerm(terms, term);
         if (add && found) {
-            context.out << "Already watched: " << *found << "\n";
+            context.out << message(Messages::alreadyWatched, *found);
             return;
         }
         if (!add && !found) {
-            fail(context, "Not in the watch list: " + term);
+            fail(context, message(Messages::notInWatchList, term));
             return;
         }
         const std::string changed = add ? term : *found;
@@ -82,8 +83,8 @@ void changeTerms(CliContext& context, const std::string& argument, bool add) {
         store.settingsChanged();
         if (DataFolder::saved(context, store)) {
             const std::size_t count = Watchlist::countMatching(store.events(), changed);
-            context.out << (add ? "Watching " : "No longer watching ") << changed << " ("
-                        << IncidentText::currentIncidents(count) << ")\n";
+            context.out << message(add ? Messages::watching : Messages::noLongerWatching, changed,
+                                   IncidentText::currentIncidents(count));
         }
     });
 }
@@ -99,8 +100,7 @@ std::optional<std::string> resolveID(CliContext& context, const std::string& arg
 void snoozeIncident(CliContext& context, const std::string& argument, const std::string& word) {
     const auto duration = SnoozeText::parse(word);
     if (!duration) {
-        usageError(context,
-                   "korvane snooze: snooze for " + SnoozeText::words() + ", not '" + word + "'");
+        usageError(context, message(Messages::snoozeDurations, SnoozeText::words(), word));
         return;
     }
     const auto id = resolveID(context, argument);
@@ -110,17 +110,15 @@ void snoozeIncident(CliContext& context, const std::string& argument, const std:
     withStore(context, [&](EventStore& store) {
         const auto wakeAt = store.snooze(*id, *duration);
         if (!wakeAt) {
-            fail(context, "No current incident with id " + Format::remote(*id));
+            fail(context, message(Messages::noCurrentIncidentWithID, Format::remote(*id)));
             return;
         }
         if (DataFolder::saved(context, store)) {
             const TimePoint now = context.clock.now();
-            context.out << "Snoozed " << Format::remote(*id) << " ("
-                        << SnoozeText::wakes(*wakeAt, now, context.environment.locale)
-                        << (*wakeAt - now < *duration
-                                ? "; a critical incident sleeps 8 hours at most"
-                                : "")
-                        << ")\n";
+            context.out << message(*wakeAt - now < *duration ? Messages::snoozedCriticalIncident
+                                                             : Messages::snoozedIncident,
+                                   Format::remote(*id),
+                                   SnoozeText::wakes(*wakeAt, now, context.environment.locale));
         }
     });
 }
@@ -132,11 +130,11 @@ void wakeIncident(CliContext& context, const std::string& argument) {
     }
     withStore(context, [&](EventStore& store) {
         if (!store.wake(*id)) {
-            fail(context, "No snoozed incident with id " + Format::remote(*id));
+            fail(context, message(Messages::noSnoozedIncidentWithID, Format::remote(*id)));
             return;
         }
         if (DataFolder::saved(context, store)) {
-            context.out << "Woke " << Format::remote(*id) << ".\n";
+            context.out << message(Messages::wokeIncident, Format::remote(*id));
         }
     });
 }
@@ -144,34 +142,33 @@ void wakeIncident(CliContext& context, const std::string& argument) {
 } // namespace
 
 void addTriageCommands(CLI::App& app, CliContext& context) {
-    auto* watchList = app.add_subcommand(
-        "watch-list", "Watch your own words: list, add or remove a term (a product, a CVE id)");
+    auto* watchList = app.add_subcommand("watch-list", std::string(Messages::helpWatchList));
     watchList->callback([&context, watchList] {
         if (watchList->get_subcommands().empty()) {
             listTerms(context);
         }
     });
-    watchList->add_subcommand("list", "Each watch term with its number of current incidents")
+    watchList->add_subcommand("list", std::string(Messages::helpWatchListList))
         ->callback([&context] { listTerms(context); });
     auto term = std::make_shared<std::string>();
-    auto* add = watchList->add_subcommand("add", "Watch a term; matching incidents always notify");
-    add->add_option("term", *term, "Free text, matched as whole words, any case")->required();
+    auto* add = watchList->add_subcommand("add", std::string(Messages::helpWatchListAdd));
+    add->add_option("term", *term, std::string(Messages::helpWatchListAddTerm))->required();
     add->callback([&context, term] { changeTerms(context, *term, true); });
-    auto* remove = watchList->add_subcommand("remove", "Stop watching a term");
-    remove->add_option("term", *term, "A term of the list")->required();
+    auto* remove = watchList->add_subcommand("remove", std::string(Messages::helpWatchListRemove));
+    remove->add_option("term", *term, std::string(Messages::helpWatchListRemoveTerm))->required();
     remove->callback([&context, term] { changeTerms(context, *term, false); });
 
-    auto* snooze = app.add_subcommand(
-        "snooze", "Hide an incident until the time passes or it gets worse: snooze 3 8h");
+    auto* snooze = app.add_subcommand("snooze", std::string(Messages::helpSnooze));
     auto incident = std::make_shared<std::string>();
     auto duration = std::make_shared<std::string>();
-    snooze->add_option("incident", *incident, "Its number in the last list, or its id")->required();
+    snooze->add_option("incident", *incident, std::string(Messages::helpSnoozeIncident))
+        ->required();
     snooze->add_option("duration", *duration, SnoozeText::words())->required();
     snooze->callback(
         [&context, incident, duration] { snoozeIncident(context, *incident, *duration); });
 
-    auto* wake = app.add_subcommand("wake", "Bring a snoozed incident back now");
-    wake->add_option("incident", *incident, "Its number in the last list, or its id")->required();
+    auto* wake = app.add_subcommand("wake", std::string(Messages::helpWake));
+    wake->add_option("incident", *incident, std::string(Messages::helpWakeIncident))->required();
     wake->callback([&context, incident] { wakeIncident(context, *incident); });
 }
 

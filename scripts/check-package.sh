@@ -43,7 +43,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 bundle=/usr/share/korvane/Korvane_KorvaneCore.bundle/Resources
 expected=(/usr/bin/korvane /usr/bin/korvanedock /usr/share/applications/korvanedock.desktop
     /usr/share/icons/hicolor/scalable/apps/korvanedock.svg
-    /usr/share/bash-completion/completions/korvane /usr/share/zsh/vendor-completions/_korvane)
+    /usr/share/bash-completion/completions/korvane /usr/share/zsh/vendor-completions/_korvane
+    /usr/share/korvanedock/translations/korvanedock_en.qm)
 while IFS= read -r file; do
     expected+=("$bundle/${file#"$here/../Resources/"}")
 done < <(find "$here/../Resources/config" "$here/../Resources/entities" -name '*.json' | sort)

@@ -75,11 +75,10 @@ waitFor 50 popoverShown || fail "the second start did not open the popover"
 echo "e2e: a second start opened the running program's popover"
 capture popover
 xdotool key Escape
-# No notification service runs here, so the first scan's High incident went to the tray balloon;
-# a menu opened while it shows does not get the keys, so let it time out (10 s) first.
-sleep 11
 
-# Right-click the icon, then pick the menu's last item, "Quit KorvaneDock".
+# Right-click the icon, then pick the menu's last item, "Quit KorvaneDock". No notification
+# service runs here, so the first scan's High incident is in the tray balloon: the menu must take
+# the keys over it.
 eval "$(xdotool getwindowgeometry --shell "$icon")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
 waitFor 50 xdotool search --onlyvisible --classname korvanedock >/dev/null || fail "no menu"

@@ -36,17 +36,15 @@ void AppDelegate::launch() {
         Notifier::Hooks{
             [this](const QUrl& url) { m_model.openURL(url.toString()); }, [this] { openPopover(); },
             [&tray] { return tray.isVisible() && QSystemTrayIcon::supportsMessages(); },
-            [&tray](const Notification& notification) {
-                tray.showMessage(notification.title, notification.body,
-                                 notification.timeSensitive ? QSystemTrayIcon::Critical
-                                                            : QSystemTrayIcon::Information);
-            }});
+            [this](const Notification& notification) { m_statusItem.showMessage(notification); }});
     m_notifier->setUp(store);
     QObject::connect(&tray, &QSystemTrayIcon::messageClicked, m_notifier.get(),
                      [this] { openPopover(); });
     m_model.applyAppearance();
     m_model.icon().bind(store);
     m_statusMenu.install(m_statusItem.trayIcon());
+    QObject::connect(tray.contextMenu(), &QMenu::aboutToShow, &tray,
+                     [this] { m_statusItem.hideMessage(); });
     // A first run fetches nothing before the user presses "Start", which starts the scans.
     if (store.settings().onboarded) {
         store.start();

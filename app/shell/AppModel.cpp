@@ -8,6 +8,7 @@
 #include "views/WebLink.hpp"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -128,8 +129,10 @@ std::unique_ptr<QMessageBox> AppModel::quitConfirmation(std::size_t pinned) {
     box->setWindowTitle(QStringLiteral("KorvaneDock"));
     box->setText(QString::fromUtf8(AlertText::quitQuestion));
     box->setInformativeText(QString::fromStdString(AlertText::quitDetail(pinned)));
-    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Keep Monitoring"), QMessageBox::RejectRole);
+    QPushButton* quit =
+        box->addButton(QCoreApplication::translate("AppModel", "Quit"), QMessageBox::AcceptRole);
+    box->addButton(QCoreApplication::translate("AppModel", "Keep Monitoring"),
+                   QMessageBox::RejectRole);
     box->setDefaultButton(quit);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     return box;

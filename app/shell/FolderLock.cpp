@@ -1,5 +1,6 @@
 #include "shell/FolderLock.hpp"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace korvane::FolderLock {
@@ -23,10 +24,11 @@ std::unique_ptr<QMessageBox> ownerDialog(const AlreadyRunningError& refusal) {
     box->setWindowTitle(QStringLiteral("KorvaneDock"));
     box->setText(QString::fromUtf8(refusal.what()) + u'.');
     box->setInformativeText(
-        QStringLiteral("KorvaneDock cannot start while it uses the same data. Stop it, then "
-                       "choose Retry."));
-    QPushButton* retry = box->addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+        QCoreApplication::translate("FolderLock", "KorvaneDock cannot start while it uses the same "
+                                                  "data. Stop it, then choose Retry."));
+    QPushButton* retry =
+        box->addButton(QCoreApplication::translate("FolderLock", "Retry"), QMessageBox::AcceptRole);
+    box->addButton(QCoreApplication::translate("FolderLock", "Quit"), QMessageBox::RejectRole);
     box->setDefaultButton(retry);
     return box;
 }

@@ -2,6 +2,7 @@
 
 #include "present/SeverityColor.hpp"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainter>
@@ -173,16 +174,16 @@ QIcon trayIcon(const std::optional<IconState>& state, bool pulseOn, const Look& 
 QString tooltip(const std::optional<IconState>& state) {
     QString text;
     if (!state || !state->severity) {
-        text = QStringLiteral("KorvaneDock – nothing needs attention");
+        text = QCoreApplication::translate("IconRenderer", "KorvaneDock – nothing needs attention");
     } else {
         const std::string_view severity = SeverityInfo::label(*state->severity);
         text =
-            QStringLiteral("KorvaneDock – %1 · %2")
+            QCoreApplication::translate("IconRenderer", "KorvaneDock – %L1 · %2")
                 .arg(state->count)
                 .arg(QString::fromUtf8(severity.data(), static_cast<qsizetype>(severity.size())));
     }
     if (state && state->stale) {
-        text += QStringLiteral(" · no source has answered lately");
+        text += QCoreApplication::translate("IconRenderer", " · no source has answered lately");
     }
     return text;
 }

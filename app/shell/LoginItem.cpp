@@ -55,7 +55,7 @@ std::optional<QString> setEnabled(bool enabled) {
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return QStringLiteral("Cannot create the folder %1").arg(folder);
+        return QCoreApplication::translate("LoginItem", "Cannot create the folder %1").arg(folder);
     }
     QSaveFile entry(path);
     if (!entry.open(QIODevice::WriteOnly)) {

@@ -5,6 +5,7 @@
 #include "store/EventStore.hpp"
 #include "views/WebLink.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 
@@ -23,8 +24,9 @@ QStringList snoozeActions() {
     QStringList actions;
     for (const auto& choice : SnoozeText::choices()) {
         if (choice.duration <= NotifyRules::longestCriticalSnooze) {
-            actions << QString(snoozePrefix) + fromStd(choice.word)
-                    << QStringLiteral("Snooze ") + fromStd(choice.label);
+            actions
+                << QString(snoozePrefix) + fromStd(choice.word)
+                << QCoreApplication::translate("Notifier", "Snooze %1").arg(fromStd(choice.label));
         }
     }
     return actions;

@@ -54,6 +54,22 @@ void StatusItem::waitForTray(int attemptsLeft) {
     });
 }
 
+void StatusItem::showMessage(const Notification& notification) {
+    m_tray.showMessage(notification.title, notification.body,
+                       notification.timeSensitive ? QSystemTrayIcon::Critical
+                                                  : QSystemTrayIcon::Information);
+    m_messageShown = true;
+}
+
+void StatusItem::hideMessage() {
+    // An empty message takes the balloon down; sent only after a real one, since a tray that
+    // hands messages to a notification service would show it.
+    if (m_messageShown) {
+        m_tray.showMessage(QString(), QString(), QIcon());
+        m_messageShown = false;
+    }
+}
+
 void StatusItem::openPopover() {
     if (m_trayAvailable) {
         m_popover.open(m_tray.geometry());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Executor.hpp"
+#include "shell/NotificationServer.hpp"
 #include "shell/Popover.hpp"
 
 #include <QObject>
@@ -26,6 +27,10 @@ public:
     void show();
     // Opens the popover under the icon, or as a window without a tray.
     void openPopover();
+    // A notification as the icon's balloon, where no notification service runs.
+    void showMessage(const Notification& notification);
+    // Takes a balloon down: a menu opened while one shows would not get the keys.
+    void hideMessage();
 
 private:
     void update();
@@ -36,6 +41,7 @@ private:
     Executor& m_executor;
     QSystemTrayIcon m_tray;
     bool m_trayAvailable = false;
+    bool m_messageShown = false;
 };
 
 } // namespace korvane

@@ -57,35 +57,30 @@ void StatusMenuController::populate(QMenu& menu) {
     const bool anyOpen = std::ranges::any_of(
         store.events(), [](const CyberEvent& event) { return !event.dismissed; });
     if (anyOpen) {
-        addItem(menu, QStringLiteral("Clear all alerts"), &StatusMenuController::clearAll);
+        addItem(menu, tr("Clear all alerts"), &StatusMenuController::clearAll);
     } else {
-        menu.addAction(QStringLiteral("Clear all alerts"))->setEnabled(false);
+        menu.addAction(tr("Clear all alerts"))->setEnabled(false);
     }
-    addItem(menu, QStringLiteral("Refresh now"), &StatusMenuController::refresh);
+    addItem(menu, tr("Refresh now"), &StatusMenuController::refresh);
     menu.addSeparator();
-    addSwitch(QStringLiteral("Ding on Critical"), settings.soundOnCritical,
-              &StatusMenuController::toggleSound);
-    addSwitch(QStringLiteral("Notify on High"), settings.notifyHigh,
-              &StatusMenuController::toggleHigh);
-    addSwitch(QStringLiteral("Start at login"), settings.startAtLogin,
-              &StatusMenuController::toggleLogin);
+    addSwitch(tr("Ding on Critical"), settings.soundOnCritical, &StatusMenuController::toggleSound);
+    addSwitch(tr("Notify on High"), settings.notifyHigh, &StatusMenuController::toggleHigh);
+    addSwitch(tr("Start at login"), settings.startAtLogin, &StatusMenuController::toggleLogin);
 
-    QMenu* appearance = menu.addMenu(QStringLiteral("Appearance"));
+    QMenu* appearance = menu.addMenu(tr("Appearance"));
     const auto addChoice = [&](const QString& title, Settings::Appearance value,
                                void (StatusMenuController::*action)()) {
         QAction* item = addItem(*appearance, title, action);
         item->setCheckable(true);
         item->setChecked(settings.appearance == value);
     };
-    addChoice(QStringLiteral("System"), Settings::Appearance::system,
-              &StatusMenuController::setSystem);
-    addChoice(QStringLiteral("Light"), Settings::Appearance::light,
-              &StatusMenuController::setLight);
-    addChoice(QStringLiteral("Dark"), Settings::Appearance::dark, &StatusMenuController::setDark);
+    addChoice(tr("System"), Settings::Appearance::system, &StatusMenuController::setSystem);
+    addChoice(tr("Light"), Settings::Appearance::light, &StatusMenuController::setLight);
+    addChoice(tr("Dark"), Settings::Appearance::dark, &StatusMenuController::setDark);
 
     menu.addSeparator();
-    addItem(menu, QStringLiteral("Settings…"), &StatusMenuController::openSettings);
-    addItem(menu, QStringLiteral("Quit KorvaneDock"), &StatusMenuController::quit);
+    addItem(menu, tr("Settings…"), &StatusMenuController::openSettings);
+    addItem(menu, tr("Quit KorvaneDock"), &StatusMenuController::quit);
 }
 
 void StatusMenuController::dismissCritical() {

@@ -3,6 +3,7 @@
 #include "shell/ViewFactory.hpp"
 #include "views/SettingsWindow.hpp"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
@@ -50,9 +51,9 @@ WindowManager::~WindowManager() = default;
 
 void WindowManager::showSettings() {
     if (!m_settingsWindow) {
-        m_settingsWindow =
-            makeWindow(ViewFactory::createSettings(m_store, m_forwarder, m_actions, m_clock),
-                       QStringLiteral("KorvaneDock Settings"), QSize(560, 480));
+        m_settingsWindow = makeWindow(
+            ViewFactory::createSettings(m_store, m_forwarder, m_actions, m_clock),
+            QCoreApplication::translate("WindowManager", "KorvaneDock Settings"), QSize(560, 480));
     }
     present(*m_settingsWindow);
 }
@@ -70,9 +71,9 @@ void WindowManager::showOnboarding() {
             m_onboardingWindow->close();
         }
     };
-    m_onboardingWindow =
-        makeWindow(ViewFactory::createOnboarding(m_store, m_actions, m_homeCountry, done),
-                   QStringLiteral("Welcome to KorvaneDock"), QSize(420, 330));
+    m_onboardingWindow = makeWindow(
+        ViewFactory::createOnboarding(m_store, m_actions, m_homeCountry, done),
+        QCoreApplication::translate("WindowManager", "Welcome to KorvaneDock"), QSize(420, 330));
     present(*m_onboardingWindow);
 }
 

@@ -9,6 +9,7 @@
 #include "shell/QtExecutor.hpp"
 #include "shell/SingleInstance.hpp"
 #include "shell/StallProbe.hpp"
+#include "shell/Translations.hpp"
 #include "store/Composition.hpp"
 #include "text/LocaleID.hpp"
 
@@ -56,18 +57,29 @@ int main(int argc, char* argv[]) {
     // A tray program: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const Composition::Environment environment = readEnvironment();
+    // The views' dates and the texts follow the locale the CLI and ICU would choose (LC_MESSAGES
+    // before LANG).
+    QLocale::setDefault(QLocale(QString::fromStdString(environment.locale)));
+    const auto texts = Translations::load(QLocale(), Translations::folders());
+    const auto qtTexts = Translations::loadQt(QLocale());
+    for (QTranslator* translator : {texts.get(), qtTexts.get()}) {
+        if (translator) {
+            QCoreApplication::installTranslator(translator);
+        }
+    }
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tray monitor of cyber-security incidents"));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Tray monitor of cyber-security incidents"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption show(QStringLiteral("show"),
-                                  QStringLiteral("Open the popover as a window at start."));
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QCoreApplication::translate("main", "Open the popover as a window at start."));
     parser.addOption(show);
     parser.process(app);
 
-    const Composition::Environment environment = readEnvironment();
-    // The views' dates follow the locale the CLI and ICU would choose (LC_MESSAGES before LANG).
-    QLocale::setDefault(QLocale(QString::fromStdString(environment.locale)));
     const auto dataFolder = Composition::dataFolder(environment);
     const QString serverName = SingleInstance::serverName(dataFolder);
     std::unique_ptr<InstanceLock> lock;

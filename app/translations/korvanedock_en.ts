@@ -2,6 +2,19 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AppModel</name>
+    <message>
+        <location filename="../shell/AppModel.cpp" line="+133"/>
+        <source>Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keep Monitoring</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FeedListFile</name>
     <message>
         <location filename="../views/FeedListFile.cpp" line="+28"/>
@@ -21,6 +34,24 @@
     <message>
         <location line="+1"/>
         <source>Exported %1 feeds to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FolderLock</name>
+    <message>
+        <location filename="../shell/FolderLock.cpp" line="+27"/>
+        <source>KorvaneDock cannot start while it uses the same data. Stop it, then choose Retry.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quit</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -48,6 +79,53 @@
     </message>
 </context>
 <context>
+    <name>IconRenderer</name>
+    <message>
+        <location filename="../shell/IconRenderer.cpp" line="+177"/>
+        <source>KorvaneDock – nothing needs attention</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>KorvaneDock – %L1 · %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source> · no source has answered lately</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginItem</name>
+    <message>
+        <location filename="../shell/LoginItem.cpp" line="+58"/>
+        <source>Cannot create the folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Notifier</name>
+    <message>
+        <location filename="../shell/Notifier.cpp" line="+29"/>
+        <source>Snooze %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WindowManager</name>
+    <message>
+        <location filename="../shell/WindowManager.cpp" line="+56"/>
+        <source>KorvaneDock Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Welcome to KorvaneDock</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>korvane::AboutTab</name>
     <message>
         <location filename="../views/AboutTab.cpp" line="+20"/>
@@ -63,12 +141,12 @@
 <context>
     <name>korvane::EventRow</name>
     <message>
-        <location filename="../views/EventRow.cpp" line="+101"/>
+        <location filename="../views/EventRow.cpp" line="+111"/>
         <source>Dismiss</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+74"/>
         <source>Details shown. Enter hides them.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -83,12 +161,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+127"/>
+        <location line="+131"/>
         <source>Shows or hides the points behind the severity</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>Open article</source>
         <translation type="unfinished"></translation>
     </message>
@@ -161,7 +239,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+45"/>
         <source>Remove %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -268,7 +346,7 @@
 <context>
     <name>korvane::GeneralTab</name>
     <message>
-        <location filename="../views/GeneralTab.cpp" line="+53"/>
+        <location filename="../views/GeneralTab.cpp" line="+54"/>
         <source>Home country</source>
         <translation type="unfinished"></translation>
     </message>
@@ -308,7 +386,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
+        <source>Monochrome tray icon, for panels that expect one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Play a ding for Critical alerts</source>
         <translation type="unfinished"></translation>
     </message>
@@ -318,7 +401,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Also watch</source>
         <translation type="unfinished"></translation>
     </message>
@@ -326,7 +409,17 @@
 <context>
     <name>korvane::HistoryRow</name>
     <message>
-        <location filename="../views/HistoryRow.cpp" line="+44"/>
+        <location filename="../views/HistoryRow.cpp" line="+42"/>
+        <source>Restore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Restore %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Enter opens the article in the web browser</source>
         <translation type="unfinished"></translation>
     </message>
@@ -341,7 +434,7 @@
     </message>
     <message>
         <location line="+2"/>
-        <source>Cybersecurity incidents in your menu bar. Choose your home country so nearby incidents rank higher.</source>
+        <source>Cybersecurity incidents in the tray area of your panel. Choose your home country so nearby incidents rank higher. Nothing is checked until you press Start.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -363,7 +456,7 @@
 <context>
     <name>korvane::PopoverView</name>
     <message>
-        <location filename="../views/PopoverView.cpp" line="+95"/>
+        <location filename="../views/PopoverView.cpp" line="+120"/>
         <source>KorvaneDock</source>
         <translation type="unfinished"></translation>
     </message>
@@ -403,6 +496,21 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>Cleared %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Watched</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Show only watched incidents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+13"/>
         <location line="+1"/>
         <source>Search history</source>
@@ -439,7 +547,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+50"/>
         <source>Critical – needs dismissal</source>
         <translation type="unfinished"></translation>
     </message>
@@ -454,17 +562,52 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+4"/>
+        <source>Dismissed 1 critical incident</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+80"/>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Undo the last dismissal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Show the sources and their errors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+113"/>
+        <source>Dismissed 1 incident</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+112"/>
         <source>All quiet</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="-214"/>
         <source>Checking</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-346"/>
+        <source>1 incident</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>1 more incident — show all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+349"/>
         <source>Refresh</source>
         <translation type="unfinished"></translation>
     </message>
@@ -494,7 +637,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+164"/>
+        <location line="+195"/>
+        <source>Cleared %1 — they stay in History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Checking sources…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No source could be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Last checked %1.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -504,17 +662,38 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+157"/>
+        <source>Wake now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+57"/>
         <source>Checking…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-224"/>
+        <location line="+226"/>
         <source>Not checked yet</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-791"/>
+        <source>%L1 incidents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%L1 more incidents — show all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+232"/>
+        <source>Dismissed %L1 critical incidents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+555"/>
         <source>Checked %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -522,7 +701,7 @@
 <context>
     <name>korvane::SettingsWindow</name>
     <message>
-        <location filename="../views/SettingsWindow.cpp" line="+21"/>
+        <location filename="../views/SettingsWindow.cpp" line="+22"/>
         <source>KorvaneDock Settings</source>
         <translation type="unfinished"></translation>
     </message>
@@ -543,6 +722,11 @@
     </message>
     <message>
         <location line="+3"/>
+        <source>Watchlist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Forwarding</source>
         <translation type="unfinished"></translation>
     </message>
@@ -555,17 +739,47 @@
 <context>
     <name>korvane::SourcesTab</name>
     <message>
-        <location filename="../views/SourcesTab.cpp" line="+28"/>
+        <location filename="../views/SourcesTab.cpp" line="+29"/>
         <source>No scan has completed yet.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+122"/>
+        <source>1 item · %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>%1 items · %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+13"/>
+        <source>Switched off · last success %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Switched off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Last success %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Never succeeded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Not checked yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-39"/>
         <source>Use %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -590,6 +804,78 @@
     <message>
         <location line="+1"/>
         <source>Opens the CVE record in the web browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::StatusMenuController</name>
+    <message>
+        <location filename="../shell/StatusMenuController.cpp" line="+60"/>
+        <location line="+2"/>
+        <source>Clear all alerts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Refresh now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ding on Critical</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Notify on High</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Start at login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>System</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Quit KorvaneDock</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../shell/main.cpp" line="+74"/>
+        <source>Tray monitor of cyber-security incidents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open the popover as a window at start.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

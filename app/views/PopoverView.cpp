@@ -59,13 +59,13 @@ QPushButton* smallButton(const QString& text, const QString& name, QWidget* pare
 
 // "1 incident", "149 incidents".
 QString incidents(size_t count) {
-    return count == 1 ? PopoverView::tr("1 incident") : PopoverView::tr("%1 incidents").arg(count);
+    return count == 1 ? PopoverView::tr("1 incident") : PopoverView::tr("%L1 incidents").arg(count);
 }
 
 // The link under rows cut at their limit: "88 more incidents — show all".
 QString moreIncidents(size_t hidden) {
     return hidden == 1 ? PopoverView::tr("1 more incident — show all")
-                       : PopoverView::tr("%1 more incidents — show all").arg(hidden);
+                       : PopoverView::tr("%L1 more incidents — show all").arg(hidden);
 }
 
 LinkButton* showAllButton(const QString& name, QWidget* parent) {
@@ -297,7 +297,7 @@ QWidget* PopoverView::buildCriticalSection() {
         std::vector<std::string> ids = m_store.dismissAllCritical();
         const QString what = ids.size() == 1
                                  ? tr("Dismissed 1 critical incident")
-                                 : tr("Dismissed %1 critical incidents").arg(ids.size());
+                                 : tr("Dismissed %L1 critical incidents").arg(ids.size());
         offerUndo(std::move(ids), what);
     });
     title->addWidget(m_dismissAll);
@@ -691,11 +691,15 @@ void PopoverView::toggleRow(const QString& id) {
 }
 
 void PopoverView::drawHistory() {
+    // A scan redraws the rows under a reader's keyboard focus, which stays on its incident.
+    const std::optional<size_t> focused = focusedHistoryRow();
+    const std::string focusedID = focused ? m_historyIDs[*focused] : std::string();
     for (HistoryRow* row : m_historyRows) {
         m_historyLayout->removeWidget(row);
         discard(row);
     }
     m_historyRows.clear();
+    m_historyIDs.clear();
     drawSnoozed();
 
     const std::vector<CyberEvent> history = filteredHistory();
@@ -724,11 +728,38 @@ void PopoverView::drawHistory() {
         connect(row, &HistoryRow::restoreRequested, this, [this, id] { restore(id); });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);
+        m_historyIDs.push_back(id);
     }
     const size_t hidden = history.size() - shown;
     m_showAllHistory->setVisible(hidden > 0);
     m_showAllHistory->setText(moreIncidents(hidden));
     orderTabChain();
+    if (focused) {
+        refocusHistory(focusedID, *focused);
+    }
+}
+
+std::optional<size_t> PopoverView::focusedHistoryRow() const {
+    const auto it = std::find_if(m_historyRows.begin(), m_historyRows.end(),
+                                 [](const HistoryRow* row) { return row->hasFocus(); });
+    if (it == m_historyRows.end()) {
+        return std::nullopt;
+    }
+    return size_t(it - m_historyRows.begin());
+}
+
+void PopoverView::refocusHistory(const std::string& id, size_t position) {
+    if (m_historyRows.empty()) {
+        m_queryField->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto same = std::find(m_historyIDs.begin(), m_historyIDs.end(), id);
+    const size_t index = same != m_historyIDs.end() ? size_t(same - m_historyIDs.begin())
+                                                    : std::min(position, m_historyRows.size() - 1);
+    // A row added to a shown layout is shown only at the next turn of the event loop, and a
+    // hidden widget takes no focus.
+    m_historyRows[index]->show();
+    m_historyRows[index]->setFocus(Qt::OtherFocusReason);
 }
 
 // Under a "Snoozed" heading, each with its wake time and a way to wake it now.

@@ -105,6 +105,11 @@ private:
     void stepFocus(QWidget* from, int delta);
     // Delete on a feed row: the focus moves on to a neighbour before the row goes.
     void dismissFromKeyboard(const QString& id);
+    // The history row that has the keyboard focus, by position; absent when none has it.
+    std::optional<size_t> focusedHistoryRow() const;
+    // After the history rows were rebuilt: the focus back on the row of that incident, else on
+    // the row now at that position (or the last), else on the search field.
+    void refocusHistory(const std::string& id, size_t position);
     // Rows come and go after the fixed controls were made; Tab still walks top to bottom.
     void orderTabChain();
 
@@ -155,6 +160,8 @@ private:
     QWidget* m_snoozedBox = nullptr;
     QVBoxLayout* m_snoozedLayout = nullptr;
     std::vector<HistoryRow*> m_historyRows;
+    // The incident of each history row, in the same order.
+    std::vector<std::string> m_historyIDs;
     LinkButton* m_showAllHistory = nullptr;
     bool m_historyShowAll = false;
 

@@ -625,6 +625,31 @@ private slots:
         QVERIFY(!popover.isVisible());
     }
 
+    void theHistoryFocusStaysOnItsIncidentWhenAScanLands() {
+        StoreFixture fixture({},
+                             {incident("a", Severity::low, 1h), incident("b", Severity::low, 2h),
+                              incident("c", Severity::low, 3h)});
+        FakeActions actions;
+        PopoverView popover(fixture.store(), actions, fixture.clock());
+        popover.show();
+        QVERIFY(QTest::qWaitForWindowActive(&popover));
+        chooseTab(popover, 1);
+        const auto focusedHeadline = [] {
+            auto* row = qobject_cast<HistoryRow*>(QApplication::focusWidget());
+            return row ? row->findChild<QLabel*>(u"headline"_s)->text() : QString();
+        };
+        popover.findChildren<HistoryRow*>()[1]->setFocus();
+        QCOMPARE(focusedHeadline(), u"Incident b"_s);
+
+        fixture.scanNow();
+        settle();
+        QCOMPARE(focusedHeadline(), u"Incident b"_s);
+        // The new rows below show at the next turn of the event loop.
+        settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedHeadline(), u"Incident c"_s);
+    }
+
     void footerButtonsReachTheApplication() {
         StoreFixture fixture;
         FakeActions actions;
