@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -1280,6 +1281,11 @@ TEST_F(EventStoreTest, aSaveWritesTheStateItWasGivenWhateverChangesBeforeItRuns)
     ASSERT_TRUE(executor.waitForPost());
     EXPECT_EQ(store->allRaw().size(), 1u);
     store->dismiss("b");
+    // Shown in the history at once, while the older save still writes what it was given.
+    const auto b = std::find_if(store->history().begin(), store->history().end(),
+                                [](const CyberEvent& event) { return event.id == "b"; });
+    ASSERT_NE(b, store->history().end());
+    EXPECT_TRUE(b->dismissed);
 
     worker.runNext();
     auto onDisk = EventsFile::load(eventsPath).contents;
