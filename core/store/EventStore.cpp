@@ -320,15 +320,21 @@ void EventStore::endRefresh() {
 
 // The window is replaced only when it changes, so a scan that brings nothing new copies nothing.
 void EventStore::merge(const std::vector<RawItem>& items) {
-    std::unordered_set<std::string_view> known;
-    known.reserve(m_allRaw->size());
-    for (const auto& item : *m_allRaw) {
-        known.insert(item.id);
+    // The scan's ids are indexed rather than the window's, which are many more.
+    std::unordered_set<std::string_view> unknown;
+    unknown.reserve(items.size());
+    for (const auto& item : items) {
+        unknown.insert(item.id);
+    }
+    if (!unknown.empty()) {
+        for (const auto& item : *m_allRaw) {
+            unknown.erase(item.id);
+        }
     }
     m_seen.observe(items, m_clock.now());
     std::vector<RawItem> added;
     for (const auto& item : items) {
-        if (!known.contains(item.id)) {
+        if (unknown.contains(item.id)) {
             added.push_back(m_seen.dated(item));
         }
     }
@@ -807,8 +813,8 @@ void EventStore::startSave() {
     m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), path = m_eventsPath,
                      events = sharedEvents(),
                      raw = std::shared_ptr<const std::vector<RawItem>>(m_allRaw),
-                     history = m_history, seen = m_seen.entries()]() -> Executor::Task {
-        return [this, alive, error = writeEvents(path, events, *raw, history, seen)] {
+                     history = m_history, seen = m_seen.snapshot()]() -> Executor::Task {
+        return [this, alive, error = writeEvents(path, events, *raw, history, *seen)] {
             if (!alive.expired()) {
                 saved(error);
             }

@@ -1128,6 +1128,20 @@ TEST_F(EventStoreTest, aSaveThatRunsOutOfSpaceIsReportedAndLeavesThePreviousFile
     }
 }
 
+// A save shares the snapshot; it must follow every change and only changes.
+TEST(SeenItemsTest, theSharedSnapshotIsKeptUntilTheEntriesChange) {
+    SeenItems seen;
+    seen.observe({test::officialItem("a", "", t0)}, t0);
+    const auto first = seen.snapshot();
+    seen.observe({}, t0 + 1h);
+    EXPECT_EQ(seen.snapshot(), first) << "nothing changed";
+    seen.observe({test::officialItem("a", "", t0)}, t0 + 2h);
+    EXPECT_EQ(*seen.snapshot(), (std::vector<SeenItem>{{"a", t0, t0 + 2h}}));
+    seen.observe({}, t0 + 2h + SeenItems::retention + 1s);
+    EXPECT_TRUE(seen.snapshot()->empty()) << "forgotten";
+    EXPECT_EQ(*first, (std::vector<SeenItem>{{"a", t0, t0}})) << "a save's copy stays as it was";
+}
+
 TEST(SeenItemsTest, forgetsIdsNotListedForAWeekThenTheLongestUnlistedBeyondItsBound) {
     SeenItems seen;
     seen.observe({test::officialItem("a", "", t0), test::officialItem("b", "", t0)}, t0);
