@@ -38,25 +38,27 @@ bool isPinned(const CyberEvent& event) {
     return event.severity() == Severity::critical && !event.dismissed;
 }
 
-// A full re-score rebuilds every incident from its items, so each id may continue only once.
-std::vector<CyberEvent> uniqueByID(const std::vector<CyberEvent>& events) {
-    std::vector<CyberEvent> unique;
-    std::unordered_set<std::string> ids;
+// What an analysis starts from. A full re-score rebuilds every incident from its items, so each
+// id may continue only once.
+std::vector<CyberEvent> knownIncidents(const EventsFile::SharedEvents& events, bool uniqueIDs) {
+    std::vector<CyberEvent> known;
+    known.reserve(events.size());
+    std::unordered_set<std::string_view> ids;
     for (const auto& event : events) {
-        if (ids.insert(event.id).second) {
-            unique.push_back(event);
+        if (!uniqueIDs || ids.insert(event->id).second) {
+            known.push_back(*event);
         }
     }
-    return unique;
+    return known;
 }
 
 std::optional<std::string> writeEvents(const std::filesystem::path& path,
-                                       const std::vector<CyberEvent>& events,
+                                       const EventsFile::SharedEvents& events,
                                        const std::vector<RawItem>& raw,
-                                       const std::vector<CyberEvent>& history,
+                                       const EventsFile::SharedEvents& history,
                                        const std::vector<SeenItem>& seen) {
     try {
-        EventsFile::write(path, events, raw, history, seen);
+        EventsFile::writeShared(path, events, raw, history, seen);
     } catch (const std::system_error& failure) {
         return failure.code().message();
     }
@@ -96,7 +98,10 @@ EventStore::EventStore(std::shared_ptr<const Pipeline> pipeline, std::filesystem
     m_events = std::move(loaded.contents.events);
     *m_allRaw = std::move(loaded.contents.raw);
     m_seen.restore(loaded.contents.seen, *m_allRaw, m_clock.now());
-    *m_history = std::move(loaded.contents.history);
+    m_history.reserve(loaded.contents.history.size());
+    for (auto& event : loaded.contents.history) {
+        m_history.push_back(std::make_shared<const CyberEvent>(std::move(event)));
+    }
     m_sourceHealth = SourceHealth::load(m_dataFolder);
     if (loaded.problem) {
         m_loadProblem = LoadProblem{std::move(*loaded.problem), std::nullopt};
@@ -315,15 +320,21 @@ void EventStore::endRefresh() {
 
 // The window is replaced only when it changes, so a scan that brings nothing new copies nothing.
 void EventStore::merge(const std::vector<RawItem>& items) {
-    std::unordered_set<std::string_view> known;
-    known.reserve(m_allRaw->size());
-    for (const auto& item : *m_allRaw) {
-        known.insert(item.id);
+    // The scan's ids are indexed rather than the window's, which are many more.
+    std::unordered_set<std::string_view> unknown;
+    unknown.reserve(items.size());
+    for (const auto& item : items) {
+        unknown.insert(item.id);
+    }
+    if (!unknown.empty()) {
+        for (const auto& item : *m_allRaw) {
+            unknown.erase(item.id);
+        }
     }
     m_seen.observe(items, m_clock.now());
     std::vector<RawItem> added;
     for (const auto& item : items) {
-        if (!known.contains(item.id)) {
+        if (unknown.contains(item.id)) {
             added.push_back(m_seen.dated(item));
         }
     }
@@ -360,7 +371,7 @@ void EventStore::analyse(Analysis request) {
     }
 }
 
-// Runs the next analysis on the window and a copy of the incidents, as they are now.
+// Runs the next analysis on the window and the incidents, as they are now.
 void EventStore::startAnalysis() {
     if (!m_analysis) {
         m_analysis = std::move(m_nextAnalysis);
@@ -369,8 +380,9 @@ void EventStore::startAnalysis() {
     const bool rescoreAll = m_analysis->rescoreAll;
     m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), pipeline = m_pipeline,
                      raw = std::shared_ptr<const std::vector<RawItem>>(m_allRaw),
-                     known = rescoreAll ? uniqueByID(m_events) : m_events, settings = m_settings,
-                     now = m_clock.now(), rescoreAll, edits = m_eventEdits]() -> Executor::Task {
+                     current = sharedEvents(), settings = m_settings, now = m_clock.now(),
+                     rescoreAll, edits = m_eventEdits]() -> Executor::Task {
+        const std::vector<CyberEvent> known = knownIncidents(current, rescoreAll);
         auto events = pipeline->process(*raw, known, settings, now, rescoreAll).events;
         return [this, alive, edits, events = std::move(events)]() mutable {
             if (!alive.expired()) {
@@ -409,34 +421,7 @@ void EventStore::analysisDone(std::uint64_t editsAtStart, std::vector<CyberEvent
 void EventStore::commit(bool notify) {
     const TimePoint now = m_clock.now();
 
-    // History: the stored incidents updated by the current ones, within 30 days, newest first.
-    // Moved rather than copied, since every commit (a single Dismiss too) rebuilds it.
-    std::vector<CyberEvent>& previous = exclusive(m_history);
-    std::vector<CyberEvent> history;
-    history.reserve(previous.size() + m_events.size());
-    std::unordered_map<std::string, size_t> indexByID;
-    for (auto& event : previous) {
-        if (indexByID.try_emplace(event.id, history.size()).second) {
-            history.push_back(std::move(event));
-        }
-    }
-    for (const auto& event : m_events) {
-        const auto [it, inserted] = indexByID.try_emplace(event.id, history.size());
-        if (inserted) {
-            history.push_back(event);
-        } else {
-            history[it->second] = event;
-        }
-    }
-    std::erase_if(history,
-                  [&](const CyberEvent& event) { return now - event.raisedAt > historyWindow; });
-    std::stable_sort(history.begin(), history.end(), [](const CyberEvent& a, const CyberEvent& b) {
-        return a.raisedAt > b.raisedAt;
-    });
-    if (history.size() > maxHistory) {
-        history.erase(history.begin() + std::ptrdiff_t(maxHistory), history.end());
-    }
-    setHistory(std::move(history));
+    setHistory(updatedHistory(now));
 
     // Expiry: pinned incidents never expire.
     std::vector<CyberEvent> events = std::move(m_events);
@@ -826,10 +811,10 @@ void EventStore::startSave() {
     }
     m_saving = true;
     m_worker.submit([this, alive = std::weak_ptr<int>(m_alive), path = m_eventsPath,
-                     events = m_events, raw = std::shared_ptr<const std::vector<RawItem>>(m_allRaw),
-                     history = std::shared_ptr<const std::vector<CyberEvent>>(m_history),
-                     seen = m_seen.entries()]() -> Executor::Task {
-        return [this, alive, error = writeEvents(path, events, *raw, *history, seen)] {
+                     events = sharedEvents(),
+                     raw = std::shared_ptr<const std::vector<RawItem>>(m_allRaw),
+                     history = m_history, seen = m_seen.snapshot()]() -> Executor::Task {
+        return [this, alive, error = writeEvents(path, events, *raw, history, *seen)] {
             if (!alive.expired()) {
                 saved(error);
             }
@@ -867,9 +852,68 @@ void EventStore::setEvents(std::vector<CyberEvent> events) {
     publish(m_propertyChanged.events);
 }
 
-void EventStore::setHistory(std::vector<CyberEvent> history) {
-    m_history = std::make_shared<std::vector<CyberEvent>>(std::move(history));
+void EventStore::setHistory(EventsFile::SharedEvents history) {
+    m_history = std::move(history);
+    m_historyView.reset();
     publish(m_propertyChanged.history);
+}
+
+const std::vector<CyberEvent>& EventStore::history() const {
+    if (!m_historyView) {
+        m_historyView.emplace();
+        m_historyView->reserve(m_history.size());
+        for (const auto& event : m_history) {
+            m_historyView->push_back(*event);
+        }
+    }
+    return *m_historyView;
+}
+
+EventsFile::SharedEvents EventStore::sharedEvents() const {
+    std::unordered_map<std::string_view, const std::shared_ptr<const CyberEvent>*> stored;
+    stored.reserve(m_history.size());
+    for (const auto& entry : m_history) {
+        stored.try_emplace(entry->id, &entry);
+    }
+    EventsFile::SharedEvents events;
+    events.reserve(m_events.size());
+    for (const auto& event : m_events) {
+        const auto found = stored.find(event.id);
+        if (found != stored.end() && **found->second == event) {
+            events.push_back(*found->second);
+        } else {
+            events.push_back(std::make_shared<const CyberEvent>(event));
+        }
+    }
+    return events;
+}
+
+// Entries are shared, so only an incident that changed is copied: a Dismiss copies one.
+EventsFile::SharedEvents EventStore::updatedHistory(TimePoint now) const {
+    EventsFile::SharedEvents history;
+    history.reserve(m_history.size() + m_events.size());
+    std::unordered_map<std::string_view, std::size_t> indexByID;
+    for (const auto& entry : m_history) {
+        if (indexByID.try_emplace(entry->id, history.size()).second) {
+            history.push_back(entry);
+        }
+    }
+    for (const auto& event : m_events) {
+        const auto [it, inserted] = indexByID.try_emplace(event.id, history.size());
+        if (inserted) {
+            history.push_back(std::make_shared<const CyberEvent>(event));
+        } else if (*history[it->second] != event) {
+            history[it->second] = std::make_shared<const CyberEvent>(event);
+        }
+    }
+    std::erase_if(history,
+                  [&](const auto& event) { return now - event->raisedAt > historyWindow; });
+    std::stable_sort(history.begin(), history.end(),
+                     [](const auto& a, const auto& b) { return a->raisedAt > b->raisedAt; });
+    if (history.size() > maxHistory) {
+        history.erase(history.begin() + std::ptrdiff_t(maxHistory), history.end());
+    }
+    return history;
 }
 
 void EventStore::setStatuses(std::vector<SourceStatus> statuses) {

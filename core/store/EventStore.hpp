@@ -46,8 +46,8 @@ FetchFunction ingestorFetch(const Clock& clock, std::filesystem::path bundle,
 // The single owner of the live state: current incidents, the 30-day history, source statuses,
 // settings and the 72-hour window of raw items. It persists to events.json and runs the scan and
 // reminder loops. Its state lives on the executor's thread; the fetch runs on a thread of its own,
-// and analysing the window and saving run on the worker, on copies, so the main thread only
-// swaps their results in.
+// and analysing the window and saving run on the worker, on shared snapshots, so the main thread
+// only swaps their results in.
 class EventStore {
 public:
     struct PropertySignals {
@@ -98,7 +98,8 @@ public:
     EventStore& operator=(const EventStore&) = delete;
 
     const std::vector<CyberEvent>& events() const { return m_events; }
-    const std::vector<CyberEvent>& history() const { return *m_history; }
+    // Built from the shared entries when first read after a change.
+    const std::vector<CyberEvent>& history() const;
     const std::vector<SourceStatus>& statuses() const { return m_statuses; }
     // Each source's last result and last success, across restarts.
     const SourceHealth::Entries& sourceHealth() const { return m_sourceHealth; }
@@ -238,12 +239,16 @@ private:
     void keepUnreadableOriginal();
 
     void setEvents(std::vector<CyberEvent> events);
-    void setHistory(std::vector<CyberEvent> history);
+    void setHistory(EventsFile::SharedEvents history);
     void setStatuses(std::vector<SourceStatus> statuses);
     void setLastChecked(TimePoint time);
     void setIsRefreshing(bool refreshing);
     void setLastScanError(std::optional<std::string> error);
     void publish(const Signal<>& property) const;
+    // The current incidents as shared entries, each one the history holds unchanged reused.
+    EventsFile::SharedEvents sharedEvents() const;
+    // The stored incidents updated by the current ones, within 30 days, newest first.
+    EventsFile::SharedEvents updatedHistory(TimePoint now) const;
     // The snapshot itself when no job holds it any more, else a copy in its place.
     template <typename T>
     static std::vector<T>& exclusive(std::shared_ptr<std::vector<T>>& snapshot);
@@ -257,10 +262,10 @@ private:
     Worker& m_worker;
 
     std::vector<CyberEvent> m_events;
-    // The history and the raw window are shared with the jobs on the worker, which read them while
-    // the main thread goes on; changed in place only while no job holds them (exclusive()).
-    std::shared_ptr<std::vector<CyberEvent>> m_history =
-        std::make_shared<std::vector<CyberEvent>>();
+    // The jobs on the worker share the history's entries, which never change: a commit replaces
+    // only the entries of incidents that changed.
+    EventsFile::SharedEvents m_history;
+    mutable std::optional<std::vector<CyberEvent>> m_historyView;
     std::vector<SourceStatus> m_statuses;
     SourceHealth::Entries m_sourceHealth;
     std::optional<TimePoint> m_lastChecked;
@@ -268,6 +273,8 @@ private:
     std::optional<std::string> m_lastScanError;
     Settings m_settings;
     SettingsIO::Report m_settingsReport;
+    // Shared with the jobs on the worker; changed in place only while no job holds it
+    // (exclusive()).
     std::shared_ptr<std::vector<RawItem>> m_allRaw = std::make_shared<std::vector<RawItem>>();
     SeenItems m_seen;
     std::optional<LoadProblem> m_loadProblem;

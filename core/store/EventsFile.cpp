@@ -307,8 +307,8 @@ void writeItem(JsonWriter& out, const RawItem& item) {
 }
 
 // "[a,b,...]", each element written by writeOne.
-template <class Element, class WriteOne>
-void writeList(JsonWriter& out, const std::vector<Element>& list, WriteOne writeOne) {
+template <class List, class WriteOne>
+void writeList(JsonWriter& out, const List& list, WriteOne writeOne) {
     out.raw("[");
     for (std::size_t i = 0; i < list.size(); ++i) {
         out.raw(i == 0 ? "" : ",");
@@ -413,6 +413,10 @@ void writeEvent(JsonWriter& out, const CyberEvent& event) {
     out.raw("}");
 }
 
+void writeSharedEvent(JsonWriter& out, const std::shared_ptr<const CyberEvent>& event) {
+    writeEvent(out, *event);
+}
+
 void writeSeen(JsonWriter& out, const SeenItem& seen) {
     out.raw(R"({"firstSeen":)");
     out.date(seen.firstSeen);
@@ -438,14 +442,17 @@ Contents decode(std::string_view text) {
     return std::move(loaded.contents);
 }
 
-std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawItem>& raw,
-                   const std::vector<CyberEvent>& history, const std::vector<SeenItem>& seen) {
+namespace {
+
+template <class Events, class WriteEvent>
+std::string encodeWith(const Events& events, const std::vector<RawItem>& raw, const Events& history,
+                       const std::vector<SeenItem>& seen, WriteEvent writeOneEvent) {
     std::string text;
     JsonWriter out(text);
     out.raw(R"({"events":)");
-    writeList(out, events, writeEvent);
+    writeList(out, events, writeOneEvent);
     out.raw(R"(,"history":)");
-    writeList(out, history, writeEvent);
+    writeList(out, history, writeOneEvent);
     out.raw(R"(,"raw":)");
     writeList(out, raw, writeItem);
     if (!seen.empty()) {
@@ -454,6 +461,18 @@ std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawI
     }
     out.raw("}");
     return text;
+}
+
+} // namespace
+
+std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawItem>& raw,
+                   const std::vector<CyberEvent>& history, const std::vector<SeenItem>& seen) {
+    return encodeWith(events, raw, history, seen, writeEvent);
+}
+
+std::string encodeShared(const SharedEvents& events, const std::vector<RawItem>& raw,
+                         const SharedEvents& history, const std::vector<SeenItem>& seen) {
+    return encodeWith(events, raw, history, seen, writeSharedEvent);
 }
 
 Loaded load(const std::filesystem::path& path) {
@@ -473,6 +492,12 @@ void write(const std::filesystem::path& path, const std::vector<CyberEvent>& eve
            const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history,
            const std::vector<SeenItem>& seen) {
     FileIO::replaceAtomically(path, encode(events, raw, history, seen));
+}
+
+void writeShared(const std::filesystem::path& path, const SharedEvents& events,
+                 const std::vector<RawItem>& raw, const SharedEvents& history,
+                 const std::vector<SeenItem>& seen) {
+    FileIO::replaceAtomically(path, encodeShared(events, raw, history, seen));
 }
 
 bool save(const std::filesystem::path& path, const std::vector<CyberEvent>& events,

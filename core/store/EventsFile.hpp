@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 // strict JSON forms and whole-second ISO 8601 dates. "seen" is optional: files before it load, and
 // an entry that does not decode is skipped, since it only dates an item.
 namespace korvane::EventsFile {
+
+// Incidents held as shared, unchanging entries, so a save's snapshot copies none of them.
+using SharedEvents = std::vector<std::shared_ptr<const CyberEvent>>;
 
 struct Contents {
     std::vector<CyberEvent> events;
@@ -53,12 +57,20 @@ Contents decode(std::string_view text);
 std::string encode(const std::vector<CyberEvent>& events, const std::vector<RawItem>& raw,
                    const std::vector<CyberEvent>& history, const std::vector<SeenItem>& seen = {});
 
+// encode's text for incidents held as shared entries.
+std::string encodeShared(const SharedEvents& events, const std::vector<RawItem>& raw,
+                         const SharedEvents& history, const std::vector<SeenItem>& seen = {});
+
 // decodeTolerant of the file; a missing file is empty without a problem.
 Loaded load(const std::filesystem::path& path);
 // Atomic; throws std::system_error, leaving the previous file in place.
 void write(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
            const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history,
            const std::vector<SeenItem>& seen = {});
+// write, for incidents held as shared entries.
+void writeShared(const std::filesystem::path& path, const SharedEvents& events,
+                 const std::vector<RawItem>& raw, const SharedEvents& history,
+                 const std::vector<SeenItem>& seen = {});
 // write, with false for a failure.
 bool save(const std::filesystem::path& path, const std::vector<CyberEvent>& events,
           const std::vector<RawItem>& raw, const std::vector<CyberEvent>& history);

@@ -6,6 +6,7 @@ namespace korvane {
 
 void SeenItems::restore(const std::vector<SeenItem>& entries, std::vector<RawItem>& window,
                         TimePoint now) {
+    m_snapshot.reset();
     m_byID.clear();
     for (const auto& entry : entries) {
         m_byID.insert_or_assign(entry.id, Times{entry.firstSeen, entry.lastSeen});
@@ -18,6 +19,9 @@ void SeenItems::restore(const std::vector<SeenItem>& entries, std::vector<RawIte
 }
 
 void SeenItems::observe(const std::vector<RawItem>& listed, TimePoint now) {
+    if (!listed.empty()) {
+        m_snapshot.reset();
+    }
     for (const auto& item : listed) {
         const auto [it, inserted] = m_byID.try_emplace(item.id, Times{now, now});
         if (!inserted) {
@@ -45,9 +49,19 @@ std::vector<SeenItem> SeenItems::entries() const {
     return out;
 }
 
+std::shared_ptr<const std::vector<SeenItem>> SeenItems::snapshot() const {
+    if (!m_snapshot) {
+        m_snapshot = std::make_shared<const std::vector<SeenItem>>(entries());
+    }
+    return m_snapshot;
+}
+
 void SeenItems::forget(TimePoint now) {
-    std::erase_if(m_byID,
-                  [&](const auto& entry) { return now - entry.second.lastSeen > retention; });
+    if (std::erase_if(m_byID, [&](const auto& entry) {
+            return now - entry.second.lastSeen > retention;
+        }) > 0) {
+        m_snapshot.reset();
+    }
     if (m_byID.size() <= maxEntries) {
         return;
     }
@@ -58,6 +72,7 @@ void SeenItems::forget(TimePoint now) {
     }
     const auto cut = byAge.begin() + std::ptrdiff_t(m_byID.size() - maxEntries);
     std::nth_element(byAge.begin(), cut, byAge.end());
+    m_snapshot.reset();
     for (auto it = byAge.begin(); it != cut; ++it) {
         m_byID.erase(it->second);
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     RawItem dated(RawItem item) const;
     // By id, for the events file.
     std::vector<SeenItem> entries() const;
+    // entries(), built once and shared until the next change, so a save that changes nothing
+    // here copies nothing.
+    std::shared_ptr<const std::vector<SeenItem>> snapshot() const;
 
 private:
     struct Times {
@@ -49,6 +53,7 @@ private:
     void forget(TimePoint now);
 
     std::unordered_map<std::string, Times> m_byID;
+    mutable std::shared_ptr<const std::vector<SeenItem>> m_snapshot;
 };
 
 } // namespace korvane

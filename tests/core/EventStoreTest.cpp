@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -1127,6 +1128,20 @@ TEST_F(EventStoreTest, aSaveThatRunsOutOfSpaceIsReportedAndLeavesThePreviousFile
     }
 }
 
+// A save shares the snapshot; it must follow every change and only changes.
+TEST(SeenItemsTest, theSharedSnapshotIsKeptUntilTheEntriesChange) {
+    SeenItems seen;
+    seen.observe({test::officialItem("a", "", t0)}, t0);
+    const auto first = seen.snapshot();
+    seen.observe({}, t0 + 1h);
+    EXPECT_EQ(seen.snapshot(), first) << "nothing changed";
+    seen.observe({test::officialItem("a", "", t0)}, t0 + 2h);
+    EXPECT_EQ(*seen.snapshot(), (std::vector<SeenItem>{{"a", t0, t0 + 2h}}));
+    seen.observe({}, t0 + 2h + SeenItems::retention + 1s);
+    EXPECT_TRUE(seen.snapshot()->empty()) << "forgotten";
+    EXPECT_EQ(*first, (std::vector<SeenItem>{{"a", t0, t0}})) << "a save's copy stays as it was";
+}
+
 TEST(SeenItemsTest, forgetsIdsNotListedForAWeekThenTheLongestUnlistedBeyondItsBound) {
     SeenItems seen;
     seen.observe({test::officialItem("a", "", t0), test::officialItem("b", "", t0)}, t0);
@@ -1280,6 +1295,11 @@ TEST_F(EventStoreTest, aSaveWritesTheStateItWasGivenWhateverChangesBeforeItRuns)
     ASSERT_TRUE(executor.waitForPost());
     EXPECT_EQ(store->allRaw().size(), 1u);
     store->dismiss("b");
+    // Shown in the history at once, while the older save still writes what it was given.
+    const auto b = std::find_if(store->history().begin(), store->history().end(),
+                                [](const CyberEvent& event) { return event.id == "b"; });
+    ASSERT_NE(b, store->history().end());
+    EXPECT_TRUE(b->dismissed);
 
     worker.runNext();
     auto onDisk = EventsFile::load(eventsPath).contents;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 
 using namespace korvane;
@@ -451,6 +452,16 @@ TEST(EventsFileTest, filesOfThePreviousVersionLoadAndSaveUnchanged) {
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(events.size(), 6u);
     EXPECT_EQ(EventsFile::encode(events, raw, history), written);
+
+    // Incidents held as shared entries print the same bytes.
+    const auto shared = [](const std::vector<CyberEvent>& list) {
+        EventsFile::SharedEvents entries;
+        for (const auto& event : list) {
+            entries.push_back(std::make_shared<const CyberEvent>(event));
+        }
+        return entries;
+    };
+    EXPECT_EQ(EventsFile::encodeShared(shared(events), raw, shared(history)), written);
 }
 
 // One bad record
