@@ -1,4 +1,6 @@
 #include "Commands.hpp"
+#include "DataFolder.hpp"
+#include "ShortNumbers.hpp"
 
 #include <CLI/CLI.hpp>
 #include <ostream>
@@ -8,6 +10,30 @@ namespace korvane {
 void usageError(CliContext& context, const std::string& message) {
     context.err << message << "\n";
     context.exitCode = exitUsage;
+}
+
+void fail(CliContext& context, const std::string& message) {
+    context.err << message << "\n";
+    context.exitCode = exitFailure;
+}
+
+std::optional<std::string> resolveID(CliContext& context, const std::string& argument) {
+    ShortNumbers::Resolved resolved = ShortNumbers::resolve(DataFolder::path(context), argument);
+    if (!resolved.id) {
+        fail(context, resolved.error);
+    }
+    return resolved.id;
+}
+
+std::vector<std::string> resolveIDs(CliContext& context,
+                                    const std::vector<std::string>& arguments) {
+    std::vector<std::string> ids;
+    for (const std::string& argument : arguments) {
+        if (const auto id = resolveID(context, argument)) {
+            ids.push_back(*id);
+        }
+    }
+    return ids;
 }
 
 void addCommands(CLI::App& app, CliContext& context) {

@@ -2,7 +2,9 @@
 
 #include "Cli.hpp"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -12,6 +14,14 @@ namespace korvane {
 
 // A wrong use of a command, in the tool's words, on stderr with exit status 2.
 void usageError(CliContext& context, const std::string& message);
+// A command that could not do its work: the reason on stderr, exit status 1.
+void fail(CliContext& context, const std::string& message);
+
+// The id a number of the last listing or a full id names; nullopt, with the command failed for
+// the reason, otherwise.
+std::optional<std::string> resolveID(CliContext& context, const std::string& argument);
+// The ids of every argument that names one; each that names nothing fails the command.
+std::vector<std::string> resolveIDs(CliContext& context, const std::vector<std::string>& arguments);
 
 // Registers every subcommand on the app; a command that fails sets context.exitCode.
 void addCommands(CLI::App& app, CliContext& context);

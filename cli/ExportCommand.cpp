@@ -22,11 +22,6 @@ struct ExportOptions {
     std::string output;
 };
 
-void fail(CliContext& context, const std::string& message) {
-    context.err << message << "\n";
-    context.exitCode = 1;
-}
-
 // --format, else the output file's extension.
 std::optional<Export::Format> chosenFormat(const ExportOptions& options) {
     if (!options.format.empty()) {

@@ -16,11 +16,6 @@ namespace korvane {
 
 namespace {
 
-void fail(CliContext& context, const std::string& message) {
-    context.err << message << "\n";
-    context.exitCode = 1;
-}
-
 void importFeeds(const std::string& file, CliContext& context) {
     const auto document = FileIO::readAll(file);
     if (!document) {

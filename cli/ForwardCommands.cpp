@@ -24,11 +24,6 @@ struct ForwardOptions {
     std::string type;
 };
 
-void fail(CliContext& context, const std::string& message) {
-    context.err << message << "\n";
-    context.exitCode = 1;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) {

@@ -31,11 +31,6 @@ namespace {
 using Format::padded;
 using Format::Style;
 
-void fail(CliContext& context, const std::string& message) {
-    context.err << message << "\n";
-    context.exitCode = 1;
-}
-
 // Reading
 
 // The stored form with CISA's decisions beside it ("ssvc", most urgent first) when there are any.
@@ -138,15 +133,6 @@ std::optional<CyberEvent> findIncident(CliContext& context, const std::string& i
         }
     }
     return std::nullopt;
-}
-
-// The id a number of the last listing or a full id names; nullopt, with the reason, otherwise.
-std::optional<std::string> resolveID(CliContext& context, const std::string& argument) {
-    ShortNumbers::Resolved resolved = ShortNumbers::resolve(DataFolder::path(context), argument);
-    if (!resolved.id) {
-        fail(context, resolved.error);
-    }
-    return resolved.id;
 }
 
 // Severity, confirmation, country, age, dismissal, sources and link.
@@ -281,12 +267,7 @@ void dismissIncidents(CliContext& context, const std::vector<std::string>& argum
         usageError(context, std::string(Messages::dismissNeedsIncidents));
         return;
     }
-    std::vector<std::string> ids;
-    for (const std::string& argument : arguments) {
-        if (const auto id = resolveID(context, argument)) {
-            ids.push_back(*id);
-        }
-    }
+    std::vector<std::string> ids = resolveIDs(context, arguments);
     if (!critical && ids.empty()) {
         return;
     }
@@ -317,12 +298,7 @@ void restoreIncidents(CliContext& context, const std::vector<std::string>& argum
         usageError(context, std::string(Messages::restoreNeedsIncidents));
         return;
     }
-    std::vector<std::string> ids;
-    for (const std::string& argument : arguments) {
-        if (const auto id = resolveID(context, argument)) {
-            ids.push_back(*id);
-        }
-    }
+    std::vector<std::string> ids = resolveIDs(context, arguments);
     if (!last && ids.empty()) {
         return;
     }

@@ -20,11 +20,6 @@ namespace korvane {
 
 namespace {
 
-void fail(CliContext& context, const std::string& message) {
-    context.err << message << "\n";
-    context.exitCode = 1;
-}
-
 // A store over the folder that never scans: its run loop never runs.
 void withStore(CliContext& context, const std::function<void(EventStore&)>& change) {
     DataFolder::whileOwning(context, [&] {
@@ -87,14 +82,6 @@ void changeTerms(CliContext& context, const std::string& argument, bool add) {
                                    IncidentText::currentIncidents(count));
         }
     });
-}
-
-std::optional<std::string> resolveID(CliContext& context, const std::string& argument) {
-    ShortNumbers::Resolved resolved = ShortNumbers::resolve(DataFolder::path(context), argument);
-    if (!resolved.id) {
-        fail(context, resolved.error);
-    }
-    return resolved.id;
 }
 
 void snoozeIncident(CliContext& context, const std::string& argument, const std::string& word) {
