@@ -156,8 +156,13 @@ TEST_F(EPSSClientTest, aStopEndsTheWaitingBatchAndAsksNoMore) {
         ids.push_back(cve(n));
     }
     std::stop_source stop;
+    // Stopped once the first batch is waiting, however long a loaded machine takes to send it.
     std::jthread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (queries().empty() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         stop.request_stop();
     });
     EXPECT_TRUE(client.scores(ids, FetchContext{stop.get_token(), clock}).empty());
