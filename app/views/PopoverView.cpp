@@ -561,7 +561,6 @@ void PopoverView::redraw() {
     const bool feed = m_tab == 0;
     m_tabs->setCurrent(m_tab);
     m_clearAll->setVisible(feed);
-    m_clearAll->setEnabled(!m_store.otherEvents().empty());
     // Offered once there is something to watch, and kept while on so it can be switched off.
     m_watchedFilter->setVisible(feed && (m_watchedOnly || !m_store.settings().watchTerms.empty()));
     m_watchedFilter->setChecked(m_watchedOnly);
@@ -594,6 +593,7 @@ void PopoverView::drawSettingsNotice() {
 void PopoverView::drawFeed() {
     const std::vector<CyberEvent> pinned = m_store.pinnedCriticals();
     std::vector<CyberEvent> others = m_store.otherEvents();
+    m_clearAll->setEnabled(!others.empty());
     if (m_watchedOnly) {
         std::erase_if(others, [](const CyberEvent& event) { return !Watchlist::isWatched(event); });
     }
