@@ -6,7 +6,8 @@
 # scan has re-analysed the window and saved, the script reads the resident memory, then samples the
 # CPU time and wake-ups over SECONDS of idling, then opens the popover and reads the memory again.
 # The app's stall probe (KORVANE_STALL_PROBE) reports the longest gap of a 10 ms heartbeat on the
-# UI thread during the first scan and during a Dismiss of the top incident that follows it.
+# UI thread during the first scan, during a Dismiss of the top incident that follows it, and while
+# the app settles after it (when it hands free memory back).
 # Usage: scripts/measure-app.sh [BUILD_DIR] [COUNT] [SECONDS]   (defaults: build 5000 60)
 set -euo pipefail
 
@@ -43,11 +44,12 @@ rescanned() { [ "$(stat -c %.9Y "$events")" != "$before" ]; }
 waitFor 1200 rescanned || fail "no scan finished within 120 s"
 ready="$(date +%s.%N)"
 kill -0 "$app" 2>/dev/null || fail "korvanedock ended"
-dismissMeasured() { grep -q '^stall: dismiss:' "$work/app.log"; }
-waitFor 300 dismissMeasured || fail "the stall probe did not report a Dismiss"
+settleMeasured() { grep -q '^stall: settle:' "$work/app.log"; }
+waitFor 400 settleMeasured || fail "the stall probe did not report the settling after a Dismiss"
 stall() { awk -v phase="$1" -F': ' '$1 == "stall" && $2 == phase {print $3}' "$work/app.log"; }
 scanStall="$(stall "first scan")"
 dismissStall="$(stall dismiss)"
+settleStall="$(stall settle)"
 sleep 3
 
 field() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$app/status"; }
@@ -82,11 +84,11 @@ awk -v count="$count" -v rss="$rss" -v peak="$peak" -v popover="$popoverRss" \
     -v startupCpu="$startupTicks" -v hz="$ticksPerSecond" \
     -v ticks="$((ticks1 - ticks0))" -v wakes="$((wake1 - wake0))" -v t0="$t0" -v t1="$t1" \
     -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v scanStall="$scanStall" \
-    -v dismissStall="$dismissStall" 'BEGIN {
+    -v dismissStall="$dismissStall" -v settleStall="$settleStall" 'BEGIN {
     span = t1 - t0
     printf "measure: %d raw items; load average %s; %d CPUs\n", count, load, '"$(nproc)"'
     printf "measure: start to first scan saved: %.1f s wall, %.2f s CPU\n", startup, startupCpu / hz
-    printf "measure: longest UI-thread stall: %s during the first scan, %s during a Dismiss\n", scanStall, dismissStall
+    printf "measure: longest UI-thread stall: %s during the first scan, %s during a Dismiss, %s while settling after it\n", scanStall, dismissStall, settleStall
     printf "measure: resident memory after the first scan: %.1f MB (peak %.1f MB)\n", rss / 1024, peak / 1024
     printf "measure: idle over %.0f s: %.2f s CPU = %.3f%% of one core; %.1f wake-ups per second\n", span, ticks / hz, 100 * ticks / hz / span, wakes / span
     printf "measure: resident memory with the popover open: %.1f MB\n", popover / 1024

@@ -37,8 +37,11 @@ void StallProbe::onRefreshing() {
         m_store.dismiss(open.front().id);
         QTimer::singleShot(dismissWindow, this, [this] {
             report("dismiss");
-            // Its own wake-ups would count in the idle figures measured next.
-            m_timer.stop();
+            QTimer::singleShot(settleWindow, this, [this] {
+                report("settle");
+                // Its own wake-ups would count in the idle figures measured next.
+                m_timer.stop();
+            });
         });
     });
 }

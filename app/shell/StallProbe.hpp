@@ -14,7 +14,8 @@ class EventStore;
 
 // A measuring aid (scripts/measure-app.sh): a 10 ms heartbeat on the main thread that records its
 // longest gap. It reports the longest stall until the first scan is published, then dismisses the
-// top incident and reports the longest stall over the following two seconds, each as a line on
+// top incident and reports the longest stall over the following two seconds, then over the three
+// after them, when the app hands free memory back once the store has settled; each as a line on
 // stderr ("stall: first scan: N ms").
 class StallProbe : public QObject {
     Q_OBJECT
@@ -22,6 +23,7 @@ class StallProbe : public QObject {
 public:
     static constexpr std::chrono::milliseconds beat{10};
     static constexpr std::chrono::milliseconds dismissWindow{2000};
+    static constexpr std::chrono::milliseconds settleWindow{3000};
 
     explicit StallProbe(EventStore& store);
 
