@@ -52,6 +52,7 @@ AppModel::AppModel(const Composition::Locations& locations, const Settings& defa
                    Executor& executor, const Clock& clock, FetchFunction fetch,
                    AppPlatform platform, Worker& worker)
     : m_executor(executor)
+    , m_worker(worker)
     , m_clock(clock)
     , m_platform(withDesktopDefaults(std::move(platform)))
     , m_forwarder(std::make_unique<Forwarder>(locations.dataFolder, executor, clock))
@@ -107,14 +108,18 @@ void AppModel::settingsEdited() {
 }
 
 // A load, a scan or a save frees megabytes of small blocks that the heap would keep for as long
-// as the app idles.
+// as the app idles. Handing them back takes a tenth of a second with a large window, so it runs
+// on the worker, after any save still queued there.
 void AppModel::returnMemoryWhenSettled() {
     if (m_returnMemory) {
         m_returnMemory->cancel();
     }
     m_returnMemory = m_executor.schedule(settleDelay, guarded([this] {
                                              m_returnMemory.reset();
-                                             Memory::returnFreePages();
+                                             m_worker.submit([] {
+                                                 Memory::returnFreePages();
+                                                 return Executor::Task([] {});
+                                             });
                                          }));
 }
 

@@ -79,6 +79,7 @@ private:
     void returnMemoryWhenSettled();
 
     Executor& m_executor;
+    Worker& m_worker;
     const Clock& m_clock;
     AppPlatform m_platform;
     Appearance m_appearance;
