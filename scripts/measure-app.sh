@@ -54,13 +54,17 @@ sleep 3
 
 field() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$app/status"; }
 cpuTicks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-# Context switches of every thread: how often the process wakes up.
-threadWakeups() {
-    local total=0 task
+# Context switches of every thread, one "thread count" line each: how often the process wakes up.
+threadSwitches() {
+    local task
     for task in /proc/"$app"/task/*; do
-        total=$(( total + $(awk '$1 == "voluntary_ctxt_switches:" || $1 == "nonvoluntary_ctxt_switches:" {s += $2} END {print s}' "$task/status") ))
+        awk -v id="${task##*/}" '$1 == "voluntary_ctxt_switches:" || $1 == "nonvoluntary_ctxt_switches:" {s += $2} END {print id, s}' "$task/status" 2>/dev/null || true
     done
-    echo "$total"
+}
+# Wake-ups between two samples: a thread that ended in between (an idle pool thread expiring) takes
+# its count with it, so only threads of the second sample count, from zero when they are new.
+wakeupsBetween() {
+    awk 'NR == FNR {before[$1] = $2; next} {total += $2 - before[$1]} END {print total + 0}' "$1" "$2"
 }
 ticksPerSecond="$(getconf CLK_TCK)"
 
@@ -68,9 +72,9 @@ rss="$(field VmRSS)"
 peak="$(field VmHWM)"
 startupTicks="$(cpuTicks)"
 
-ticks0="$(cpuTicks)"; wake0="$(threadWakeups)"; t0="$(date +%s.%N)"
+ticks0="$(cpuTicks)"; threadSwitches >"$work/switches0"; t0="$(date +%s.%N)"
 sleep "$seconds"
-ticks1="$(cpuTicks)"; wake1="$(threadWakeups)"; t1="$(date +%s.%N)"
+ticks1="$(cpuTicks)"; threadSwitches >"$work/switches1"; t1="$(date +%s.%N)"
 
 # A second start hands over to the running program, which opens its popover.
 timeout 10 "$bin/korvanedock" >>"$work/app.log" 2>&1 || fail "the second start did not end with 0"
@@ -82,7 +86,7 @@ popoverRss="$(field VmRSS)"
 awk -v count="$count" -v rss="$rss" -v peak="$peak" -v popover="$popoverRss" \
     -v startup="$(awk -v a="$started" -v b="$ready" 'BEGIN {print b - a}')" \
     -v startupCpu="$startupTicks" -v hz="$ticksPerSecond" \
-    -v ticks="$((ticks1 - ticks0))" -v wakes="$((wake1 - wake0))" -v t0="$t0" -v t1="$t1" \
+    -v ticks="$((ticks1 - ticks0))" -v wakes="$(wakeupsBetween "$work/switches0" "$work/switches1")" -v t0="$t0" -v t1="$t1" \
     -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v scanStall="$scanStall" \
     -v dismissStall="$dismissStall" -v settleStall="$settleStall" 'BEGIN {
     span = t1 - t0
