@@ -6,8 +6,9 @@
 # scan has re-analysed the window and saved, the script reads the resident memory, then samples the
 # CPU time and wake-ups over SECONDS of idling, then opens the popover and reads the memory again.
 # The app's stall probe (KORVANE_STALL_PROBE) reports the longest gap of a 10 ms heartbeat on the
-# UI thread during the first scan, during a Dismiss of the top incident that follows it, and while
-# the app settles after it (when it hands free memory back).
+# UI thread during the first scan, during a Dismiss of the top incident that follows it, while the
+# app settles after it (when it hands free memory back), while the popover opens, and during a
+# Dismiss made in the open popover.
 # Usage: scripts/measure-app.sh [BUILD_DIR] [COUNT] [SECONDS]   (defaults: build 5000 60)
 set -euo pipefail
 
@@ -80,7 +81,11 @@ ticks1="$(cpuTicks)"; threadSwitches >"$work/switches1"; t1="$(date +%s.%N)"
 timeout 10 "$bin/korvanedock" >>"$work/app.log" 2>&1 || fail "the second start did not end with 0"
 popoverShown() { xdotool search --onlyvisible --name '^KorvaneDock$' >/dev/null; }
 waitFor 50 popoverShown || fail "the popover did not open"
-sleep 3
+openDismissMeasured() { grep -q '^stall: dismiss with the popover open:' "$work/app.log"; }
+waitFor 100 openDismissMeasured || fail "the stall probe did not report a Dismiss in the open popover"
+openingStall="$(stall "opening the popover")"
+openDismissStall="$(stall "dismiss with the popover open")"
+sleep 1
 popoverRss="$(field VmRSS)"
 
 awk -v count="$count" -v rss="$rss" -v peak="$peak" -v popover="$popoverRss" \
@@ -88,12 +93,14 @@ awk -v count="$count" -v rss="$rss" -v peak="$peak" -v popover="$popoverRss" \
     -v startupCpu="$startupTicks" -v hz="$ticksPerSecond" \
     -v ticks="$((ticks1 - ticks0))" -v wakes="$(wakeupsBetween "$work/switches0" "$work/switches1")" -v t0="$t0" -v t1="$t1" \
     -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v scanStall="$scanStall" \
-    -v dismissStall="$dismissStall" -v settleStall="$settleStall" 'BEGIN {
+    -v dismissStall="$dismissStall" -v settleStall="$settleStall" \
+    -v openingStall="$openingStall" -v openDismissStall="$openDismissStall" 'BEGIN {
     span = t1 - t0
     printf "measure: %d raw items; load average %s; %d CPUs\n", count, load, '"$(nproc)"'
     printf "measure: start to first scan saved: %.1f s wall, %.2f s CPU\n", startup, startupCpu / hz
     printf "measure: longest UI-thread stall: %s during the first scan, %s during a Dismiss, %s while settling after it\n", scanStall, dismissStall, settleStall
     printf "measure: resident memory after the first scan: %.1f MB (peak %.1f MB)\n", rss / 1024, peak / 1024
     printf "measure: idle over %.0f s: %.2f s CPU = %.3f%% of one core; %.1f wake-ups per second\n", span, ticks / hz, 100 * ticks / hz / span, wakes / span
+    printf "measure: longest UI-thread stall with the popover: %s while it opens, %s during a Dismiss in it\n", openingStall, openDismissStall
     printf "measure: resident memory with the popover open: %.1f MB\n", popover / 1024
 }'

@@ -2,6 +2,7 @@
 
 #include "store/EventStore.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 namespace korvane {
@@ -11,7 +12,7 @@ StallProbe::StallProbe(EventStore& store)
     m_clock.start();
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StallProbe::onBeat);
-    m_timer.start(beat);
+    restart();
     m_refreshing = m_store.propertyChanged().isRefreshing.connect([this] { onRefreshing(); });
 }
 
@@ -19,6 +20,12 @@ void StallProbe::onBeat() {
     const qint64 now = m_clock.elapsed();
     m_longest = std::max(m_longest, now - m_lastBeat);
     m_lastBeat = now;
+}
+
+void StallProbe::restart() {
+    m_lastBeat = m_clock.elapsed();
+    m_longest = 0;
+    m_timer.start(beat);
 }
 
 void StallProbe::onRefreshing() {
@@ -30,19 +37,40 @@ void StallProbe::onRefreshing() {
     QTimer::singleShot(0, this, [this] {
         onBeat();
         report("first scan");
-        const std::vector<CyberEvent> open = m_store.otherEvents();
-        if (open.empty()) {
-            return;
-        }
-        m_store.dismiss(open.front().id);
-        QTimer::singleShot(dismissWindow, this, [this] {
-            report("dismiss");
+        dismissTop("dismiss", [this] {
             QTimer::singleShot(settleWindow, this, [this] {
                 report("settle");
                 // Its own wake-ups would count in the idle figures measured next.
                 m_timer.stop();
             });
         });
+    });
+}
+
+void StallProbe::popoverOpened() {
+    if (m_popoverSeen) {
+        return;
+    }
+    m_popoverSeen = true;
+    restart();
+    QTimer::singleShot(openingWindow, this, [this] {
+        report("opening the popover");
+        dismissTop("dismiss with the popover open", [this] { m_timer.stop(); });
+    });
+}
+
+void StallProbe::dismissTop(const char* phase, std::function<void()> then) {
+    const auto& events = m_store.events();
+    const auto top = std::find_if(events.begin(), events.end(),
+                                  [](const CyberEvent& event) { return !event.dismissed; });
+    if (top == events.end()) {
+        return;
+    }
+    const std::string id = top->id;
+    m_store.dismiss(id);
+    QTimer::singleShot(dismissWindow, this, [this, phase, then = std::move(then)] {
+        report(phase);
+        then();
     });
 }
 

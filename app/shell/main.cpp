@@ -126,7 +126,12 @@ int main(int argc, char* argv[]) {
         stallProbe.emplace(model->store());
     }
     SingleInstance instance;
-    instance.listen(serverName, [&delegate] { delegate.openPopover(); });
+    instance.listen(serverName, [&delegate, &stallProbe] {
+        delegate.openPopover();
+        if (stallProbe) {
+            stallProbe->popoverOpened();
+        }
+    });
     delegate.start();
     if (parser.isSet(show)) {
         delegate.openPopoverAsWindow();
