@@ -113,13 +113,13 @@ void printScan(CliContext& context, const EventStore& store) {
         context.out << Format::statusLine(status, nameWidth, style) << "\n";
     }
     context.out << "\n";
-    const std::vector<CyberEvent> incidents = store.otherEvents();
+    const std::vector<const CyberEvent*> incidents = store.otherEvents();
     if (incidents.empty()) {
         context.out << Messages::noCurrentIncidents;
     }
     const TimePoint now = context.clock.now();
-    for (const auto& event : incidents) {
-        context.out << Format::incidentLine(event, now, style, context.environment.locale) << "\n";
+    for (const CyberEvent* event : incidents) {
+        context.out << Format::incidentLine(*event, now, style, context.environment.locale) << "\n";
     }
 }
 
@@ -128,8 +128,11 @@ void printScanJson(CliContext& context, const EventStore& store) {
     for (const auto& status : store.statuses()) {
         statuses.push_back(RecordJson::toJson(status));
     }
-    const Json result = {{"statuses", std::move(statuses)},
-                         {"events", RecordJson::toJson(store.otherEvents())}};
+    Json events = Json::array();
+    for (const CyberEvent* event : store.otherEvents()) {
+        events.push_back(RecordJson::toJson(*event));
+    }
+    const Json result = {{"statuses", std::move(statuses)}, {"events", std::move(events)}};
     context.out << Format::jsonText(result) << "\n";
 }
 

@@ -591,11 +591,12 @@ void PopoverView::drawSettingsNotice() {
 }
 
 void PopoverView::drawFeed() {
-    const std::vector<CyberEvent> pinned = m_store.pinnedCriticals();
-    std::vector<CyberEvent> others = m_store.otherEvents();
+    const std::vector<const CyberEvent*> pinned = m_store.pinnedCriticals();
+    std::vector<const CyberEvent*> others = m_store.otherEvents();
     m_clearAll->setEnabled(!others.empty());
     if (m_watchedOnly) {
-        std::erase_if(others, [](const CyberEvent& event) { return !Watchlist::isWatched(event); });
+        std::erase_if(others,
+                      [](const CyberEvent* event) { return !Watchlist::isWatched(*event); });
     }
     if (!others.empty()) {
         m_cleared.reset();
@@ -638,7 +639,7 @@ void PopoverView::drawEmptyState(bool empty) {
 }
 
 void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
-                           const std::vector<CyberEvent>& events, bool pinned) {
+                           const std::vector<const CyberEvent*>& events, bool pinned) {
     // Rows are kept by incident id, so an open row keeps its score details across redraws.
     std::unordered_map<std::string, EventRow*> previous;
     for (EventRow* row : rows) {
@@ -647,7 +648,8 @@ void PopoverView::syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
     }
     std::vector<EventRow*> next;
     next.reserve(events.size());
-    for (const CyberEvent& event : events) {
+    for (const CyberEvent* shown : events) {
+        const CyberEvent& event = *shown;
         EventRow* row = nullptr;
         if (const auto it = previous.find(event.id); it != previous.end()) {
             row = it->second;

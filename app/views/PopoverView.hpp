@@ -95,7 +95,7 @@ private:
     void endUndo();
     void restore(const std::string& id);
     void syncRows(QVBoxLayout* layout, std::vector<EventRow*>& rows,
-                  const std::vector<CyberEvent>& events, bool pinned);
+                  const std::vector<const CyberEvent*>& events, bool pinned);
     void toggleRow(const QString& id);
     void exportHistory();
 

@@ -157,21 +157,27 @@ IconState EventStore::iconState() const {
     return state;
 }
 
-std::vector<CyberEvent> EventStore::pinnedCriticals() const {
-    const TimePoint now = m_clock.now();
-    std::vector<CyberEvent> pinned;
-    std::copy_if(m_events.begin(), m_events.end(), std::back_inserter(pinned),
-                 [&](const CyberEvent& event) { return isPinned(event) && !event.isSnoozed(now); });
-    return pinned;
+std::vector<const CyberEvent*>
+EventStore::eventsWhere(const std::function<bool(const CyberEvent&)>& keep) const {
+    std::vector<const CyberEvent*> kept;
+    for (const CyberEvent& event : m_events) {
+        if (keep(event)) {
+            kept.push_back(&event);
+        }
+    }
+    return kept;
 }
 
-std::vector<CyberEvent> EventStore::otherEvents() const {
+std::vector<const CyberEvent*> EventStore::pinnedCriticals() const {
     const TimePoint now = m_clock.now();
-    std::vector<CyberEvent> open;
-    std::copy_if(
-        m_events.begin(), m_events.end(), std::back_inserter(open),
+    return eventsWhere(
+        [&](const CyberEvent& event) { return isPinned(event) && !event.isSnoozed(now); });
+}
+
+std::vector<const CyberEvent*> EventStore::otherEvents() const {
+    const TimePoint now = m_clock.now();
+    return eventsWhere(
         [&](const CyberEvent& event) { return !event.dismissed && !event.isSnoozed(now); });
-    return open;
 }
 
 std::vector<CyberEvent> EventStore::snoozedEvents() const {

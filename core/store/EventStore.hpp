@@ -147,10 +147,12 @@ public:
 
     // Snoozed incidents count nowhere until they wake.
     IconState iconState() const;
-    // Undismissed Critical incidents that are not snoozed, in display order.
-    std::vector<CyberEvent> pinnedCriticals() const;
+    // Undismissed Critical incidents that are not snoozed, in display order. These two point into
+    // events(), so they hold until the next change; the popover redraws from them without copying
+    // every open incident with its items.
+    std::vector<const CyberEvent*> pinnedCriticals() const;
     // Every undismissed incident that is not snoozed (Critical ones included), in display order.
-    std::vector<CyberEvent> otherEvents() const;
+    std::vector<const CyberEvent*> otherEvents() const;
     // The snoozed incidents, the soonest to wake first.
     std::vector<CyberEvent> snoozedEvents() const;
     // Whether the user's quiet hours hold now, and whether a Critical alert may sound now.
@@ -209,6 +211,8 @@ private:
 
     // Wraps a task so that it does nothing once the store is gone.
     Executor::Task guarded(std::function<void()> task) const;
+    std::vector<const CyberEvent*>
+    eventsWhere(const std::function<bool(const CyberEvent&)>& keep) const;
     void beginRefresh(bool forScanLoop, std::function<void()> done);
     void finishRefresh(ScanResult result, std::function<void()> done);
     void failRefresh(std::string reason);

@@ -110,6 +110,14 @@ std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
     return result;
 }
 
+std::vector<std::string> ids(const std::vector<const CyberEvent*>& events) {
+    std::vector<std::string> result;
+    for (const CyberEvent* event : events) {
+        result.push_back(event->id);
+    }
+    return result;
+}
+
 } // namespace
 
 // Watchlist
