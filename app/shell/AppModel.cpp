@@ -62,7 +62,10 @@ AppModel::AppModel(const Composition::Locations& locations, const Settings& defa
     , m_windows(std::make_unique<WindowManager>(*m_store, *m_forwarder, *this, clock,
                                                 defaults.homeCountry)) {
     m_store->setOnNotifyDecision([this](const CyberEvent& event) { m_forwarder->forward(event); });
-    m_storeChanged = m_store->changed().connect([this] { returnMemoryWhenSettled(); });
+    // Not on every change: the minute tick reports one too, and an idle app should stay asleep.
+    m_eventsChanged =
+        m_store->propertyChanged().events.connect([this] { returnMemoryWhenSettled(); });
+    returnMemoryWhenSettled();
     if (const auto config = Ingestor::loadConfig(locations.bundle)) {
         for (const Ingestor::Entry& entry : config->sources) {
             m_shippedSources.push_back({entry.id, entry.name});
@@ -107,7 +110,7 @@ void AppModel::settingsEdited() {
                                      }));
 }
 
-// A load, a scan or a save frees megabytes of small blocks that the heap would keep for as long
+// A load, a scan or a commit frees megabytes of small blocks that the heap would keep for as long
 // as the app idles. Handing them back takes a tenth of a second with a large window, so it runs
 // on the worker, after any save still queued there.
 void AppModel::returnMemoryWhenSettled() {

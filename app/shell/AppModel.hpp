@@ -90,7 +90,7 @@ private:
     std::unique_ptr<WindowManager> m_windows;
     std::optional<TaskHandle> m_debounce;
     std::optional<TaskHandle> m_returnMemory;
-    Connection m_storeChanged; // before the store goes
+    Connection m_eventsChanged; // before the store goes
     std::vector<SourceName> m_shippedSources;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

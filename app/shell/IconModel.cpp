@@ -53,6 +53,11 @@ void IconModel::bind(EventStore& store) {
 }
 
 void IconModel::apply(const IconState& state) {
+    // The store and the minute timer report the state every minute; the tray is told only of a
+    // change, so an idle app does not wake the tray host.
+    if (m_state == state) {
+        return;
+    }
     m_state = state;
     if (!state.hasUndismissedCritical) {
         if (m_pulseTimer) {

@@ -109,6 +109,11 @@ private slots:
         executor.advance(60s);
         QCOMPARE(icon.state(), std::optional<IconState>(IconState{0, std::nullopt, false}));
         QCOMPARE(icon.image(), render(IconState{0, std::nullopt, false}, true));
+
+        // The store's tick and the minute timer go on reporting; an unchanged state is not redrawn.
+        QSignalSpy redraws(&icon, &IconModel::imageChanged);
+        executor.advance(5min);
+        QCOMPARE(redraws.count(), 0);
     }
 
     void aNewLookRedrawsOnceAndTheDesktopsThemeChangeAsksForItAgain() {
