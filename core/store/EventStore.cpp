@@ -789,13 +789,17 @@ void EventStore::nameUserFeeds(std::vector<SourceStatus>& statuses) {
 }
 
 // The file only adds to what a scan shows: a failed write costs the next start its history, so it
-// is not reported as the events file's would be.
+// is not reported as the events file's would be. It is written on the worker, in order with the
+// events file, since a sync to a busy disk can take longer than a frame.
 void EventStore::recordSourceHealth(const std::vector<SourceStatus>& statuses) {
     m_sourceHealth = SourceHealth::updated(std::move(m_sourceHealth), statuses, m_clock.now());
-    try {
-        SourceHealth::save(m_dataFolder, m_sourceHealth);
-    } catch (const std::system_error&) {
-    }
+    m_worker.submit([folder = m_dataFolder, entries = m_sourceHealth]() -> Executor::Task {
+        try {
+            SourceHealth::save(folder, entries);
+        } catch (const std::system_error&) {
+        }
+        return [] {};
+    });
     publish(m_propertyChanged.sourceHealth);
 }
 

@@ -1180,8 +1180,12 @@ TEST_F(EventStoreTest, aScanIsAnalysedOnTheWorkerAndPublishedWithItsStatusesOnTh
     bool done = false;
     store->refresh([&] { done = true; });
     ASSERT_TRUE(executor.waitForPost());
-    EXPECT_EQ(worker.pending(), 1u);
+    // The sources' health is written on the worker too, before the analysis runs.
+    EXPECT_EQ(worker.pending(), 2u);
     EXPECT_TRUE(store->isRefreshing());
+    EXPECT_FALSE(fs::exists(folder / SourceHealth::fileName));
+    worker.runNext();
+    EXPECT_EQ(SourceHealth::load(folder), store->sourceHealth());
 
     worker.runNext();
     EXPECT_TRUE(store->events().empty()) << "published before the main thread took it in";
