@@ -20,10 +20,31 @@ LineLimitedLabel::LineLimitedLabel(const QString& text, int maxLines, const QFon
 
 void LineLimitedLabel::setElideMode(Qt::TextElideMode mode) {
     m_elideMode = mode;
+    m_linesByWidth.clear();
     update();
 }
 
+void LineLimitedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_linesByWidth.clear();
+    }
+    QLabel::changeEvent(event);
+}
+
 QStringList LineLimitedLabel::linesFor(int width) const {
+    constexpr qsizetype widthsKept = 8;
+    if (m_linesText != text() || m_linesByWidth.size() >= widthsKept) {
+        m_linesByWidth.clear();
+        m_linesText = text();
+    }
+    const auto known = m_linesByWidth.constFind(width);
+    if (known != m_linesByWidth.constEnd()) {
+        return *known;
+    }
+    return *m_linesByWidth.insert(width, layOut(width));
+}
+
+QStringList LineLimitedLabel::layOut(int width) const {
     QString flat = text();
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QStringList lines;

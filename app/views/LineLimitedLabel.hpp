@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 
 namespace korvane {
@@ -22,12 +23,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QStringList linesFor(int width) const;
+    QStringList layOut(int width) const;
 
     int m_maxLines;
     Qt::TextElideMode m_elideMode = Qt::ElideRight;
+    // A layout pass asks for the height at the same few widths many times over; laying the text
+    // out once per width keeps a redraw of the popover's rows cheap.
+    mutable QHash<int, QStringList> m_linesByWidth;
+    mutable QString m_linesText;
 };
 
 } // namespace korvane

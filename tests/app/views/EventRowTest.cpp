@@ -237,6 +237,25 @@ private slots:
         QVERIFY(!row.isOpen());
         QTRY_VERIFY(!row.findChild<QWidget*>(QStringLiteral("details")));
     }
+
+    // Headlines keep their lines per width; a new text or font lays them out again.
+    void aLineLimitedLabelFollowsItsTextAndFont() {
+        QFont small;
+        small.setPixelSize(12);
+        LineLimitedLabel label(QStringLiteral("alpha beta"), 3, small);
+        const int width = label.fontMetrics().horizontalAdvance(QStringLiteral("alpha beta")) + 4;
+        const int smallLine = label.fontMetrics().lineSpacing();
+        QCOMPARE(label.heightForWidth(width), smallLine);
+
+        label.setText(QStringLiteral("alpha beta alpha"));
+        QCOMPARE(label.heightForWidth(width), 2 * smallLine);
+
+        label.setText(QStringLiteral("alpha beta"));
+        QFont large;
+        large.setPixelSize(24);
+        label.setFont(large);
+        QCOMPARE(label.heightForWidth(width), 2 * label.fontMetrics().lineSpacing());
+    }
 };
 
 int main(int argc, char** argv) {
