@@ -112,7 +112,7 @@ void searchHistory(CliContext& context, const std::vector<std::string>& words) {
     const std::vector<CyberEvent> history = DataFolder::readEvents(context).history;
     const std::vector<CyberEvent> matches = HistorySearch::filter(history, query);
     if (matches.empty()) {
-        context.out << HistorySearch::nothingFound(history) << "\n";
+        context.out << HistorySearch::nothingFound(history.empty()) << "\n";
     }
     printTable(context, matches, false);
 }

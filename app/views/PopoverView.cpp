@@ -550,8 +550,15 @@ void PopoverView::setWatchedOnly(bool on) {
     redraw();
 }
 
-std::vector<CyberEvent> PopoverView::filteredHistory() const {
-    return HistorySearch::filter(m_store.history(), m_query.toStdString());
+std::vector<const CyberEvent*> PopoverView::filteredHistory() const {
+    const std::vector<std::string> words = HistorySearch::words(m_query.toStdString());
+    std::vector<const CyberEvent*> found;
+    for (const auto& entry : m_store.historyEntries()) {
+        if (HistorySearch::matches(*entry, words)) {
+            found.push_back(entry.get());
+        }
+    }
+    return found;
 }
 
 void PopoverView::redraw() {
@@ -704,9 +711,10 @@ void PopoverView::drawHistory() {
     m_historyIDs.clear();
     drawSnoozed();
 
-    const std::vector<CyberEvent> history = filteredHistory();
+    const std::vector<const CyberEvent*> history = filteredHistory();
     m_historyEmpty->setVisible(history.empty());
-    m_historyEmpty->setText(QString::fromUtf8(HistorySearch::nothingFound(m_store.history())));
+    m_historyEmpty->setText(
+        QString::fromUtf8(HistorySearch::nothingFound(m_store.historyEntries().empty())));
     // Dismissed incidents still in the list can come back.
     std::unordered_map<std::string, bool> restorable;
     for (const CyberEvent& event : m_store.events()) {
@@ -716,9 +724,10 @@ void PopoverView::drawHistory() {
     const size_t shown =
         m_historyShowAll ? history.size() : std::min(history.size(), maxHistoryRows);
     for (size_t i = 0; i < shown; ++i) {
-        const auto found = restorable.find(history[i].id);
-        auto* row = new HistoryRow(history[i], now, found != restorable.end() && found->second);
-        const std::string url = history[i].url;
+        const CyberEvent& event = *history[i];
+        const auto found = restorable.find(event.id);
+        auto* row = new HistoryRow(event, now, found != restorable.end() && found->second);
+        const std::string url = event.url;
         connect(row, &HistoryRow::clicked, this, [this, url] {
             if (WebLink::parse(QString::fromStdString(url))) {
                 m_actions.openURL(QString::fromStdString(url));
@@ -726,7 +735,7 @@ void PopoverView::drawHistory() {
         });
         connect(row, &HistoryRow::stepRequested, this,
                 [this, row](int delta) { stepFocus(row, delta); });
-        const std::string id = history[i].id;
+        const std::string id = event.id;
         connect(row, &HistoryRow::restoreRequested, this, [this, id] { restore(id); });
         m_historyLayout->addWidget(row);
         m_historyRows.push_back(row);

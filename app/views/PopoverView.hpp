@@ -57,7 +57,8 @@ public:
     // The id of the one open incident row.
     const std::optional<std::string>& expanded() const { return m_expanded; }
     // The history incidents that hold every word of the query, in the store's order.
-    std::vector<CyberEvent> filteredHistory() const;
+    // Pointers into the store's history, valid until it changes.
+    std::vector<const CyberEvent*> filteredHistory() const;
     // The feed shows only watched incidents besides the pinned Critical ones.
     bool watchedOnly() const { return m_watchedOnly; }
     void setWatchedOnly(bool on);

@@ -37,25 +37,26 @@ std::string searchText(const CyberEvent& event) {
     return TextMatch::lower(text);
 }
 
-std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::string_view query) {
-    const std::vector<std::string> wanted = words(query);
-    if (wanted.empty()) {
-        return history;
+bool matches(const CyberEvent& event, const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return true;
     }
-    std::vector<CyberEvent> matches;
-    for (const auto& event : history) {
-        const std::string text = searchText(event);
-        if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& word) {
-                return text.find(word) != std::string::npos;
-            })) {
-            matches.push_back(event);
-        }
-    }
-    return matches;
+    const std::string text = searchText(event);
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return text.find(word) != std::string::npos;
+    });
 }
 
-std::string_view nothingFound(const std::vector<CyberEvent>& history) {
-    return history.empty() ? "No history yet." : "No matches.";
+std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::string_view query) {
+    const std::vector<std::string> wanted = words(query);
+    std::vector<CyberEvent> found;
+    std::copy_if(history.begin(), history.end(), std::back_inserter(found),
+                 [&](const CyberEvent& event) { return matches(event, wanted); });
+    return found;
+}
+
+std::string_view nothingFound(bool historyEmpty) {
+    return historyEmpty ? "No history yet." : "No matches.";
 }
 
 } // namespace korvane::HistorySearch

@@ -15,10 +15,12 @@ std::vector<std::string> words(std::string_view query);
 // Headline, summary, severity, confirmation, country name and source names, joined with single
 // spaces and lower-cased.
 std::string searchText(const CyberEvent& event);
+// Whether the incident's text contains every one of the words (as `words` gives them).
+bool matches(const CyberEvent& event, const std::vector<std::string>& words);
 // The incidents that contain every word, in their order; all of them when the query has no words.
 std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::string_view query);
 // What a search that found nothing shows: "No history yet." for an empty history, else
 // "No matches.".
-std::string_view nothingFound(const std::vector<CyberEvent>& history);
+std::string_view nothingFound(bool historyEmpty);
 
 } // namespace korvane::HistorySearch

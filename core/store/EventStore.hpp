@@ -100,6 +100,9 @@ public:
     const std::vector<CyberEvent>& events() const { return m_events; }
     // Built from the shared entries when first read after a change.
     const std::vector<CyberEvent>& history() const;
+    // The same incidents as the store shares them, for readers that need no copy (the popover's
+    // History tab); they hold until the next change.
+    const EventsFile::SharedEvents& historyEntries() const { return m_history; }
     const std::vector<SourceStatus>& statuses() const { return m_statuses; }
     // Each source's last result and last success, across restarts.
     const SourceHealth::Entries& sourceHealth() const { return m_sourceHealth; }
