@@ -42,6 +42,12 @@ struct TokenView {
     std::string_view orig;
 };
 std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer);
+// Whether every byte of text is ASCII: then a byte is a character, and lower-casing keeps each
+// byte in place.
+bool isAsciiText(std::string_view text);
+// The next word of tokenViews in ASCII text, from byte `from` on, which moves past it; empty
+// after the last.
+std::string_view nextAsciiWord(std::string_view text, size_t& from);
 // Lower-case tokens of at least 4 characters that are not stop words.
 std::unordered_set<std::string> significantTokens(std::string_view text);
 std::optional<double> recordsMentioned(std::string_view text);
