@@ -452,9 +452,7 @@ bool containsBounded(std::string_view text, std::string_view term, TermTest test
             return false;
         }
         const size_t end = pos + term.size();
-        const bool joinedBefore = test.headCheck && pos > 0 && alnumEndingAt(text, pos);
-        const bool joinedAfter = test.tailCheck && end < text.size() && alnumAfterAlnum(text, end);
-        if (!joinedBefore && !joinedAfter) {
+        if (passesAt(text, pos, end, test)) {
             return true;
         }
         from = end;
@@ -463,6 +461,12 @@ bool containsBounded(std::string_view text, std::string_view term, TermTest test
 }
 
 } // namespace
+
+bool passesAt(std::string_view text, size_t begin, size_t end, TermTest test) {
+    const bool joinedBefore = test.headCheck && begin > 0 && alnumEndingAt(text, begin);
+    const bool joinedAfter = test.tailCheck && end < text.size() && alnumAfterAlnum(text, end);
+    return !joinedBefore && !joinedAfter;
+}
 
 TermTest termTest(std::string_view term) {
     if (term.empty()) {

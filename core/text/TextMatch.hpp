@@ -29,6 +29,9 @@ struct TermTest {
 };
 TermTest termTest(std::string_view term);
 bool contains(std::string_view text, std::string_view term, TermTest test);
+// Whether the term found at [begin, end) of text passes the test there; contains() tries each
+// occurrence after the end of the last one that failed.
+bool passesAt(std::string_view text, size_t begin, size_t end, TermTest test);
 // As contains(), but a long term may not run on into a longer word either: "cve-2026-1234" is
 // not in "cve-2026-12345".
 bool containsWord(std::string_view text, std::string_view term);
