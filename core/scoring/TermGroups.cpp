@@ -29,7 +29,11 @@ void TermGroups::build() {
 
 TermGroups::Found TermGroups::find(std::string_view titleLower,
                                    std::string_view summaryLower) const {
-    const std::string text = TextMatch::joined({titleLower, " ", summaryLower});
+    // Both buffers are reused from call to call on a thread: every item of a window comes here.
+    thread_local std::string text;
+    text.assign(titleLower);
+    text += ' ';
+    text += summaryLower;
     // Each piece as [begin, end) of the whole text, in the order of Piece.
     const std::array<std::pair<size_t, size_t>, 3> pieces = {
         std::pair<size_t, size_t>{0, titleLower.size()},
@@ -43,8 +47,8 @@ TermGroups::Found TermGroups::find(std::string_view titleLower,
         std::array<size_t, 3> from{};
     };
     // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
-    std::vector<Seen> seen;
-    seen.reserve(8);
+    thread_local std::vector<Seen> seen;
+    seen.clear();
     m_terms.forEachOccurrence(text, [&](TermIndex::TermID id, size_t end) {
         auto entry =
             std::find_if(seen.begin(), seen.end(), [id](const Seen& s) { return s.term == id; });
