@@ -47,9 +47,8 @@ std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item)
     return std::nullopt;
 }
 
-std::string vendorName(const ItemAnalysis& merged, const std::vector<RawItem>& items,
-                       const Rules& rules) {
-    for (const auto& item : items) {
+std::string vendorName(const ItemAnalysis& merged, const ItemRefs& items, const Rules& rules) {
+    for (const RawItem& item : items) {
         if (const std::string* vendor = item.metaValue("vendor")) {
             if (const size_t begin = vendor->find_first_not_of(" \t"); begin != std::string::npos) {
                 return vendor->substr(begin, vendor->find_last_not_of(" \t") - begin + 1);

@@ -3,6 +3,7 @@
 #include "model/RawItem.hpp"
 #include "resources/Rules.hpp"
 #include "scoring/ItemAnalyzer.hpp"
+#include "scoring/ItemRefs.hpp"
 
 #include <optional>
 #include <string>
@@ -24,7 +25,6 @@ std::optional<std::string> vendorKey(const ItemAnalysis& a, const RawItem& item)
 // The vendor as people write it, in the order vendorKey reads it: the first meta "vendor" of the
 // items ("Palo Alto Networks"), else the first tech-vendor entity's name, else the name of the
 // smallest product id, without its note in brackets; empty when there is none.
-std::string vendorName(const ItemAnalysis& merged, const std::vector<RawItem>& items,
-                       const Rules& rules);
+std::string vendorName(const ItemAnalysis& merged, const ItemRefs& items, const Rules& rules);
 
 } // namespace korvane::ClusterKey

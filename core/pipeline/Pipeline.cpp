@@ -35,7 +35,7 @@ struct Group {
 struct Scored {
     size_t order = 0; // position in the group order
     const std::string* key = nullptr;
-    std::vector<RawItem> items; // oldest first
+    ItemRefs items; // oldest first
     ItemAnalysis merged;
     ScoredCluster score;
     const RawItem* headline = nullptr;
@@ -90,7 +90,7 @@ std::string capitalized(std::string_view word) {
 
 // The vendor as its own items spell it when one of them writes it with an inner capital
 // ("WordPress", "DD-WRT" for "Wordpress", "dd-wrt"); as given otherwise.
-std::string ownCasing(const std::string& vendor, const std::vector<RawItem>& items) {
+std::string ownCasing(const std::string& vendor, const ItemRefs& items) {
     const auto isInner = [](char c) { return c >= 'A' && c <= 'Z'; };
     const std::string wanted = TextMatch::lower(vendor);
     for (const RawItem& item : items) {
@@ -159,10 +159,10 @@ CyberEvent buildEvent(const Scored& group, const std::string& id, const CyberEve
         const auto withSummary = std::find_if(group.items.begin(), group.items.end(),
                                               [](const RawItem& i) { return !i.summary.empty(); });
         if (withSummary != group.items.end()) {
-            event.summary = withSummary->summary;
+            event.summary = withSummary->get().summary;
         }
     }
-    event.sources = group.items;
+    event.sources.assign(group.items.begin(), group.items.end());
     event.firstSeen = known ? known->firstSeen : now;
     event.lastUpdated = updated;
     event.raisedAt = known ? known->raisedAt : updated;
@@ -335,8 +335,9 @@ bool Run::scoreGroup(Scored& scored, const std::vector<const Entry*>& relevant) 
         analyses.push_back(&entry->a);
     }
     std::stable_sort(sorted.begin(), sorted.end(), sortsEarlier);
+    scored.items.reserve(sorted.size());
     for (const RawItem* item : sorted) {
-        scored.items.push_back(*item);
+        scored.items.emplace_back(*item);
     }
     scored.merged = m_engine.merge(analyses);
     scored.score = m_engine.score(scored.items, scored.merged, m_settings);

@@ -115,9 +115,11 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
     const Ranked ranked = rankedSets(titles);
     const auto& sets = ranked.sets;
 
+    // The founding set's size is kept beside the group, so the bound below reads no other set.
     struct Posting {
-        size_t group;
-        size_t position; // of the token in the group's founding set
+        uint32_t group;
+        uint32_t position; // of the token in the group's founding set
+        uint32_t founderSize;
     };
     std::vector<size_t> groupOf(titles.size());
     std::vector<size_t> founders;                              // group -> its founding set
@@ -131,14 +133,16 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
         if (!set.empty()) {
             candidates.clear();
             for (size_t i = 0; i < prefixLength(set.size()); ++i) {
-                for (const auto& [g, j] : postings[set[i]]) {
+                for (const Posting& posting : postings[set[i]]) {
+                    const size_t g = posting.group;
+                    const size_t j = posting.position;
+                    const size_t founderSize = posting.founderSize;
                     if (seenBy[g] == t + 1) {
                         continue;
                     }
                     // The first token met is the rarest shared one, so every shared token lies at
                     // or after it in both sets.
                     seenBy[g] = t + 1;
-                    const size_t founderSize = sets[founders[g]].size();
                     if (1 + std::min(set.size() - 1 - i, founderSize - 1 - j) >=
                         neededAtLeast(set.size(), founderSize)) {
                         candidates.push_back(g);
@@ -164,7 +168,8 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
         seenBy.push_back(0);
         groupOf[t] = g;
         for (size_t i = 0; i < prefixLength(set.size()); ++i) {
-            postings[set[i]].push_back({g, i});
+            postings[set[i]].push_back({static_cast<uint32_t>(g), static_cast<uint32_t>(i),
+                                        static_cast<uint32_t>(set.size())});
         }
     }
     return groupOf;

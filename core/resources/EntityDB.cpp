@@ -23,6 +23,54 @@ bool isAmbiguous(std::string_view lowerWord) {
            ambiguousWords.end();
 }
 
+// FNV-1a over the lower-cased bytes: the keys are hashed as stored, a text's ASCII words as they
+// are read, without a lower-cased copy.
+constexpr uint64_t hashStart = 14695981039346656037ULL;
+constexpr uint64_t hashPrime = 1099511628211ULL;
+
+char lowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+uint64_t hashOf(std::string_view lowered) {
+    uint64_t hash = hashStart;
+    for (const char c : lowered) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * hashPrime;
+    }
+    return hash;
+}
+
+// An ASCII letter or digit lower-cased, 0 for any other byte: the words of TextMatch's ASCII
+// tokens, lowered and hashed in one pass.
+constexpr std::array<unsigned char, 256> loweredWordByte = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) {
+        table[c] = static_cast<unsigned char>(c);
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        table[c] = static_cast<unsigned char>(c);
+        table[c - 'a' + 'A'] = static_cast<unsigned char>(c);
+    }
+    return table;
+}();
+
+// Whether the ASCII word, lower-cased, is `lowered`.
+bool equalsLowered(std::string_view word, std::string_view lowered) {
+    if (word.size() != lowered.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (lowerAsciiChar(word[i]) != lowered[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t slotOf(uint64_t hash, size_t mask) {
+    return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+}
+
 std::vector<std::string> optionalStrings(const Json& object, std::string_view key) {
     const Json* value = JsonRead::optionalField(object, key);
     return value == nullptr ? std::vector<std::string>{} : JsonRead::asStringList(*value, key);
@@ -94,20 +142,130 @@ void EntityDB::index(std::string_view phrase, bool fromCsAliases, size_t entity)
         pattern.lower.push_back(std::move(word.lower));
         pattern.orig.push_back(std::move(word.orig));
     }
-    const std::string key = pattern.lower.front();
-    m_index[key].push_back(std::move(pattern));
+    Key& key = keyFor(pattern.lower.front());
+    key.patterns.push_back(std::move(pattern));
 }
 
-std::vector<Entity> EntityDB::match(std::string_view text) const {
-    std::string lowered;
-    const auto words = TextMatch::tokenViews(text, lowered);
-    std::vector<size_t> found;
-    for (size_t start = 0; start < words.size(); ++start) {
-        const auto it = m_index.find(words[start].lower);
-        if (it == m_index.end()) {
+template <typename Equal>
+const EntityDB::Key* EntityDB::find(uint64_t hash, Equal equal) const {
+    if (m_slots.empty()) {
+        return nullptr;
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = slotOf(hash, mask);; slot = (slot + 1) & mask) {
+        const uint32_t held = m_slots[slot];
+        if (held == 0) {
+            return nullptr;
+        }
+        const Key& key = m_keys[held - 1];
+        if (key.hash == hash && equal(key.word)) {
+            return &key;
+        }
+    }
+}
+
+EntityDB::Key& EntityDB::keyFor(const std::string& word) {
+    const uint64_t hash = hashOf(word);
+    if (const Key* key = find(hash, [&word](const std::string& held) { return held == word; })) {
+        return m_keys[static_cast<size_t>(key - m_keys.data())];
+    }
+    // At most half full, so a probe for an absent word ends soon.
+    if (2 * (m_keys.size() + 1) > m_slots.size()) {
+        rehash(std::max<size_t>(64, 2 * m_slots.size()));
+    }
+    m_keys.push_back({word, hash, {}});
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = slotOf(hash, mask);
+    while (m_slots[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    m_slots[slot] = static_cast<uint32_t>(m_keys.size());
+    return m_keys.back();
+}
+
+void EntityDB::rehash(size_t slots) {
+    m_slots.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        size_t slot = slotOf(m_keys[i].hash, mask);
+        while (m_slots[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+// Reads the words in place: in ASCII text a word's lower case is its bytes lowered one by one.
+void EntityDB::matchAscii(std::string_view text, std::vector<size_t>& found) const {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    // The words after a key, read when a phrase needs them; longer phrases read on from the last.
+    std::array<std::string_view, 8> following;
+    size_t at = 0;
+    while (at < size) {
+        while (at < size && loweredWordByte[bytes[at]] == 0) {
+            ++at;
+        }
+        const size_t start = at;
+        uint64_t hash = hashStart;
+        for (unsigned char lowered = 0; at < size && (lowered = loweredWordByte[bytes[at]]) != 0;
+             ++at) {
+            hash = (hash ^ lowered) * hashPrime;
+        }
+        if (at == start) {
+            return;
+        }
+        const std::string_view word = text.substr(start, at - start);
+        const Key* key =
+            find(hash, [word](const std::string& held) { return equalsLowered(word, held); });
+        if (key == nullptr) {
             continue;
         }
-        for (const Pattern& pattern : it->second) {
+        size_t read = 0;
+        size_t next = at;
+        const auto wordAfter = [&](size_t i) {
+            while (read <= i && read < following.size()) {
+                following[read++] = TextMatch::nextAsciiWord(text, next);
+            }
+            if (i < following.size()) {
+                return following[i];
+            }
+            size_t from = next;
+            std::string_view later;
+            for (size_t k = following.size(); k <= i; ++k) {
+                later = TextMatch::nextAsciiWord(text, from);
+            }
+            return later;
+        };
+        for (const Pattern& pattern : key->patterns) {
+            if (pattern.caseSensitive && word != pattern.orig[0]) {
+                continue;
+            }
+            bool equal = true;
+            for (size_t i = 1; i < pattern.lower.size() && equal; ++i) {
+                const std::string_view other = wordAfter(i - 1);
+                equal = !other.empty() &&
+                        (pattern.caseSensitive ? other == pattern.orig[i]
+                                               : equalsLowered(other, pattern.lower[i]));
+            }
+            if (equal) {
+                found.push_back(pattern.entity);
+            }
+        }
+    }
+}
+
+void EntityDB::matchWords(std::string_view text, std::vector<size_t>& found) const {
+    std::string lowered;
+    const auto words = TextMatch::tokenViews(text, lowered);
+    for (size_t start = 0; start < words.size(); ++start) {
+        const std::string_view first = words[start].lower;
+        const Key* key =
+            find(hashOf(first), [first](const std::string& held) { return held == first; });
+        if (key == nullptr) {
+            continue;
+        }
+        for (const Pattern& pattern : key->patterns) {
             const size_t length = pattern.lower.size();
             if (length > words.size() - start) {
                 continue;
@@ -123,8 +281,22 @@ std::vector<Entity> EntityDB::match(std::string_view text) const {
             }
         }
     }
+}
+
+std::vector<size_t> EntityDB::matchPositions(std::string_view text) const {
+    std::vector<size_t> found;
+    if (TextMatch::isAsciiText(text)) {
+        matchAscii(text, found);
+    } else {
+        matchWords(text, found);
+    }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::vector<Entity> EntityDB::match(std::string_view text) const {
+    const std::vector<size_t> found = matchPositions(text);
     std::vector<Entity> entities;
     entities.reserve(found.size());
     for (const size_t number : found) {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -37,6 +36,8 @@ public:
     const std::vector<Entity>& entities() const { return m_entities; }
     // The entities found in text, each once, in load order.
     std::vector<Entity> match(std::string_view text) const;
+    // The same entities as their positions in entities(), ascending.
+    std::vector<size_t> matchPositions(std::string_view text) const;
 
     // Every entity file of the bundle, in file-name order; unreadable files are skipped.
     static EntityDB loadBundled(const std::filesystem::path& bundle);
@@ -48,17 +49,26 @@ private:
         bool caseSensitive = false;
         size_t entity = 0;
     };
+    // The patterns that begin with one lower-cased word.
+    struct Key {
+        std::string word;
+        uint64_t hash = 0;
+        std::vector<Pattern> patterns;
+    };
     void index(std::string_view phrase, bool fromCsAliases, size_t entity);
+    Key& keyFor(const std::string& word);
+    void rehash(size_t slots);
+    // The key of a lower-cased word, or null; `equal` compares a key's word with the word.
+    template <typename Equal>
+    const Key* find(uint64_t hash, Equal equal) const;
+    void matchAscii(std::string_view text, std::vector<size_t>& found) const;
+    void matchWords(std::string_view text, std::vector<size_t>& found) const;
 
     std::vector<Entity> m_entities;
-    // Looked up with views of the text's words, without a string each.
-    struct WordHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view word) const {
-            return std::hash<std::string_view>{}(word);
-        }
-    };
-    std::unordered_map<std::string, std::vector<Pattern>, WordHash, std::equal_to<>> m_index;
+    std::vector<Key> m_keys;
+    // Open addressing over m_keys (position + 1, 0 for free): one probe per word of a text
+    // usually settles it, with no string built for the lookup.
+    std::vector<uint32_t> m_slots;
 };
 
 } // namespace korvane

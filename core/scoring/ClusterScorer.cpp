@@ -29,12 +29,12 @@ bool isOfficial(const RawItem& item) {
 
 // An official source, or two outlets, confirm; one outlet reports (or only claims, when the
 // titles hedge); a criminal's claim claims.
-Confirmation confirmationOf(const std::vector<RawItem>& items, bool hedged) {
+Confirmation confirmationOf(const ItemRefs& items, bool hedged) {
     if (std::any_of(items.begin(), items.end(), isOfficial)) {
         return Confirmation::confirmed;
     }
     std::set<std::string> reputable;
-    for (const auto& item : items) {
+    for (const RawItem& item : items) {
         if (item.tier == SourceTier::press) {
             reputable.insert(item.sourceName);
         }
@@ -136,7 +136,7 @@ struct ClusterScorer::Sheet {
 ClusterScorer::ClusterScorer(const Rules& rules)
     : m_rules(rules) {}
 
-ScoredCluster ClusterScorer::score(const std::vector<RawItem>& items, const ItemAnalysis& analysis,
+ScoredCluster ClusterScorer::score(const ItemRefs& items, const ItemAnalysis& analysis,
                                    const Settings& settings) const {
     ScoredCluster result;
     result.country = analysis.country;
@@ -333,7 +333,7 @@ void ClusterScorer::addExploitLines(Sheet& sheet) const {
 }
 
 // One line per watch term named, even at 0 points: the line is what marks the incident watched.
-void ClusterScorer::addWatchLines(Sheet& sheet, const std::vector<RawItem>& items,
+void ClusterScorer::addWatchLines(Sheet& sheet, const ItemRefs& items,
                                   const Settings& settings) const {
     for (const auto& term : Watchlist::matchingTerms(items, settings.watchTerms)) {
         sheet.breakdown.lines.push_back(
@@ -344,8 +344,7 @@ void ClusterScorer::addWatchLines(Sheet& sheet, const std::vector<RawItem>& item
 }
 
 // Confirmation and geography multiply the subtotal into the total.
-void ClusterScorer::multiply(Sheet& sheet, const std::vector<RawItem>& items,
-                             const Settings& settings) const {
+void ClusterScorer::multiply(Sheet& sheet, const ItemRefs& items, const Settings& settings) const {
     const std::optional<std::string>& country = sheet.analysis.country;
     ScoreBreakdown& b = sheet.breakdown;
     sheet.confirmation = confirmationOf(items, sheet.analysis.hedged);
@@ -487,7 +486,7 @@ void ClusterScorer::applyBreachScale(Sheet& sheet) const {
 // Research without an official source stays low (a flaw it reports, medium); a single outlet's
 // unconfirmed breach report stays below Critical; a vendor's own advisory stays below High unless
 // the flaw is known-exploited.
-void ClusterScorer::applyCaps(Sheet& sheet, const std::vector<RawItem>& items) const {
+void ClusterScorer::applyCaps(Sheet& sheet, const ItemRefs& items) const {
     if (sheet.analysis.research && std::none_of(items.begin(), items.end(), isOfficial)) {
         if (EventTypeID::inVulnerabilityFamily(sheet.primary.type->id)) {
             cap(sheet, Severity::medium, "Research / report on a flaw (max Medium)");

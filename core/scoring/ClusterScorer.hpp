@@ -5,6 +5,7 @@
 #include "model/Settings.hpp"
 #include "resources/Rules.hpp"
 #include "scoring/ItemAnalyzer.hpp"
+#include "scoring/ItemRefs.hpp"
 
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ class ClusterScorer {
 public:
     explicit ClusterScorer(const Rules& rules);
 
-    ScoredCluster score(const std::vector<RawItem>& items, const ItemAnalysis& analysis,
+    ScoredCluster score(const ItemRefs& items, const ItemAnalysis& analysis,
                         const Settings& settings) const;
 
     // "2.5M", "46k", "1.2B", "999".
@@ -42,14 +43,13 @@ private:
     void addScaleLines(Sheet& sheet) const;
     void addReachLine(Sheet& sheet) const;
     void addExploitLines(Sheet& sheet) const;
-    void addWatchLines(Sheet& sheet, const std::vector<RawItem>& items,
-                       const Settings& settings) const;
-    void multiply(Sheet& sheet, const std::vector<RawItem>& items, const Settings& settings) const;
+    void addWatchLines(Sheet& sheet, const ItemRefs& items, const Settings& settings) const;
+    void multiply(Sheet& sheet, const ItemRefs& items, const Settings& settings) const;
     void applyFloors(Sheet& sheet) const;
     static bool isBreach(const Sheet& sheet);
     static bool isConfirmed(const Sheet& sheet);
     void applyBreachScale(Sheet& sheet) const;
-    void applyCaps(Sheet& sheet, const std::vector<RawItem>& items) const;
+    void applyCaps(Sheet& sheet, const ItemRefs& items) const;
     void applySSVCFloor(Sheet& sheet) const;
     void cap(Sheet& sheet, Severity severity, const std::string& label) const;
     double sectorPoints(const Entity& entity, const Sheet& sheet) const;

@@ -73,10 +73,17 @@ ItemAnalyzer::ItemAnalyzer(const Rules& rules, const EntityDB& entities)
     : m_rules(rules)
     , m_entities(entities) {
     compileTerms();
+    std::unordered_set<std::string> agencyNames;
     for (const auto& entity : m_entities.entities()) {
         if (m_rules.vocabulary.isAdvisoryAgency(TextMatch::lower(entity.name))) {
-            m_agencyNames.insert(entity.name);
+            agencyNames.insert(entity.name);
         }
+    }
+    m_entityRoles.reserve(m_entities.count());
+    for (const auto& entity : m_entities.entities()) {
+        m_entityRoles.push_back(entity.category == EntityCategory::product ? EntityRole::product
+                                : agencyNames.count(entity.name) > 0       ? EntityRole::agency
+                                                                           : EntityRole::party);
     }
 }
 
@@ -221,20 +228,22 @@ void ItemAnalyzer::addEntities(ItemAnalysis& a, const RawItem& item) const {
     const std::string* victim = item.metaValue("victim");
     // A trailing blank adds no word, so without a victim the title alone is matched.
     const std::string withVictim = victim ? TextMatch::joined({item.title, " ", *victim}) : "";
-    for (auto& entity : m_entities.match(victim ? withVictim : item.title)) {
-        if (entity.category == EntityCategory::product) {
-            a.products.insert(entity.name);
-        } else if (m_agencyNames.count(entity.name) == 0) {
-            a.titleEntities.push_back(std::move(entity));
+    const auto& entities = m_entities.entities();
+    for (const size_t number : m_entities.matchPositions(victim ? withVictim : item.title)) {
+        if (m_entityRoles[number] == EntityRole::product) {
+            a.products.insert(entities[number].name);
+        } else if (m_entityRoles[number] == EntityRole::party) {
+            a.titleEntities.push_back(entities[number]);
         }
     }
-    for (auto& entity : m_entities.match(item.summary)) {
-        if (entity.category == EntityCategory::product) {
+    for (const size_t number : m_entities.matchPositions(item.summary)) {
+        const Entity& entity = entities[number];
+        if (m_entityRoles[number] == EntityRole::product) {
             a.products.insert(entity.name);
-        } else if (m_agencyNames.count(entity.name) == 0 &&
+        } else if (m_entityRoles[number] == EntityRole::party &&
                    std::find(a.titleEntities.begin(), a.titleEntities.end(), entity) ==
                        a.titleEntities.end()) {
-            a.summaryEntities.push_back(std::move(entity));
+            a.summaryEntities.push_back(entity);
         }
     }
 }

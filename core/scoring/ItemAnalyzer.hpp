@@ -5,6 +5,7 @@
 #include "resources/Rules.hpp"
 #include "scoring/TermGroups.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -114,7 +115,10 @@ private:
     };
     std::unordered_set<std::string, WordHash, std::equal_to<>> m_attackerWords;
     std::vector<std::string> m_attackerEndings;
-    std::unordered_set<std::string> m_agencyNames; // advisory agencies of the entity database
+    // What each entity of the database is to an item: advisory agencies report incidents and
+    // are never their victims; products are counted apart.
+    enum class EntityRole : uint8_t { party, product, agency };
+    std::vector<EntityRole> m_entityRoles; // parallel to the database's entities
 };
 
 } // namespace korvane

@@ -29,9 +29,13 @@ public:
     ItemAnalysis merge(const std::vector<const ItemAnalysis*>& analyses) const {
         return ItemAnalyzer::merge(analyses);
     }
-    ScoredCluster score(const std::vector<RawItem>& items, const ItemAnalysis& analysis,
+    ScoredCluster score(const ItemRefs& items, const ItemAnalysis& analysis,
                         const Settings& settings) const {
         return m_scorer.score(items, analysis, settings);
+    }
+    ScoredCluster score(const std::vector<RawItem>& items, const ItemAnalysis& analysis,
+                        const Settings& settings) const {
+        return m_scorer.score(ItemRefs(items.begin(), items.end()), analysis, settings);
     }
 
     // "2.5M", "46k", "1.2B", "999".

@@ -109,11 +109,21 @@ void TermIndex::build() {
     return std::string_view::npos;
 }
 
-void TermIndex::record(uint32_t state, size_t end, std::span<const Span> spans,
-                       std::vector<Occurrence>& found) const {
-    uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state];
-    while (node != 0) {
-        const TermID id = m_termAt[node];
+void TermIndex::checkBuilt() const {
+    if (m_next.empty()) {
+        throw std::logic_error("TermIndex::scan before build");
+    }
+}
+
+std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
+                                                   std::span<const Span> spans) const {
+    if (spans.size() > 8) {
+        throw std::invalid_argument("TermIndex::scan takes at most 8 spans");
+    }
+    // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
+    std::vector<Occurrence> found;
+    found.reserve(8);
+    forEachOccurrence(text, [&](TermID id, size_t end) {
         const size_t begin = end - m_terms[id].size();
         auto entry = std::find_if(found.begin(), found.end(),
                                   [id](const Occurrence& o) { return o.term == id; });
@@ -125,26 +135,7 @@ void TermIndex::record(uint32_t state, size_t end, std::span<const Span> spans,
                 entry->spans |= static_cast<uint8_t>(1u << s);
             }
         }
-        node = m_dictLink[node];
-    }
-}
-
-std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
-                                                   std::span<const Span> spans) const {
-    if (m_next.empty()) {
-        throw std::logic_error("TermIndex::scan before build");
-    }
-    if (spans.size() > 8) {
-        throw std::invalid_argument("TermIndex::scan takes at most 8 spans");
-    }
-    // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
-    std::vector<Occurrence> found;
-    found.reserve(8);
-    uint32_t row = 0;
-    for (size_t end = advance(text, 0, row); end != std::string_view::npos;
-         end = advance(text, end, row)) {
-        record(row / m_classes, end, spans, found);
-    }
+    });
     return found;
 }
 

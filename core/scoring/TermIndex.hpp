@@ -38,6 +38,21 @@ public:
     // The terms that occur in text, each once, with the spans (at most 8) that hold one of their
     // occurrences. The empty term never occurs.
     std::vector<Occurrence> scan(std::string_view text, std::span<const Span> spans) const;
+    // Calls onTerm(id, end) for every occurrence of a term, overlapping ones too, in the order of
+    // their ends (the position after the last byte).
+    template <typename OnTerm>
+    void forEachOccurrence(std::string_view text, OnTerm onTerm) const {
+        checkBuilt();
+        uint32_t row = 0;
+        for (size_t end = advance(text, 0, row); end != std::string_view::npos;
+             end = advance(text, end, row)) {
+            const uint32_t state = row / m_classes;
+            for (uint32_t node = m_termAt[state] != noTerm ? state : m_dictLink[state]; node != 0;
+                 node = m_dictLink[node]) {
+                onTerm(m_termAt[node], end);
+            }
+        }
+    }
 
 private:
     static constexpr uint32_t noTerm = UINT32_MAX;
@@ -45,9 +60,7 @@ private:
     // Moves the automaton (at row) over text from `from` until a term ends: the position after
     // that byte, or npos at the end of the text.
     size_t advance(std::string_view text, size_t from, uint32_t& row) const;
-    // Notes the terms that end at `end` in the given state.
-    void record(uint32_t state, size_t end, std::span<const Span> spans,
-                std::vector<Occurrence>& found) const;
+    void checkBuilt() const;
 
     std::vector<std::string> m_terms;
     std::unordered_map<std::string, TermID> m_ids;

@@ -34,14 +34,14 @@ bool named(const std::vector<std::string>& texts, std::string_view term) {
 
 } // namespace
 
-std::vector<std::string> matchingTerms(const std::vector<RawItem>& items,
+std::vector<std::string> matchingTerms(const ItemRefs& items,
                                        const std::vector<std::string>& terms) {
     std::vector<std::string> found;
     if (terms.empty()) {
         return found;
     }
     std::vector<std::string> texts;
-    for (const auto& item : items) {
+    for (const RawItem& item : items) {
         addTexts(texts, item);
     }
     for (const auto& term : terms) {

@@ -2,6 +2,7 @@
 
 #include "model/CyberEvent.hpp"
 #include "model/RawItem.hpp"
+#include "scoring/ItemRefs.hpp"
 
 #include <cstddef>
 #include <string>
@@ -17,7 +18,7 @@ inline constexpr std::string_view linePrefix = "Watchlist: ";
 
 // The terms (trimmed, as the user wrote them) that one of the items names, in list order, each
 // once; blank terms never match.
-std::vector<std::string> matchingTerms(const std::vector<RawItem>& items,
+std::vector<std::string> matchingTerms(const ItemRefs& items,
                                        const std::vector<std::string>& terms);
 // Whether the incident's headline, summary or items name the term.
 bool matches(const CyberEvent& event, std::string_view term);

@@ -38,6 +38,8 @@ bool isAscii(unsigned char c) {
     return c < 0x80;
 }
 
+} // namespace
+
 // Eight bytes at a time: lower-casing and counting run this over every text of a window.
 bool isAsciiText(std::string_view text) {
     constexpr uint64_t highBits = 0x8080808080808080ULL;
@@ -53,6 +55,8 @@ bool isAsciiText(std::string_view text) {
     }
     return (seen & highBits) == 0;
 }
+
+namespace {
 
 // Lower-cases ASCII text in place, eight bytes at a time: every text of a window is lowered
 // several times over.
@@ -186,6 +190,24 @@ void forEachAsciiRun(std::string_view text, OnRun onRun) {
         }
     }
 }
+
+} // namespace
+
+std::string_view nextAsciiWord(std::string_view text, size_t& from) {
+    const char* at = text.data() + std::min(from, text.size());
+    const char* const end = text.data() + text.size();
+    while (at < end && !asciiAlnumTable[static_cast<unsigned char>(*at)]) {
+        ++at;
+    }
+    const char* const start = at;
+    while (at < end && asciiAlnumTable[static_cast<unsigned char>(*at)]) {
+        ++at;
+    }
+    from = static_cast<size_t>(at - text.data());
+    return {start, static_cast<size_t>(at - start)};
+}
+
+namespace {
 
 // Calls onRun with each maximal run of letter-or-number characters, as written.
 template <typename OnRun>
@@ -430,9 +452,7 @@ bool containsBounded(std::string_view text, std::string_view term, TermTest test
             return false;
         }
         const size_t end = pos + term.size();
-        const bool joinedBefore = test.headCheck && pos > 0 && alnumEndingAt(text, pos);
-        const bool joinedAfter = test.tailCheck && end < text.size() && alnumAfterAlnum(text, end);
-        if (!joinedBefore && !joinedAfter) {
+        if (passesAt(text, pos, end, test)) {
             return true;
         }
         from = end;
@@ -441,6 +461,12 @@ bool containsBounded(std::string_view text, std::string_view term, TermTest test
 }
 
 } // namespace
+
+bool passesAt(std::string_view text, size_t begin, size_t end, TermTest test) {
+    const bool joinedBefore = test.headCheck && begin > 0 && alnumEndingAt(text, begin);
+    const bool joinedAfter = test.tailCheck && end < text.size() && alnumAfterAlnum(text, end);
+    return !joinedBefore && !joinedAfter;
+}
 
 TermTest termTest(std::string_view term) {
     if (term.empty()) {

@@ -29,6 +29,9 @@ struct TermTest {
 };
 TermTest termTest(std::string_view term);
 bool contains(std::string_view text, std::string_view term, TermTest test);
+// Whether the term found at [begin, end) of text passes the test there; contains() tries each
+// occurrence after the end of the last one that failed.
+bool passesAt(std::string_view text, size_t begin, size_t end, TermTest test);
 // As contains(), but a long term may not run on into a longer word either: "cve-2026-1234" is
 // not in "cve-2026-12345".
 bool containsWord(std::string_view text, std::string_view term);
@@ -42,6 +45,12 @@ struct TokenView {
     std::string_view orig;
 };
 std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer);
+// Whether every byte of text is ASCII: then a byte is a character, and lower-casing keeps each
+// byte in place.
+bool isAsciiText(std::string_view text);
+// The next word of tokenViews in ASCII text, from byte `from` on, which moves past it; empty
+// after the last.
+std::string_view nextAsciiWord(std::string_view text, size_t& from);
 // Lower-case tokens of at least 4 characters that are not stop words.
 std::unordered_set<std::string> significantTokens(std::string_view text);
 std::optional<double> recordsMentioned(std::string_view text);

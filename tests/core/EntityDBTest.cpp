@@ -59,6 +59,39 @@ TEST(EntityDBTest, indexingRulesDecideWhatMatches) {
     }
 }
 
+// ASCII text is read in place, other text through its tokens: both find the same entities.
+TEST(EntityDBTest, asciiAndOtherTextMatchAlike) {
+    const EntityDB db({
+        define("Acme Bank"),
+        define("Eleven Word Name", {"one two three four five six seven eight nine ten eleven"}),
+        define("Globex Corp", {}, {"GloBex Holdings Group"}),
+        define("Société Générale"),
+        define("Acme Bank Holdings"),
+    });
+    struct Case {
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"acme BANK and Acme Bank holdings", {"Acme Bank", "Acme Bank Holdings"}},
+        {"One two three four five six seven eight nine ten eleven!", {"Eleven Word Name"}},
+        {"one two three four five six seven eight nine ten", {}},
+        {"one two three four five six seven eight nine ten twelve", {}},
+        {"GloBex Holdings Group", {"Globex Corp"}},
+        {"globex holdings group", {}},
+        {"GloBex Holdings group", {}},
+        {"societe generale", {}},
+        {"acme", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(db.match(c.text)), c.expected) << c.text;
+        // A word beyond ASCII at the end takes the other path without adding an entity.
+        EXPECT_EQ(names(db.match(std::string(c.text) + " \u00e9t\u00e9")), c.expected) << c.text;
+    }
+    EXPECT_EQ(names(db.match("SOCIÉTÉ GÉNÉRALE")), (std::vector<std::string>{"Société Générale"}));
+    EXPECT_EQ(db.matchPositions("Acme Bank Holdings, acme bank"), (std::vector<size_t>{0, 4}));
+}
+
 TEST(EntityDBTest, matchesComeOnceEachInLoadOrder) {
     EntityDB db;
     db.add({"Acme Bank", "bank", "AU", false}, {}, {});
