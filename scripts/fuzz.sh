@@ -12,7 +12,7 @@ build="${KORVANE_FUZZ_BUILD:-build-fuzz}"
 corpus="${KORVANE_CORPUS_DIR:-../shared/corpus}"
 fixtures=tests/fixtures
 targets=(feed_parser text_clean date_parsing events_file settings rules cisa_kev nvd epss hibp
-    ransomware_live bluesky cve_record)
+    ransomware_live bluesky cve_record pipeline)
 
 echo "== fuzz: configure and build ($build)"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKORVANE_FUZZ=ON -DKORVANE_APP=OFF \
@@ -81,6 +81,9 @@ seed text_clean "${feeds[@]}"
     grep -rhoE '"(dateAdded|published|lastModified|AddedDate|BreachDate|ModifiedDate|discovered|attackdate|createdAt|indexedAt)": ?"[^"]*"' \
         "$fixtures/sources" "$corpus" 2>/dev/null | sed -E 's/^"[^"]*": ?"//; s/"$//' || true
 } | sort -u | awk 'NR <= 400' | seed_texts date_parsing
+# Headlines of real feeds, each the title of one item (fields split at 0x1F).
+grep -rhoE '<title>[^<]{8,}</title>' "${feeds[@]}" 2>/dev/null | sed -E 's/<\/?title>//g' |
+    sort -u | awk 'NR <= 400' | seed_texts pipeline || true
 seed rules Resources/config/rules.json "$fixtures/rules" "$fixtures/bench/rules.json"
 seed cisa_kev "$fixtures/sources/kev" "$corpus/kev"
 seed nvd "$fixtures/sources/nvd" "$corpus/nvd"
