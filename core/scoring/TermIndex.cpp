@@ -111,32 +111,8 @@ void TermIndex::build() {
 
 void TermIndex::checkBuilt() const {
     if (m_next.empty()) {
-        throw std::logic_error("TermIndex::scan before build");
+        throw std::logic_error("TermIndex used before build");
     }
-}
-
-std::vector<TermIndex::Occurrence> TermIndex::scan(std::string_view text,
-                                                   std::span<const Span> spans) const {
-    if (spans.size() > 8) {
-        throw std::invalid_argument("TermIndex::scan takes at most 8 spans");
-    }
-    // A text holds few distinct terms, so a linear search beats clearing a table of all terms.
-    std::vector<Occurrence> found;
-    found.reserve(8);
-    forEachOccurrence(text, [&](TermID id, size_t end) {
-        const size_t begin = end - m_terms[id].size();
-        auto entry = std::find_if(found.begin(), found.end(),
-                                  [id](const Occurrence& o) { return o.term == id; });
-        if (entry == found.end()) {
-            entry = found.insert(found.end(), {id, 0});
-        }
-        for (size_t s = 0; s < spans.size(); ++s) {
-            if (begin >= spans[s].begin && end <= spans[s].end) {
-                entry->spans |= static_cast<uint8_t>(1u << s);
-            }
-        }
-    });
-    return found;
 }
 
 } // namespace korvane

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,29 +16,16 @@ class TermIndex {
 public:
     using TermID = uint32_t;
 
-    // A byte range [begin, end) of the scanned text.
-    struct Span {
-        size_t begin = 0;
-        size_t end = 0;
-    };
-
     // The id of a term, adding it on first use; equal terms share an id. Only before build().
     TermID add(std::string_view term);
     const std::string& term(TermID id) const { return m_terms[id]; }
     size_t size() const { return m_terms.size(); }
 
-    // Freezes the set of terms; scan() needs it.
+    // Freezes the set of terms; forEachOccurrence() needs it.
     void build();
 
-    struct Occurrence {
-        TermID term = 0;
-        uint8_t spans = 0; // bit i: the term occurs wholly inside spans[i]
-    };
-    // The terms that occur in text, each once, with the spans (at most 8) that hold one of their
-    // occurrences. The empty term never occurs.
-    std::vector<Occurrence> scan(std::string_view text, std::span<const Span> spans) const;
     // Calls onTerm(id, end) for every occurrence of a term, overlapping ones too, in the order of
-    // their ends (the position after the last byte).
+    // their ends (the position after the last byte). The empty term never occurs.
     template <typename OnTerm>
     void forEachOccurrence(std::string_view text, OnTerm onTerm) const {
         checkBuilt();

@@ -7,7 +7,6 @@
 #include <set>
 
 using namespace korvane;
-using Span = TermIndex::Span;
 
 TEST(TermIndexTest, reportsEveryTermOccurringInEachSpan) {
     TermIndex index;
@@ -21,11 +20,19 @@ TEST(TermIndexTest, reportsEveryTermOccurringInEachSpan) {
     index.build();
 
     const std::string text = "ushers hello"; // title "ushers", summary "hello"
-    const std::vector<Span> spans = {{0, 6}, {7, text.size()}, {0, text.size()}};
+    // Bit i: an occurrence lies wholly inside spans[i].
+    const std::vector<std::pair<size_t, size_t>> spans = {
+        {0, 6}, {7, text.size()}, {0, text.size()}};
     std::map<TermIndex::TermID, uint8_t> found;
-    for (const auto& occurrence : index.scan(text, spans)) {
-        EXPECT_TRUE(found.emplace(occurrence.term, occurrence.spans).second) << "reported twice";
-    }
+    index.forEachOccurrence(text, [&](TermIndex::TermID id, size_t end) {
+        const size_t begin = end - index.term(id).size();
+        uint8_t& inSpans = found[id];
+        for (size_t s = 0; s < spans.size(); ++s) {
+            if (begin >= spans[s].first && end <= spans[s].second) {
+                inSpans = static_cast<uint8_t>(inSpans | 1u << s);
+            }
+        }
+    });
     EXPECT_EQ(found[he], 0b111);     // in both pieces
     EXPECT_EQ(found[she], 0b101);    // title only
     EXPECT_EQ(found[hers], 0b101);   // overlapping matches are all reported
@@ -55,11 +62,8 @@ TEST(TermIndexTest, agreesWithPlainSearchOnRandomText) {
     index.build();
     for (int round = 0; round < 200; ++round) {
         const std::string text = randomText(random() % 60);
-        const std::vector<Span> whole = {{0, text.size()}};
         std::set<TermIndex::TermID> found;
-        for (const auto& occurrence : index.scan(text, whole)) {
-            found.insert(occurrence.term);
-        }
+        index.forEachOccurrence(text, [&](TermIndex::TermID id, size_t) { found.insert(id); });
         for (const auto& [term, id] : terms) {
             const bool expected = text.find(term) != std::string::npos;
             EXPECT_EQ(found.count(id) > 0, expected) << '"' << term << "\" in \"" << text << '"';
