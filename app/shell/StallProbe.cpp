@@ -60,13 +60,11 @@ void StallProbe::popoverOpened() {
 }
 
 void StallProbe::dismissTop(const char* phase, std::function<void()> then) {
-    const auto& events = m_store.events();
-    const auto top = std::find_if(events.begin(), events.end(),
-                                  [](const CyberEvent& event) { return !event.dismissed; });
-    if (top == events.end()) {
+    const std::vector<const CyberEvent*> open = m_store.otherEvents();
+    if (open.empty()) {
         return;
     }
-    const std::string id = top->id;
+    const std::string id = open.front()->id;
     m_store.dismiss(id);
     QTimer::singleShot(dismissWindow, this, [this, phase, then = std::move(then)] {
         report(phase);
