@@ -121,7 +121,7 @@ void AppModel::returnMemoryWhenSettled() {
                                              m_returnMemory.reset();
                                              m_worker.submit([] {
                                                  Memory::returnFreePages();
-                                                 return Executor::Task([] {});
+                                                 return Executor::Task();
                                              });
                                          }));
 }

@@ -17,7 +17,9 @@ bool ManualWorker::runNext() {
     }
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
-    m_executor.post(job());
+    if (Executor::Task task = job()) {
+        m_executor.post(std::move(task));
+    }
     return true;
 }
 

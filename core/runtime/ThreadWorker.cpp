@@ -35,7 +35,9 @@ void ThreadWorker::run(std::stop_token stop) {
         Executor::Task task = job();
         // Released before the task runs, so what the job held is no longer shared by then.
         job = nullptr;
-        m_executor.post(std::move(task));
+        if (task) {
+            m_executor.post(std::move(task));
+        }
         lock.lock();
         m_busy = false;
         if (m_jobs.empty()) {

@@ -7,9 +7,9 @@
 namespace korvane {
 
 // Where the store's heavy work runs, away from the main thread: jobs run one at a time, in the
-// order given, so two of them never overlap. A job returns the task that takes its outcome in;
-// that task runs on the main thread. The app runs jobs on a ThreadWorker, one-shot commands
-// inline, tests on a ManualWorker by hand.
+// order given, so two of them never overlap. A job returns the task that takes its outcome in,
+// which runs on the main thread, or an empty task when it has nothing to hand back. The app runs
+// jobs on a ThreadWorker, one-shot commands inline, tests on a ManualWorker by hand.
 class Worker {
 public:
     using Job = std::function<Executor::Task()>;
@@ -25,7 +25,11 @@ public:
 // Runs each job and its task at once on the calling thread, for commands that block anyway.
 class InlineWorker final : public Worker {
 public:
-    void submit(Job job) override { job()(); }
+    void submit(Job job) override {
+        if (Executor::Task task = job()) {
+            task();
+        }
+    }
     void drain() override {}
 };
 

@@ -798,7 +798,7 @@ void EventStore::recordSourceHealth(const std::vector<SourceStatus>& statuses) {
             SourceHealth::save(folder, entries);
         } catch (const std::system_error&) {
         }
-        return [] {};
+        return Executor::Task();
     });
     publish(m_propertyChanged.sourceHealth);
 }

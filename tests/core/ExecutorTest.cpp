@@ -138,6 +138,11 @@ TEST(ThreadWorkerTest, runsJobsInOrderOffTheCallingThreadAndPostsTheirTasks) {
         ASSERT_TRUE(executor.waitForPost());
         EXPECT_EQ(landed, (std::vector<int>{0, 1, 2}));
 
+        // A job with nothing to hand back wakes no one on the main thread.
+        worker.submit([] { return Executor::Task(); });
+        worker.drain();
+        EXPECT_FALSE(executor.waitForPost(50ms));
+
         // Jobs still queued when the worker goes are run, not dropped.
         worker.submit([&]() -> Executor::Task {
             std::this_thread::sleep_for(20ms);
