@@ -46,9 +46,13 @@ using korvane::test::TempDir;
 
 namespace {
 
-// The race of each source, long enough for an oversized answer to reach the size limit first;
-// production keeps 20 s.
+// The race of each source, long enough for an oversized answer to reach the size limit first,
+// also on a busy machine with the sanitizers checking every copy; production keeps 20 s.
+#ifdef KORVANE_SANITIZED
+constexpr double race = 15;
+#else
 constexpr double race = 5;
+#endif
 constexpr std::size_t oneGiB = std::size_t(1) << 30;
 
 // Accepts connections on 127.0.0.1 and resets each one at once.
