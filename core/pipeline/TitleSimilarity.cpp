@@ -1,5 +1,7 @@
 #include "pipeline/TitleSimilarity.hpp"
 
+#include "text/TextMatch.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -66,43 +68,37 @@ struct Ranked {
     size_t tokens = 0; // distinct tokens, so ranks are below this
 };
 
-// Each set as a sorted list of ranks, rarest token first (ties by spelling, for determinism).
-// Each token is looked up once: it gets an id in order of appearance, ranked afterwards.
-Ranked rankedSets(const std::vector<TokenSet>& titles) {
-    std::unordered_map<std::string_view, Rank> idOf;
-    std::vector<std::string_view> spelling; // id -> token
-    std::vector<size_t> frequency;          // id -> titles holding it
-    Ranked ranked;
-    ranked.sets.reserve(titles.size());
+// Each set as a sorted list of ranks, rarest word first (ties by spelling, for determinism).
+Ranked rankedSets(const std::vector<WordSet>& titles, const Words& words) {
+    std::vector<size_t> frequency(words.size()); // id -> titles holding it
     for (const auto& title : titles) {
-        std::vector<Rank> ids;
-        ids.reserve(title.size());
-        for (const auto& token : title) {
-            const auto [it, inserted] = idOf.try_emplace(token, static_cast<Rank>(spelling.size()));
-            if (inserted) {
-                spelling.push_back(token);
-                frequency.push_back(0);
-            }
-            ++frequency[it->second];
-            ids.push_back(it->second);
+        for (const WordID id : title) {
+            ++frequency[id];
         }
-        ranked.sets.push_back(std::move(ids));
     }
-    std::vector<Rank> order(spelling.size());
-    for (Rank id = 0; id < order.size(); ++id) {
-        order[id] = id;
+    std::vector<Rank> order;
+    order.reserve(words.size());
+    for (Rank id = 0; id < words.size(); ++id) {
+        if (frequency[id] > 0) {
+            order.push_back(id);
+        }
     }
     std::sort(order.begin(), order.end(), [&](Rank a, Rank b) {
-        return std::pair(frequency[a], spelling[a]) < std::pair(frequency[b], spelling[b]);
+        return std::pair(frequency[a], words.spelling(a)) <
+               std::pair(frequency[b], words.spelling(b));
     });
-    std::vector<Rank> rankOf(order.size());
+    std::vector<Rank> rankOf(words.size());
     for (size_t i = 0; i < order.size(); ++i) {
         rankOf[order[i]] = static_cast<Rank>(i);
     }
+    Ranked ranked;
     ranked.tokens = order.size();
-    for (auto& set : ranked.sets) {
-        for (Rank& id : set) {
-            id = rankOf[id];
+    ranked.sets.reserve(titles.size());
+    for (const auto& title : titles) {
+        std::vector<Rank>& set = ranked.sets.emplace_back();
+        set.reserve(title.size());
+        for (const WordID id : title) {
+            set.push_back(rankOf[id]);
         }
         std::sort(set.begin(), set.end());
     }
@@ -111,8 +107,40 @@ Ranked rankedSets(const std::vector<TokenSet>& titles) {
 
 } // namespace
 
+WordID Words::intern(std::string_view word) {
+    if (const auto it = m_ids.find(word); it != m_ids.end()) {
+        return it->second;
+    }
+    const auto id = static_cast<WordID>(m_spellings.size());
+    m_spellings.push_back(m_ids.emplace(word, id).first->first);
+    return id;
+}
+
+WordSet Words::titleWords(std::string_view title) {
+    WordSet set;
+    TextMatch::forEachSignificantToken(title, m_buffer,
+                                       [&](std::string_view word) { set.push_back(intern(word)); });
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+}
+
 std::vector<size_t> group(const std::vector<TokenSet>& titles) {
-    const Ranked ranked = rankedSets(titles);
+    Words words;
+    std::vector<WordSet> sets;
+    sets.reserve(titles.size());
+    for (const auto& title : titles) {
+        WordSet& set = sets.emplace_back();
+        for (const auto& token : title) {
+            set.push_back(words.intern(token));
+        }
+        std::sort(set.begin(), set.end());
+    }
+    return group(sets, words);
+}
+
+std::vector<size_t> group(const std::vector<WordSet>& titles, const Words& words) {
+    const Ranked ranked = rankedSets(titles, words);
     const auto& sets = ranked.sets;
 
     // The founding set's size is kept beside the group, so the bound below reads no other set.

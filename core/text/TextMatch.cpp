@@ -531,28 +531,35 @@ std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer) {
     return tokens;
 }
 
-std::unordered_set<std::string> significantTokens(std::string_view text) {
-    std::unordered_set<std::string> tokens;
+void forEachSignificantToken(std::string_view text, std::string& buffer,
+                             const std::function<void(std::string_view)>& onToken) {
     if (isAsciiText(text)) {
         // One lowered copy; in ASCII a byte is a character.
-        std::string lowered(text);
-        lowerAscii(lowered);
-        forEachAsciiRun(lowered, [&tokens](std::string_view word) {
+        buffer.assign(text);
+        lowerAscii(buffer);
+        forEachAsciiRun(buffer, [&onToken](std::string_view word) {
             if (word.size() >= 4 && !isStopWord(word)) {
-                tokens.emplace(word);
+                onToken(word);
             }
         });
-        return tokens;
+        return;
     }
-    forEachRun(text, [&tokens](std::string_view run) {
+    forEachRun(text, [&onToken, &buffer](std::string_view run) {
         if (run.size() < 4) {
             return; // fewer than 4 bytes cannot hold 4 characters
         }
-        std::string word = lower(run);
-        if (characterCount(word) >= 4 && !isStopWord(word)) {
-            tokens.insert(std::move(word));
+        buffer = lower(run);
+        if (characterCount(buffer) >= 4 && !isStopWord(buffer)) {
+            onToken(buffer);
         }
     });
+}
+
+std::unordered_set<std::string> significantTokens(std::string_view text) {
+    std::unordered_set<std::string> tokens;
+    std::string buffer;
+    forEachSignificantToken(text, buffer,
+                            [&tokens](std::string_view token) { tokens.emplace(token); });
     return tokens;
 }
 

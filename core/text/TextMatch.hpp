@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ bool isAsciiText(std::string_view text);
 std::string_view nextAsciiWord(std::string_view text, size_t& from);
 // Lower-case tokens of at least 4 characters that are not stop words.
 std::unordered_set<std::string> significantTokens(std::string_view text);
+// Calls onToken with each token of significantTokens, in text order and repeats included. The
+// lowered text is kept in buffer; a view lasts until the call returns.
+void forEachSignificantToken(std::string_view text, std::string& buffer,
+                             const std::function<void(std::string_view)>& onToken);
 std::optional<double> recordsMentioned(std::string_view text);
 std::optional<double> exposedDevices(std::string_view text);
 // Every match of "CVE-\d{4}-\d{4,}" (case-insensitive), as written, in text order.
