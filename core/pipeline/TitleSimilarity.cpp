@@ -43,10 +43,12 @@ size_t prefixLength(size_t n) {
     return std::min(n, n - 2 * n / 5 + 1);
 }
 
-// Counts shared tokens of two sorted sets, giving up once `needed` is out of reach.
-bool sharesAtLeast(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t needed) {
+// Counts shared tokens of two sorted sets from positions where neither has an earlier shared
+// one, giving up once `needed` is out of reach.
+bool sharesAtLeast(const std::vector<uint32_t>& a, size_t i, const std::vector<uint32_t>& b,
+                   size_t j, size_t needed) {
     size_t shared = 0;
-    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    while (i < a.size() && j < b.size()) {
         if (shared + std::min(a.size() - i, b.size() - j) < needed) {
             return false;
         }
@@ -153,7 +155,14 @@ std::vector<size_t> group(const std::vector<WordSet>& titles, const Words& words
     std::vector<size_t> founders;                              // group -> its founding set
     std::vector<std::vector<Posting>> postings(ranked.tokens); // rank -> groups with it in prefix
     std::vector<size_t> seenBy; // group -> last title that looked at it, plus one
-    std::vector<size_t> candidates;
+    // A group worth comparing, with where the rarest shared token lies in the title's set and
+    // in the founding set.
+    struct Candidate {
+        uint32_t group;
+        uint32_t position;
+        uint32_t founderPosition;
+    };
+    std::vector<Candidate> candidates;
 
     for (size_t t = 0; t < sets.size(); ++t) {
         const std::vector<Rank>& set = sets[t];
@@ -173,16 +182,19 @@ std::vector<size_t> group(const std::vector<WordSet>& titles, const Words& words
                     seenBy[g] = t + 1;
                     if (1 + std::min(set.size() - 1 - i, founderSize - 1 - j) >=
                         neededAtLeast(set.size(), founderSize)) {
-                        candidates.push_back(g);
+                        candidates.push_back(
+                            {posting.group, static_cast<uint32_t>(i), posting.position});
                     }
                 }
             }
-            std::sort(candidates.begin(), candidates.end());
-            for (const size_t g : candidates) {
-                const auto& founder = sets[founders[g]];
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.group < b.group; });
+            for (const Candidate& candidate : candidates) {
+                const auto& founder = sets[founders[candidate.group]];
                 const auto needed = neededShared(set.size(), founder.size());
-                if (needed && sharesAtLeast(set, founder, *needed)) {
-                    joined = g;
+                if (needed && sharesAtLeast(set, candidate.position, founder,
+                                            candidate.founderPosition, *needed)) {
+                    joined = candidate.group;
                     break;
                 }
             }

@@ -60,6 +60,10 @@ void forEachSignificantToken(std::string_view text, std::string& buffer,
                              const std::function<void(std::string_view)>& onToken);
 std::optional<double> recordsMentioned(std::string_view text);
 std::optional<double> exposedDevices(std::string_view text);
+// exposedDevices(text) for a text whose lower case is given in pieces that no letter joins, so
+// the text need not be lowered again.
+std::optional<double> exposedDevices(std::string_view text,
+                                     std::initializer_list<std::string_view> loweredPieces);
 // Every match of "CVE-\d{4}-\d{4,}" (case-insensitive), as written, in text order.
 std::vector<std::string> cveIDs(std::string_view text);
 // Exactly "CVE-" (upper case), four digits, "-" and at least four digits: nothing that could
