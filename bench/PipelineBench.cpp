@@ -52,14 +52,15 @@ void tokeniseFloor(benchmark::State& state) {
 
 // The title-similarity step alone, over the significant words of every generated title.
 void titleGrouping(benchmark::State& state) {
-    std::vector<TitleSimilarity::TokenSet> titles;
+    TitleSimilarity::Words words;
+    std::vector<TitleSimilarity::WordSet> titles;
     for (const auto& item :
          test::ItemGenerator(42).items(static_cast<size_t>(state.range(0)), bench::windowEnd())) {
-        titles.push_back(TextMatch::significantTokens(item.title));
+        titles.push_back(words.titleWords(item.title));
     }
     size_t groups = 0;
     for (auto _ : state) {
-        const auto groupOf = TitleSimilarity::group(titles);
+        const auto groupOf = TitleSimilarity::group(titles, words);
         groups = groupOf.empty() ? 0 : *std::max_element(groupOf.begin(), groupOf.end()) + 1;
         benchmark::DoNotOptimize(groupOf);
     }

@@ -301,12 +301,13 @@ void Run::groupByTitle() {
     }
     std::stable_sort(keyless.begin(), keyless.end(),
                      [](const Entry* a, const Entry* b) { return sortsEarlier(a->item, b->item); });
-    std::vector<TitleSimilarity::TokenSet> titles;
+    TitleSimilarity::Words words;
+    std::vector<TitleSimilarity::WordSet> titles;
     titles.reserve(keyless.size());
     for (const Entry* entry : keyless) {
-        titles.push_back(TextMatch::significantTokens(entry->item->title));
+        titles.push_back(words.titleWords(entry->item->title));
     }
-    const std::vector<size_t> titleGroup = TitleSimilarity::group(titles);
+    const std::vector<size_t> titleGroup = TitleSimilarity::group(titles, words);
     std::vector<size_t> titleGroups;
     for (size_t i = 0; i < keyless.size(); ++i) {
         if (titleGroup[i] == titleGroups.size()) {

@@ -1,10 +1,11 @@
 #include "pipeline/TitleSimilarity.hpp"
 
+#include "text/TextMatch.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 namespace korvane::TitleSimilarity {
 
@@ -41,10 +42,12 @@ size_t prefixLength(size_t n) {
     return std::min(n, n - 2 * n / 5 + 1);
 }
 
-// Counts shared tokens of two sorted sets, giving up once `needed` is out of reach.
-bool sharesAtLeast(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t needed) {
+// Counts shared tokens of two sorted sets from positions where neither has an earlier shared
+// one, giving up once `needed` is out of reach.
+bool sharesAtLeast(const std::vector<uint32_t>& a, size_t i, const std::vector<uint32_t>& b,
+                   size_t j, size_t needed) {
     size_t shared = 0;
-    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    while (i < a.size() && j < b.size()) {
         if (shared + std::min(a.size() - i, b.size() - j) < needed) {
             return false;
         }
@@ -66,43 +69,37 @@ struct Ranked {
     size_t tokens = 0; // distinct tokens, so ranks are below this
 };
 
-// Each set as a sorted list of ranks, rarest token first (ties by spelling, for determinism).
-// Each token is looked up once: it gets an id in order of appearance, ranked afterwards.
-Ranked rankedSets(const std::vector<TokenSet>& titles) {
-    std::unordered_map<std::string_view, Rank> idOf;
-    std::vector<std::string_view> spelling; // id -> token
-    std::vector<size_t> frequency;          // id -> titles holding it
-    Ranked ranked;
-    ranked.sets.reserve(titles.size());
+// Each set as a sorted list of ranks, rarest word first (ties by spelling, for determinism).
+Ranked rankedSets(const std::vector<WordSet>& titles, const Words& words) {
+    std::vector<size_t> frequency(words.size()); // id -> titles holding it
     for (const auto& title : titles) {
-        std::vector<Rank> ids;
-        ids.reserve(title.size());
-        for (const auto& token : title) {
-            const auto [it, inserted] = idOf.try_emplace(token, static_cast<Rank>(spelling.size()));
-            if (inserted) {
-                spelling.push_back(token);
-                frequency.push_back(0);
-            }
-            ++frequency[it->second];
-            ids.push_back(it->second);
+        for (const WordID id : title) {
+            ++frequency[id];
         }
-        ranked.sets.push_back(std::move(ids));
     }
-    std::vector<Rank> order(spelling.size());
-    for (Rank id = 0; id < order.size(); ++id) {
-        order[id] = id;
+    std::vector<Rank> order;
+    order.reserve(words.size());
+    for (Rank id = 0; id < words.size(); ++id) {
+        if (frequency[id] > 0) {
+            order.push_back(id);
+        }
     }
     std::sort(order.begin(), order.end(), [&](Rank a, Rank b) {
-        return std::pair(frequency[a], spelling[a]) < std::pair(frequency[b], spelling[b]);
+        return std::pair(frequency[a], words.spelling(a)) <
+               std::pair(frequency[b], words.spelling(b));
     });
-    std::vector<Rank> rankOf(order.size());
+    std::vector<Rank> rankOf(words.size());
     for (size_t i = 0; i < order.size(); ++i) {
         rankOf[order[i]] = static_cast<Rank>(i);
     }
+    Ranked ranked;
     ranked.tokens = order.size();
-    for (auto& set : ranked.sets) {
-        for (Rank& id : set) {
-            id = rankOf[id];
+    ranked.sets.reserve(titles.size());
+    for (const auto& title : titles) {
+        std::vector<Rank>& set = ranked.sets.emplace_back();
+        set.reserve(title.size());
+        for (const WordID id : title) {
+            set.push_back(rankOf[id]);
         }
         std::sort(set.begin(), set.end());
     }
@@ -111,8 +108,40 @@ Ranked rankedSets(const std::vector<TokenSet>& titles) {
 
 } // namespace
 
+WordID Words::intern(std::string_view word) {
+    if (const auto it = m_ids.find(word); it != m_ids.end()) {
+        return it->second;
+    }
+    const auto id = static_cast<WordID>(m_spellings.size());
+    m_spellings.push_back(m_ids.emplace(word, id).first->first);
+    return id;
+}
+
+WordSet Words::titleWords(std::string_view title) {
+    WordSet set;
+    TextMatch::forEachSignificantToken(title, m_buffer,
+                                       [&](std::string_view word) { set.push_back(intern(word)); });
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+}
+
 std::vector<size_t> group(const std::vector<TokenSet>& titles) {
-    const Ranked ranked = rankedSets(titles);
+    Words words;
+    std::vector<WordSet> sets;
+    sets.reserve(titles.size());
+    for (const auto& title : titles) {
+        WordSet& set = sets.emplace_back();
+        for (const auto& token : title) {
+            set.push_back(words.intern(token));
+        }
+        std::sort(set.begin(), set.end());
+    }
+    return group(sets, words);
+}
+
+std::vector<size_t> group(const std::vector<WordSet>& titles, const Words& words) {
+    const Ranked ranked = rankedSets(titles, words);
     const auto& sets = ranked.sets;
 
     // The founding set's size is kept beside the group, so the bound below reads no other set.
@@ -125,7 +154,14 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
     std::vector<size_t> founders;                              // group -> its founding set
     std::vector<std::vector<Posting>> postings(ranked.tokens); // rank -> groups with it in prefix
     std::vector<size_t> seenBy; // group -> last title that looked at it, plus one
-    std::vector<size_t> candidates;
+    // A group worth comparing, with where the rarest shared token lies in the title's set and
+    // in the founding set.
+    struct Candidate {
+        uint32_t group;
+        uint32_t position;
+        uint32_t founderPosition;
+    };
+    std::vector<Candidate> candidates;
 
     for (size_t t = 0; t < sets.size(); ++t) {
         const std::vector<Rank>& set = sets[t];
@@ -145,16 +181,19 @@ std::vector<size_t> group(const std::vector<TokenSet>& titles) {
                     seenBy[g] = t + 1;
                     if (1 + std::min(set.size() - 1 - i, founderSize - 1 - j) >=
                         neededAtLeast(set.size(), founderSize)) {
-                        candidates.push_back(g);
+                        candidates.push_back(
+                            {posting.group, static_cast<uint32_t>(i), posting.position});
                     }
                 }
             }
-            std::sort(candidates.begin(), candidates.end());
-            for (const size_t g : candidates) {
-                const auto& founder = sets[founders[g]];
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.group < b.group; });
+            for (const Candidate& candidate : candidates) {
+                const auto& founder = sets[founders[candidate.group]];
                 const auto needed = neededShared(set.size(), founder.size());
-                if (needed && sharesAtLeast(set, founder, *needed)) {
-                    joined = g;
+                if (needed && sharesAtLeast(set, candidate.position, founder,
+                                            candidate.founderPosition, *needed)) {
+                    joined = candidate.group;
                     break;
                 }
             }

@@ -164,7 +164,7 @@ ItemAnalysis ItemAnalyzer::analyze(const RawItem& item) const {
     addEventTypes(a, found);
     addFacts(a, item);
     addEntities(a, item);
-    addTextFacts(a, item, found);
+    addTextFacts(a, item, title, summary, found);
     a.country = countryOf(a, item, title, summary, found);
     return a;
 }
@@ -249,7 +249,8 @@ void ItemAnalyzer::addEntities(ItemAnalysis& a, const RawItem& item) const {
 }
 
 // Counts and flags read from the wording; the source's record count wins over the text's.
-void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, const Found& found) const {
+void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, std::string_view titleLower,
+                                std::string_view summaryLower, const Found& found) const {
     const std::string sentences = TextMatch::joined({item.title, ". ", item.summary});
     if (a.records <= 0) {
         if (const auto records = TextMatch::recordsMentioned(sentences)) {
@@ -257,7 +258,8 @@ void ItemAnalyzer::addTextFacts(ItemAnalysis& a, const RawItem& item, const Foun
         }
     }
     a.millions = found.in(Piece::whole, m_millionsTerms);
-    a.devices = TextMatch::exposedDevices(sentences).value_or(0);
+    // No letter joins title and summary in the sentences, so their lower cases serve.
+    a.devices = TextMatch::exposedDevices(sentences, {titleLower, summaryLower}).value_or(0);
 
     const auto& sensitiveTypes = m_rules.scale.sensitiveData.types;
     for (size_t i = 0; i < sensitiveTypes.size(); ++i) {

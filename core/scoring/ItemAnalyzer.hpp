@@ -76,7 +76,8 @@ private:
     void addEventTypes(ItemAnalysis& a, const Found& found) const;
     static void addFacts(ItemAnalysis& a, const RawItem& item);
     void addEntities(ItemAnalysis& a, const RawItem& item) const;
-    void addTextFacts(ItemAnalysis& a, const RawItem& item, const Found& found) const;
+    void addTextFacts(ItemAnalysis& a, const RawItem& item, std::string_view titleLower,
+                      std::string_view summaryLower, const Found& found) const;
     std::optional<std::string> countryOf(const ItemAnalysis& a, const RawItem& item,
                                          std::string_view titleLower, std::string_view summaryLower,
                                          const Found& found) const;

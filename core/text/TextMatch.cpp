@@ -254,7 +254,15 @@ constexpr std::array<std::string_view, 47> stopWordList = {
     "were",  "its",   "not",  "but",  "could", "may",  "can",  "all", "out",  "off",
     "one",   "two",   "its",  "also", "being", "hits", "hit"};
 
+constexpr size_t longestStopWord =
+    std::max_element(stopWordList.begin(), stopWordList.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); })
+        ->size();
+
 bool isStopWord(std::string_view word) {
+    if (word.size() > longestStopWord) {
+        return false;
+    }
     static const std::unordered_set<std::string_view> stopWords(stopWordList.begin(),
                                                                 stopWordList.end());
     return stopWords.contains(word);
@@ -531,28 +539,35 @@ std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer) {
     return tokens;
 }
 
-std::unordered_set<std::string> significantTokens(std::string_view text) {
-    std::unordered_set<std::string> tokens;
+void forEachSignificantToken(std::string_view text, std::string& buffer,
+                             const std::function<void(std::string_view)>& onToken) {
     if (isAsciiText(text)) {
         // One lowered copy; in ASCII a byte is a character.
-        std::string lowered(text);
-        lowerAscii(lowered);
-        forEachAsciiRun(lowered, [&tokens](std::string_view word) {
+        buffer.assign(text);
+        lowerAscii(buffer);
+        forEachAsciiRun(buffer, [&onToken](std::string_view word) {
             if (word.size() >= 4 && !isStopWord(word)) {
-                tokens.emplace(word);
+                onToken(word);
             }
         });
-        return tokens;
+        return;
     }
-    forEachRun(text, [&tokens](std::string_view run) {
+    forEachRun(text, [&onToken, &buffer](std::string_view run) {
         if (run.size() < 4) {
             return; // fewer than 4 bytes cannot hold 4 characters
         }
-        std::string word = lower(run);
-        if (characterCount(word) >= 4 && !isStopWord(word)) {
-            tokens.insert(std::move(word));
+        buffer = lower(run);
+        if (characterCount(buffer) >= 4 && !isStopWord(buffer)) {
+            onToken(buffer);
         }
     });
+}
+
+std::unordered_set<std::string> significantTokens(std::string_view text) {
+    std::unordered_set<std::string> tokens;
+    std::string buffer;
+    forEachSignificantToken(text, buffer,
+                            [&tokens](std::string_view token) { tokens.emplace(token); });
     return tokens;
 }
 
@@ -576,12 +591,22 @@ std::optional<double> exposedDevices(std::string_view text) {
     if (!hasAsciiDigit(text)) {
         return std::nullopt;
     }
+    return exposedDevices(text, {lower(text)});
+}
+
+std::optional<double> exposedDevices(std::string_view text,
+                                     std::initializer_list<std::string_view> loweredPieces) {
+    if (!hasAsciiDigit(text)) {
+        return std::nullopt;
+    }
     static constexpr std::array<std::string_view, 4> exposureWords = {"exposed", "vulnerable",
                                                                       "internet", "unpatched"};
-    const std::string lowered = lower(text);
     const bool exposure =
-        std::any_of(exposureWords.begin(), exposureWords.end(), [&lowered](std::string_view word) {
-            return lowered.find(word) != std::string::npos;
+        std::any_of(loweredPieces.begin(), loweredPieces.end(), [](std::string_view lowered) {
+            return std::any_of(exposureWords.begin(), exposureWords.end(),
+                               [lowered](std::string_view word) {
+                                   return lowered.find(word) != std::string_view::npos;
+                               });
         });
     if (!exposure) {
         return std::nullopt;

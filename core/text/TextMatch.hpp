@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -53,8 +54,16 @@ bool isAsciiText(std::string_view text);
 std::string_view nextAsciiWord(std::string_view text, size_t& from);
 // Lower-case tokens of at least 4 characters that are not stop words.
 std::unordered_set<std::string> significantTokens(std::string_view text);
+// Calls onToken with each token of significantTokens, in text order and repeats included. The
+// lowered text is kept in buffer; a view lasts until the call returns.
+void forEachSignificantToken(std::string_view text, std::string& buffer,
+                             const std::function<void(std::string_view)>& onToken);
 std::optional<double> recordsMentioned(std::string_view text);
 std::optional<double> exposedDevices(std::string_view text);
+// exposedDevices(text) for a text whose lower case is given in pieces that no letter joins, so
+// the text need not be lowered again.
+std::optional<double> exposedDevices(std::string_view text,
+                                     std::initializer_list<std::string_view> loweredPieces);
 // Every match of "CVE-\d{4}-\d{4,}" (case-insensitive), as written, in text order.
 std::vector<std::string> cveIDs(std::string_view text);
 // Exactly "CVE-" (upper case), four digits, "-" and at least four digits: nothing that could

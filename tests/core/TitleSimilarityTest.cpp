@@ -110,3 +110,27 @@ TEST(TitleSimilarityTest, matchesThePlainAlgorithmOnRandomSets) {
         ASSERT_EQ(TitleSimilarity::group(titles), literalGroups(titles)) << round;
     }
 }
+
+// A title's word numbers stand for exactly its significant tokens, however often a word recurs
+// within a title or across titles, in ASCII text and beyond it.
+TEST(TitleSimilarityTest, titleWordsAreTheSignificantTokens) {
+    const std::string acuteE = "e\xCC\x81";
+    const std::vector<std::string> titles = {
+        "Bank data theft: BANK says data of the bank was stolen",
+        "Hackers hit the bank with data theft",
+        "\xC3\x9Cr\xC3\xBCn caf" + acuteE + " \xC3\x89T\xC3\x89 \xC3\xBCr\xC3\xBCn bank",
+        "",
+        "a an the and",
+        "Caf" + acuteE + " data"};
+    TitleSimilarity::Words words;
+    for (const auto& title : titles) {
+        const TitleSimilarity::WordSet set = words.titleWords(title);
+        EXPECT_TRUE(std::is_sorted(set.begin(), set.end())) << title;
+        TokenSet spelled;
+        for (const auto id : set) {
+            spelled.emplace(words.spelling(id));
+        }
+        EXPECT_EQ(spelled.size(), set.size()) << title;
+        EXPECT_EQ(spelled, TextMatch::significantTokens(title)) << title;
+    }
+}
