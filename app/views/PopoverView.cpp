@@ -551,14 +551,7 @@ void PopoverView::setWatchedOnly(bool on) {
 }
 
 std::vector<const CyberEvent*> PopoverView::filteredHistory() const {
-    const std::vector<std::string> words = HistorySearch::words(m_query.toStdString());
-    std::vector<const CyberEvent*> found;
-    for (const auto& entry : m_store.historyEntries()) {
-        if (HistorySearch::matches(*entry, words)) {
-            found.push_back(entry.get());
-        }
-    }
-    return found;
+    return HistorySearch::filter(m_store.historyEntries(), m_query.toStdString());
 }
 
 void PopoverView::redraw() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/StringHash.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,13 +33,7 @@ public:
     size_t size() const { return m_spellings.size(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view word) const {
-            return std::hash<std::string_view>{}(word);
-        }
-    };
-    std::unordered_map<std::string, WordID, Hash, std::equal_to<>> m_ids;
+    std::unordered_map<std::string, WordID, StringHash, std::equal_to<>> m_ids;
     std::vector<std::string_view> m_spellings; // id -> the map's key
     std::string m_buffer;
 };

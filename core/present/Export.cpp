@@ -56,16 +56,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return text;
 }
 
-bool matchesQuery(const CyberEvent& incident, const std::vector<std::string>& words) {
-    if (words.empty()) {
-        return true;
-    }
-    const std::string text = HistorySearch::searchText(incident);
-    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-        return text.find(word) != std::string::npos;
-    });
-}
-
 bool passes(const CyberEvent& incident, const Filter& filter,
             const std::vector<std::string>& words) {
     if (filter.raisedSince && incident.raisedAt < *filter.raisedSince) {
@@ -79,7 +69,7 @@ bool passes(const CyberEvent& incident, const Filter& filter,
             return false;
         }
     }
-    return matchesQuery(incident, words);
+    return HistorySearch::matches(incident, words);
 }
 
 } // namespace

@@ -55,6 +55,18 @@ std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::stri
     return found;
 }
 
+std::vector<const CyberEvent*> filter(const std::vector<std::shared_ptr<const CyberEvent>>& history,
+                                      std::string_view query) {
+    const std::vector<std::string> wanted = words(query);
+    std::vector<const CyberEvent*> found;
+    for (const auto& event : history) {
+        if (matches(*event, wanted)) {
+            found.push_back(event.get());
+        }
+    }
+    return found;
+}
+
 std::string_view nothingFound(bool historyEmpty) {
     return historyEmpty ? "No history yet." : "No matches.";
 }

@@ -2,6 +2,7 @@
 
 #include "model/CyberEvent.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ std::string searchText(const CyberEvent& event);
 bool matches(const CyberEvent& event, const std::vector<std::string>& words);
 // The incidents that contain every word, in their order; all of them when the query has no words.
 std::vector<CyberEvent> filter(const std::vector<CyberEvent>& history, std::string_view query);
+// The same over shared incidents, as pointers into them: no incident is copied.
+std::vector<const CyberEvent*> filter(const std::vector<std::shared_ptr<const CyberEvent>>& history,
+                                      std::string_view query);
 // What a search that found nothing shows: "No history yet." for an empty history, else
 // "No matches.".
 std::string_view nothingFound(bool historyEmpty);

@@ -28,10 +28,6 @@ bool isAmbiguous(std::string_view lowerWord) {
 constexpr uint64_t hashStart = 14695981039346656037ULL;
 constexpr uint64_t hashPrime = 1099511628211ULL;
 
-char lowerAsciiChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 uint64_t hashOf(std::string_view lowered) {
     uint64_t hash = hashStart;
     for (const char c : lowered) {
@@ -60,7 +56,7 @@ bool equalsLowered(std::string_view word, std::string_view lowered) {
         return false;
     }
     for (size_t i = 0; i < word.size(); ++i) {
-        if (lowerAsciiChar(word[i]) != lowered[i]) {
+        if (TextMatch::asciiLower(word[i]) != lowered[i]) {
             return false;
         }
     }
@@ -174,25 +170,24 @@ EntityDB::Key& EntityDB::keyFor(const std::string& word) {
         rehash(std::max<size_t>(64, 2 * m_slots.size()));
     }
     m_keys.push_back({word, hash, {}});
-    const size_t mask = m_slots.size() - 1;
-    size_t slot = slotOf(hash, mask);
-    while (m_slots[slot] != 0) {
-        slot = (slot + 1) & mask;
-    }
-    m_slots[slot] = static_cast<uint32_t>(m_keys.size());
+    occupySlot(m_keys.size() - 1);
     return m_keys.back();
 }
 
 void EntityDB::rehash(size_t slots) {
     m_slots.assign(slots, 0);
-    const size_t mask = slots - 1;
     for (size_t i = 0; i < m_keys.size(); ++i) {
-        size_t slot = slotOf(m_keys[i].hash, mask);
-        while (m_slots[slot] != 0) {
-            slot = (slot + 1) & mask;
-        }
-        m_slots[slot] = static_cast<uint32_t>(i + 1);
+        occupySlot(i);
     }
+}
+
+void EntityDB::occupySlot(size_t position) {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = slotOf(m_keys[position].hash, mask);
+    while (m_slots[slot] != 0) {
+        slot = (slot + 1) & mask;
+    }
+    m_slots[slot] = static_cast<uint32_t>(position + 1);
 }
 
 // Reads the words in place: in ASCII text a word's lower case is its bytes lowered one by one.

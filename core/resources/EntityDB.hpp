@@ -58,6 +58,8 @@ private:
     void index(std::string_view phrase, bool fromCsAliases, size_t entity);
     Key& keyFor(const std::string& word);
     void rehash(size_t slots);
+    // Puts the key at `position` of m_keys in the first free slot from its hash on.
+    void occupySlot(size_t position);
     // The key of a lower-cased word, or null; `equal` compares a key's word with the word.
     template <typename Equal>
     const Key* find(uint64_t hash, Equal equal) const;

@@ -4,6 +4,7 @@
 #include "resources/EntityDB.hpp"
 #include "resources/Rules.hpp"
 #include "scoring/TermGroups.hpp"
+#include "text/StringHash.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -108,13 +109,7 @@ private:
     // words, so without one there is no blanking to do. Unset when a place word holds a blank at
     // either end or two in a row, where that would not hold.
     std::optional<Group> m_anyPlaceTerms;
-    struct WordHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view word) const {
-            return std::hash<std::string_view>{}(word);
-        }
-    };
-    std::unordered_set<std::string, WordHash, std::equal_to<>> m_attackerWords;
+    std::unordered_set<std::string, StringHash, std::equal_to<>> m_attackerWords;
     std::vector<std::string> m_attackerEndings;
     // What each entity of the database is to an item: advisory agencies report incidents and
     // are never their victims; products are counted apart.

@@ -398,10 +398,6 @@ bool isYear(std::string_view number, std::string_view unit) {
            (number.starts_with("19") || number.starts_with("20"));
 }
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Calls onCount(number, unit) for every match of a count pattern, the unit empty when there is
 // none. Beyond ASCII, case folding may map other letters onto a noun or unit, so ICU runs there,
 // with the pattern compiled on first use.

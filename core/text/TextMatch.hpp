@@ -46,6 +46,10 @@ struct TokenView {
     std::string_view orig;
 };
 std::vector<TokenView> tokenViews(std::string_view text, std::string& buffer);
+// An ASCII letter lower-cased; any other byte as it is.
+inline char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Whether every byte of text is ASCII: then a byte is a character, and lower-casing keeps each
 // byte in place.
 bool isAsciiText(std::string_view text);

@@ -15,10 +15,19 @@ CyberEvent incident(const std::string& id, const std::string& headline,
     return event;
 }
 
-std::vector<std::string> ids(const std::vector<CyberEvent>& events) {
+const std::string& idOf(const CyberEvent& event) {
+    return event.id;
+}
+const std::string& idOf(const CyberEvent* event) {
+    return event->id;
+}
+
+// The ids of incidents, held as values or as pointers.
+template <typename Events>
+std::vector<std::string> ids(const Events& events) {
     std::vector<std::string> result;
     for (const auto& event : events) {
-        result.push_back(event.id);
+        result.push_back(idOf(event));
     }
     return result;
 }
@@ -62,7 +71,12 @@ TEST(HistorySearchTest, everyWordMustMatchSomewhereInAnyCase) {
         {"hospital bank", {}},
         {"somware gan", {"breach"}},
     };
+    std::vector<std::shared_ptr<const CyberEvent>> shared;
+    for (const auto& event : history) {
+        shared.push_back(std::make_shared<const CyberEvent>(event));
+    }
     for (const auto& c : cases) {
         EXPECT_EQ(ids(HistorySearch::filter(history, c.query)), c.expected) << c.query;
+        EXPECT_EQ(ids(HistorySearch::filter(shared, c.query)), c.expected) << c.query;
     }
 }
